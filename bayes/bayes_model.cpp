@@ -1,0 +1,161 @@
+#include "bayes/bayes_model.h"
+
+#include <algorithm>
+
+void CWordEntry::AddOccurrence(std::string_view category, int32_t categoryIndex) {
+  for (auto& occurrence : m_lstOccurrences) {
+    if (occurrence.m_nCategory == categoryIndex && (categoryIndex >= 0 || occurrence.m_strCategory == category)) {
+      ++occurrence.m_nCount;
+      return;
+    }
+  }
+  m_lstOccurrences.emplace_back(std::string(category), categoryIndex);
+}
+
+float CWordEntry::GetProbability(std::string_view category) const {
+  for (const auto& occurrence : m_lstOccurrences) {
+    if (occurrence.m_strCategory == category) return occurrence.m_fProbability;
+  }
+  return 0.0f;
+}
+
+int32_t CWordEntry::TotalCount() const {
+  int32_t total = 0;
+  for (const auto& occurrence : m_lstOccurrences) total += occurrence.m_nCount;
+  return total;
+}
+
+size_t CWordDictionary::BucketOf(std::string_view word) {
+  if (word.empty()) return 27;
+  const auto first = static_cast<unsigned char>(word.front());
+  if (first >= 'a' && first <= 'z') return static_cast<size_t>(first - 'a');
+  if (first >= '0' && first <= '9') return 26;
+  return 27;
+}
+
+CWordEntry* CWordDictionary::AddOccurrences(std::string_view word) {
+  if (const auto it = m_index.find(word); it != m_index.end()) return it->second;
+  auto& bucket = m_Buckets[BucketOf(word)];
+  bucket.push_back(std::make_unique<CWordEntry>(std::string(word)));
+  CWordEntry* entry = bucket.back().get();
+  m_index.emplace(entry->m_strWord, entry);
+  ++m_nWords;
+  return entry;
+}
+
+void CWordDictionary::AddWord(std::string_view word, std::string_view category, int32_t categoryIndex) {
+  AddOccurrences(word)->AddOccurrence(category, categoryIndex);
+}
+
+const CWordEntry* CWordDictionary::Find(std::string_view word) const {
+  const auto it = m_index.find(word);
+  return it == m_index.end() ? nullptr : it->second;
+}
+
+void CWordDictionary::Prune(int32_t minimum) {
+  for (auto& bucket : m_Buckets) {
+    const auto kept = std::stable_partition(bucket.begin(), bucket.end(),
+                                            [minimum](const auto& entry) { return entry->TotalCount() >= minimum; });
+    for (auto it = kept; it != bucket.end(); ++it) {
+      m_index.erase((*it)->m_strWord);
+      --m_nWords;
+    }
+    bucket.erase(kept, bucket.end());
+  }
+}
+
+void CWordDictionary::CountDistinctWords(CCategoryList& categories) const {
+  ForEachEntry([&](const CWordEntry& entry) {
+    for (const auto& occurrence : entry.m_lstOccurrences) {
+      if (occurrence.m_nCategory < 0) continue;
+      ++categories.m_lstCategories[static_cast<size_t>(occurrence.m_nCategory)].m_nDistinctWords;
+    }
+  });
+}
+
+void CWordDictionary::ComputeProbabilities(const CCategoryList& categories) {
+  for (auto& bucket : m_Buckets) {
+    for (auto& entry : bucket) {
+      for (auto& occurrence : entry->m_lstOccurrences) {
+        const int32_t distinct =
+            occurrence.m_nCategory < 0
+                ? 0
+                : categories.m_lstCategories[static_cast<size_t>(occurrence.m_nCategory)].m_nDistinctWords;
+        const int32_t numerator = occurrence.m_nCount + 1;
+        const int32_t denominator = distinct + m_nWords;
+        occurrence.m_fProbability = static_cast<float>(static_cast<double>(numerator) / static_cast<double>(denominator));
+      }
+    }
+  }
+}
+
+void CWordDictionary::BuildScoringTable(const CCategoryList& categories) {
+  for (auto& bucket : m_Buckets) {
+    for (auto& entry : bucket) {
+      entry->m_vecScoring.assign(categories.size(), 0.0f);
+      for (const auto& occurrence : entry->m_lstOccurrences) {
+        if (occurrence.m_nCategory < 0) continue;
+        // Only the first record of a category counts, as a walk would find it.
+        float& slot = entry->m_vecScoring[static_cast<size_t>(occurrence.m_nCategory)];
+        if (slot == 0.0f) slot = occurrence.m_fProbability;
+      }
+      for (size_t c = 0; c < categories.size(); ++c) {
+        if (entry->m_vecScoring[c] == 0.0f) entry->m_vecScoring[c] = categories.m_lstCategories[c].m_fDefault;
+      }
+    }
+  }
+}
+
+void CWordDictionary::Clear() {
+  for (auto& bucket : m_Buckets) bucket.clear();
+  m_index.clear();
+  m_nWords = 0;
+}
+
+void CBayesModel::AddWord(std::string_view word, std::string_view category) {
+  // The passes only count words for listed categories; an unlisted one gets
+  // position -1, which the stages treat as a category without records.
+  const int32_t index = m_Categories.IndexOf(category);
+  m_Dictionary.AddWord(word, category, index);
+  m_bScoringTableReady = false;
+}
+
+void CBayesModel::AddWordForCategories(std::string_view word, const std::vector<int32_t>& categories) {
+  if (categories.empty()) return;
+  CWordEntry* entry = m_Dictionary.AddOccurrences(word);
+  for (const int32_t index : categories) {
+    entry->AddOccurrence(m_Categories.m_lstCategories[static_cast<size_t>(index)].m_strName, index);
+  }
+  m_bScoringTableReady = false;
+}
+
+void CBayesModel::ComputeWordProbabilities() {
+  m_Dictionary.ComputeProbabilities(m_Categories);
+  m_Dictionary.BuildScoringTable(m_Categories);
+  m_bScoringTableReady = true;
+}
+
+void CBayesModel::ScoreWord(std::string_view word) {
+  const CWordEntry* entry = m_Dictionary.Find(word);
+  if (entry == nullptr) return;
+  auto& records = m_Categories.m_lstCategories;
+  if (m_bScoringTableReady && !m_bReferenceScoring) {
+    const float* factors = entry->m_vecScoring.data();
+    for (size_t c = 0; c < records.size(); ++c) {
+      records[c].m_fScore =
+          static_cast<float>(static_cast<double>(factors[c]) * 1000.0 * static_cast<double>(records[c].m_fScore));
+    }
+    return;
+  }
+  for (auto& record : records) {
+    float p = entry->GetProbability(record.m_strName);
+    if (p == 0.0f) p = record.m_fDefault;
+    record.m_fScore = static_cast<float>(static_cast<double>(p) * 1000.0 * static_cast<double>(record.m_fScore));
+  }
+}
+
+void CBayesModel::ClearLearned() {
+  m_Categories = CCategoryList();
+  m_Dictionary.Clear();
+  m_bScoringTableReady = false;
+}

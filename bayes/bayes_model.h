@@ -1,0 +1,130 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/category.h"
+#include "engine/string_hash.h"
+#include "engine/text_output.h"
+
+class IMessageSink;
+
+// One category in which a word occurred, with the word's count there and its
+// smoothed probability.
+class CWordOccurrence {
+ public:
+  CWordOccurrence(std::string category, int32_t categoryIndex)
+      : m_strCategory(std::move(category)), m_nCategory(categoryIndex) {}
+  virtual ~CWordOccurrence() = default;
+  CWordOccurrence(const CWordOccurrence&) = default;
+  CWordOccurrence& operator=(const CWordOccurrence&) = default;
+  CWordOccurrence(CWordOccurrence&&) = default;
+  CWordOccurrence& operator=(CWordOccurrence&&) = default;
+
+  float m_fProbability = 0.0f;
+  int32_t m_nCount = 1;
+  std::string m_strCategory;
+  int32_t m_nCategory;  // position of the category in the model's list
+};
+
+// A dictionary word with its occurrence records in order of first occurrence.
+class CWordEntry {
+ public:
+  explicit CWordEntry(std::string word) : m_strWord(std::move(word)) {}
+  virtual ~CWordEntry() = default;
+
+  // Counts one occurrence in the category at `categoryIndex` of the list.
+  void AddOccurrence(std::string_view category, int32_t categoryIndex);
+  // The probability in a category, 0.0 when the word never occurred there.
+  float GetProbability(std::string_view category) const;
+  int32_t TotalCount() const;
+
+  std::string m_strWord;
+  std::vector<CWordOccurrence> m_lstOccurrences;
+  // Per category of the list: the factor a word contributes to its score
+  // (its probability, or the category's default). Built after training.
+  std::vector<float> m_vecScoring;
+};
+
+// The naive Bayes dictionary: 28 buckets by first byte (a..z, digits,
+// other), each in insertion order, with a word index beside them.
+class CWordDictionary {
+ public:
+  static constexpr size_t kBuckets = 28;
+  static size_t BucketOf(std::string_view word);
+
+  void AddWord(std::string_view word, std::string_view category, int32_t categoryIndex);
+  CWordEntry* AddOccurrences(std::string_view word);  // the entry, created when new
+  const CWordEntry* Find(std::string_view word) const;
+
+  // Removes every word with fewer than `minimum` occurrences in all.
+  void Prune(int32_t minimum);
+  void CountDistinctWords(CCategoryList& categories) const;
+  void ComputeProbabilities(const CCategoryList& categories);
+  // Fills each entry's scoring factors from the computed probabilities.
+  void BuildScoringTable(const CCategoryList& categories);
+  void WriteWords(std::string& out) const;
+  void Clear();
+
+  template <typename Visit>
+  void ForEachEntry(Visit&& visit) const {
+    for (const auto& bucket : m_Buckets)
+      for (const auto& entry : bucket) visit(*entry);
+  }
+
+  int32_t m_nWords = 0;
+  std::array<std::vector<std::unique_ptr<CWordEntry>>, kBuckets> m_Buckets;
+
+ private:
+  StringMap<CWordEntry*> m_index;
+};
+
+// What naive Bayes learns: the categories with their counts and
+// probabilities, and the dictionary of training words.
+class CBayesModel {
+ public:
+  CBayesModel() = default;
+  virtual ~CBayesModel() = default;
+  CBayesModel(const CBayesModel&) = delete;
+  CBayesModel& operator=(const CBayesModel&) = delete;
+
+  void AddWord(std::string_view word, std::string_view category);
+  // Counts one occurrence of `word` for each category position in `categories`, in order.
+  void AddWordForCategories(std::string_view word, const std::vector<int32_t>& categories);
+  void AddCategoryDocument(std::string_view category) { m_Categories.AddDocument(category); }
+  void PruneRareWords(int32_t minimum) { m_Dictionary.Prune(minimum); }
+  void CountDistinctWords() { m_Dictionary.CountDistinctWords(m_Categories); }
+  void ComputeCategoryProbabilities() { m_Categories.ComputeProbabilities(m_Dictionary.m_nWords); }
+  void ComputeWordProbabilities();
+  void ResetScores() { m_Categories.ResetScores(); }
+  void ScoreWord(std::string_view word);
+  std::string Decide() const { return m_Categories.Decide(); }
+
+  // Writes "NauceniPodaciDijagnostikaNB.txt"; a failure is told through `messages`.
+  WriteStatus WriteDiagnostics(IMessageSink& messages) const;
+  // The diagnostic file's text ("\n" line ends).
+  std::string DiagnosticsText() const;
+  static constexpr const char* kDiagnosticsFile = "NauceniPodaciDijagnostikaNB.txt";
+
+  // Forgets everything learned, so that a new training starts afresh.
+  void ClearLearned();
+
+  // Scores by walking the occurrence records as the dictionary stores them
+  // instead of the per-entry factor table; the reference for tests.
+  void SetReferenceScoring(bool on) { m_bReferenceScoring = on; }
+
+  int32_t m_nSeconds = 0;
+  int32_t m_nMinutes = 0;
+  int32_t m_nHours = 0;
+  std::string m_strDataset;
+  CCategoryList m_Categories;
+  CWordDictionary m_Dictionary;
+
+ private:
+  bool m_bScoringTableReady = false;
+  bool m_bReferenceScoring = false;
+};

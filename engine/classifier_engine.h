@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/category.h"
+#include "engine/corpus.h"
+#include "engine/sinks.h"
+#include "engine/string_hash.h"
+#include "engine/timing.h"
+#include "engine/tokenizer.h"
+
+class CPostavke;
+class CBayesModel;
+class CKnnModel;
+class CDocumentVector;
+class CClassificationResults;
+
+// Runs every pass over a corpus file: reads the training or test file of the
+// selected corpus record by record, hands text lines to the tokenizer and
+// accepted words to the model of the running algorithm, reports progress,
+// and times the pass on request. The naive Bayes passes are defined in the
+// bayes library, the k-NN passes in the knn library; this library holds what
+// they share. The engine never owns a model or the settings.
+class CClassifierEngine {
+ public:
+  CClassifierEngine(IProgressSink& progress, IMessageSink& messages);
+  virtual ~CClassifierEngine() = default;
+  CClassifierEngine(const CClassifierEngine&) = delete;
+  CClassifierEngine& operator=(const CClassifierEngine&) = delete;
+
+  // Appends the lines of the stop-word file (the settings' file name, or
+  // "english.stop.txt" when that is empty) to the stop-word list.
+  void LoadStopWords();
+  bool IsStopWord(std::string_view word) const;
+
+  // Naive Bayes passes (bayes library).
+  void TrainBayes();
+  std::unique_ptr<CClassificationResults> ClassifyBayes();
+  void ParseBayesTrainingLine(std::string_view line, bool multiCategory);
+  void ProcessBayesTrainingWord(std::string_view word, bool multiCategory);
+  void ParseBayesTestLine(std::string_view line);
+  void ProcessBayesTestWord(std::string_view word);
+
+  // k-NN passes (knn library).
+  void TrainKnn();
+  std::unique_ptr<CClassificationResults> ClassifyKnn();
+  void ParseKnnLine(std::string_view line, CDocumentVector& vector);
+  void ProcessKnnWord(std::string_view word, CDocumentVector& vector);
+
+  // True when the last pass could not open its corpus file.
+  bool CorpusWasMissing() const { return m_bCorpusMissing; }
+
+  // Replaces the wall clock, for tests of the timing.
+  void SetClock(std::function<int64_t()> clock) { m_clock = std::move(clock); }
+
+  std::vector<std::string> m_lstStopWords;
+  const CPostavke* m_pPostavke = nullptr;
+  bool m_bKnnClassifying = false;
+  CKnnModel* m_pKnnModel = nullptr;
+  // Categories of the training document being read; the most recent at the front.
+  std::vector<CCategoryRecord> m_lstDocCategories;
+  CBayesModel* m_pBayesModel = nullptr;
+
+  // --- Shared by the passes ---
+
+  IProgressSink& Progress() { return m_progress; }
+  IMessageSink& Messages() { return m_messages; }
+  CWordFilter WordFilter() const;
+  std::string& Scratch() { return m_scratch; }
+
+  // Opens the progress sink with a pass's first texts.
+  void OpenProgress(std::string_view title, std::string_view processLine, std::string_view status);
+
+  // Sets the progress range of the corpus, then reads its training or test
+  // file. A file that cannot be opened shows "Datoteka %s nije nađena!" and
+  // gives nothing. The progress step is 1 afterwards.
+  std::optional<std::string> OpenCorpusFile(bool training);
+
+  // Rebuilds the category records of a training document from its category
+  // line, most recent name at the front, and calls `count` for each name in
+  // line order.
+  template <typename Count>
+  void ResetDocCategories(const std::vector<std::string_view>& names, Count&& count) {
+    m_lstDocCategories.clear();
+    for (const auto name : names) {
+      m_lstDocCategories.insert(m_lstDocCategories.begin(), CCategoryRecord(std::string(name), 0));
+      count(name);
+    }
+  }
+
+  int64_t Now() const { return m_clock(); }
+  static Duration Elapsed(int64_t start, int64_t end) { return SplitDuration(static_cast<int32_t>(end - start)); }
+
+ private:
+  IProgressSink& m_progress;
+  IMessageSink& m_messages;
+  StringSet m_stopWordSet;  // the stop-word list as a set, for the filter
+  std::string m_scratch;
+  bool m_bCorpusMissing = false;
+  std::function<int64_t()> m_clock = WallClockSeconds;
+};

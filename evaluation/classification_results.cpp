@@ -1,0 +1,132 @@
+#include "evaluation/classification_results.h"
+
+#include <algorithm>
+
+#include "engine/category.h"
+
+namespace {
+bool HasSemicolon(std::string_view text) { return text.find(';') != std::string_view::npos; }
+
+// A quotient of two counts, computed in double and stored once as a float;
+// 0 / 0 gives not-a-number, as the plain division does.
+float Ratio(int32_t numerator, int32_t denominator, double scale = 1.0) {
+  return static_cast<float>(static_cast<double>(numerator) / static_cast<double>(denominator) * scale);
+}
+}  // namespace
+
+std::vector<std::string_view> SplitCategoryString(std::string_view text) {
+  std::vector<std::string_view> names;
+  while (!text.empty()) {
+    const size_t semicolon = text.find(';');
+    if (semicolon == 0) break;
+    if (semicolon == std::string_view::npos) break;  // text after the last ';' ends the list
+    names.push_back(text.substr(0, semicolon));
+    text.remove_prefix(semicolon + 1);
+  }
+  return names;
+}
+
+bool IsCategoryIn(std::string_view text, std::string_view name) {
+  if (text == name) return true;
+  if (text.size() > name.size() && text.substr(0, name.size()) == name && text[name.size()] == ';') return true;
+  // ';' name ';' anywhere.
+  for (size_t at = text.find(';'); at != std::string_view::npos; at = text.find(';', at + 1)) {
+    const size_t end = at + 1 + name.size();
+    if (end < text.size() && text[end] == ';' && text.substr(at + 1, name.size()) == name) return true;
+  }
+  return false;
+}
+
+void CClassificationResults::CountCategoryOutcome(std::string_view name, int32_t kind) {
+  bool found = false;
+  for (auto& tally : m_lstCategoryTallies) {
+    if (tally->m_strName != name) continue;
+    found = true;
+    if (kind == kCorrect) ++tally->m_nCorrect;
+    else if (kind == kIncorrect) ++tally->m_nIncorrect;
+    else ++tally->m_nUndecided;
+  }
+  if (found) return;
+  auto tally = std::make_unique<CCategoryTally>(std::string(name));
+  if (kind == kCorrect) tally->m_nCorrect = 1;
+  else if (kind == kIncorrect) tally->m_nIncorrect = 1;
+  else tally->m_nUndecided = 1;
+  m_lstCategoryTallies.push_back(std::move(tally));
+}
+
+void CClassificationResults::Judge(CDocumentOutcome& outcome) {
+  const std::string& trueText = outcome.m_strTrueCategories;
+  const std::string& decided = outcome.m_strClassified;
+  const bool trueMulti = HasSemicolon(trueText);
+  const bool decidedMulti = HasSemicolon(decided);
+
+  if (!trueMulti && decidedMulti) {
+    ++m_nUndecided;
+    CountCategoryOutcome(decided, kUndecided);
+    outcome.m_strOutcome = "NEODLUCENO";
+    return;
+  }
+  if (!decidedMulti) {
+    bool correct = false;
+    if (!trueMulti) {
+      correct = trueText == decided;
+    } else {
+      const auto names = SplitCategoryString(trueText);
+      correct = std::find(names.begin(), names.end(), std::string_view(decided)) != names.end();
+    }
+    if (correct) {
+      ++m_nCorrect;
+      CountCategoryOutcome(decided, kCorrect);
+      outcome.m_strOutcome = "TOCNO";
+    } else {
+      ++m_nIncorrect;
+      CountCategoryOutcome(decided, kIncorrect);
+      outcome.m_strOutcome = "NETOCNO";
+    }
+    ++m_nDecided;
+    return;
+  }
+  const auto trueNames = SplitCategoryString(trueText);
+  for (const auto name : SplitCategoryString(decided)) {
+    if (std::find(trueNames.begin(), trueNames.end(), name) != trueNames.end()) {
+      ++m_nCorrect;
+      CountCategoryOutcome(name, kCorrect);
+      outcome.m_strOutcome += "TOCNO;";
+    } else {
+      ++m_nIncorrect;
+      CountCategoryOutcome(name, kIncorrect);
+      outcome.m_strOutcome += "NETOCNO;";
+    }
+    ++m_nDecided;
+  }
+}
+
+void CClassificationResults::CountPairs(std::string_view trueText, std::string_view decided,
+                                        const CCategoryList& categories) {
+  for (const auto& record : categories.m_lstCategories) {
+    const bool inTrue = IsCategoryIn(trueText, record.m_strName);
+    const bool inDecided = IsCategoryIn(decided, record.m_strName);
+    if (inTrue && !inDecided) ++m_nFalseNegatives;
+    else if (inTrue && inDecided) ++m_nTruePositives;
+    else if (inDecided) ++m_nFalsePositives;
+    else ++m_nTrueNegatives;
+  }
+}
+
+void CClassificationResults::Recompute() {
+  m_fRecall = Ratio(m_nTruePositives, m_nTruePositives + m_nFalseNegatives);
+  m_fPrecision = Ratio(m_nTruePositives, m_nTruePositives + m_nFalsePositives);
+  m_fUndecidedPercent = Ratio(m_nUndecided, m_nDocuments, 100.0);
+  m_fDecidedPercent = Ratio(m_nDecided, m_nDocuments, 100.0);
+  m_fCorrectPercent = Ratio(m_nCorrect, m_nDecided, 100.0);
+  m_fIncorrectPercent = Ratio(m_nIncorrect, m_nDecided, 100.0);
+}
+
+void CClassificationResults::RecordOutcome(std::unique_ptr<CDocumentOutcome> outcome, const CCategoryList& categories) {
+  CDocumentOutcome& document = *outcome;
+  m_lstDocuments.push_back(std::move(outcome));
+  ++m_nDocuments;
+  Judge(document);
+  CountPairs(document.m_strTrueCategories, document.m_strClassified, categories);
+  Recompute();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Code page 1250 (Central European, Windows) conversions without any
+// platform library. The engine keeps all text as code page 1250 bytes; these
+// are used where text leaves for a UTF-8 terminal or arrives as UTF-16.
+namespace cp1250 {
+
+// The Unicode code point of a byte; the five bytes the code page leaves
+// undefined (0x81, 0x83, 0x88, 0x90, 0x98) map to the C1 control of the same value.
+char32_t ToUnicode(unsigned char byte);
+
+// The byte for a code point, or '?' when the code page cannot hold it.
+unsigned char FromUnicode(char32_t code);
+
+// Lower case by the code page's own case pairs (A-Z, and for example
+// Č 0xC8 -> č 0xE8, Š 0x8A -> š 0x9A, Ž 0x8E -> ž 0x9E).
+unsigned char ToLower(unsigned char byte);
+
+std::string ToUtf8(std::string_view text);
+std::string FromUtf16(std::u16string_view text);
+std::string FromUtf8(std::string_view text);  // invalid sequences become '?'
+
+}  // namespace cp1250

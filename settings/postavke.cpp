@@ -1,0 +1,3 @@
+#include "settings/postavke.h"
+
+CPostavke::CPostavke() : m_strStopWordsFile("english.stop.txt") {}

@@ -1,0 +1,57 @@
+#include "tests/support/test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+CScopedWorkDir::CScopedWorkDir() : m_previous(std::filesystem::current_path()) {
+  std::random_device device;
+  const auto base = std::filesystem::temp_directory_path();
+  do {
+    m_path = base / ("sortilo-test-" + std::to_string(device()));
+  } while (std::filesystem::exists(m_path));
+  std::filesystem::create_directories(m_path);
+  std::filesystem::current_path(m_path);
+}
+
+CScopedWorkDir::~CScopedWorkDir() {
+  std::error_code ec;
+  std::filesystem::current_path(m_previous, ec);
+  std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, ec);
+  std::filesystem::remove_all(m_path, ec);
+}
+
+void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+std::filesystem::path CorporaDir() {
+  const std::filesystem::path dir(SORTILO_CORPORA_DIR);
+  return std::filesystem::exists(dir / "MedlineTraining.txt") ? dir : std::filesystem::path();
+}
+
+bool RunningUnderCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true";
+}
+
+void LinkFiles(const std::filesystem::path& from, const std::filesystem::path& to) {
+  for (const auto& entry : std::filesystem::directory_iterator(from)) {
+    if (entry.is_regular_file()) std::filesystem::create_symlink(entry.path(), to / entry.path().filename());
+  }
+}
+
+}  // namespace testing_support

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/sinks.h"
+
+namespace testing_support {
+
+// Records every message the engine shows.
+class CRecordingMessages final : public IMessageSink {
+ public:
+  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  std::vector<std::string> messages;
+};
+
+// Records the progress calls as lines such as "texts|title|process|label|status".
+class CRecordingProgress final : public IProgressSink {
+ public:
+  void Open() override { calls.push_back("open"); }
+  void SetTexts(std::string_view title, std::string_view process, std::string_view label,
+                std::string_view status) override {
+    calls.push_back("texts|" + std::string(title) + "|" + std::string(process) + "|" + std::string(label) + "|" +
+                    std::string(status));
+  }
+  void SetStatus(std::string_view status) override { calls.push_back("status|" + std::string(status)); }
+  void Refresh() override { calls.push_back("refresh"); }
+  void SetRange(int32_t lower, int32_t upper) override {
+    calls.push_back("range|" + std::to_string(lower) + "|" + std::to_string(upper));
+  }
+  void SetStep(int32_t step) override { calls.push_back("setstep|" + std::to_string(step)); }
+  void Step() override { ++steps; }
+  void Close() override { calls.push_back("close"); }
+  std::vector<std::string> calls;
+  int steps = 0;
+};
+
+// A fresh empty directory that becomes the working directory for the
+// lifetime of the object; the previous one is restored afterwards.
+class CScopedWorkDir {
+ public:
+  CScopedWorkDir();
+  ~CScopedWorkDir();
+  CScopedWorkDir(const CScopedWorkDir&) = delete;
+  CScopedWorkDir& operator=(const CScopedWorkDir&) = delete;
+  const std::filesystem::path& path() const { return m_path; }
+
+ private:
+  std::filesystem::path m_previous;
+  std::filesystem::path m_path;
+};
+
+void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+std::string ReadFile(const std::filesystem::path& path);
+
+// The real corpora folder, or an empty path when it is missing (the caller
+// then skips, or fails when the CI variable is set).
+std::filesystem::path CorporaDir();
+bool RunningUnderCi();
+
+// Links every file of `from` into `to`.
+void LinkFiles(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace testing_support
+
+// Skips the test when the real corpora are missing, fails under CI.
+#define SORTILO_REQUIRE_CORPORA()                                                     \
+  do {                                                                               \
+    if (testing_support::CorporaDir().empty()) {                                     \
+      if (testing_support::RunningUnderCi()) FAIL() << "corpora folder is missing"; \
+      GTEST_SKIP() << "corpora folder is missing";                                   \
+    }                                                                                \
+  } while (0)
