@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::CScopedWorkDir;
+using testing_support::ReadFile;
+
+// Runs the batch runner in the current folder; returns its exit status.
+int RunCli(const std::string& arguments) {
+  const std::string command = std::string(SORTILO_CLI_PATH) + " " + arguments + " > out.txt 2> err.txt";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void CopyDemo(const fs::path& to) {
+  for (const auto& entry : fs::directory_iterator(SORTILO_DEMO_DIR)) {
+    fs::copy_file(entry.path(), to / entry.path().filename());
+  }
+}
+
+// The naive Bayes run of the demo corpus reproduces the committed files.
+TEST(CliDemo, NaiveBayesMatchesExpectedFiles) {
+  struct Case {
+    const char* name;
+    const char* arguments;
+  };
+  const Case cases[] = {
+      {"medline-k31-stopwords", "--dataset 2 --rule stopwords --min-occurrences 1"},
+      {"medline-length", "--dataset 1 --rule length --min-word-length 3 --min-occurrences 2"},
+      {"reuters-stopwords", "--dataset 0 --rule stopwords --min-occurrences 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CScopedWorkDir dir;
+    CopyDemo(dir.path());
+    ASSERT_EQ(RunCli(std::string(c.arguments) + " --write-learned --write-results"), 0) << ReadFile("err.txt");
+    const fs::path expected = fs::path(SORTILO_EXPECTED_DIR) / "nb" / c.name;
+    for (const char* file : {"Rezultati.txt", "NauceniPodaciDijagnostikaNB.txt"}) {
+      EXPECT_EQ(ReadFile(file), ReadFile(expected / file)) << file;
+    }
+  }
+}
+
+TEST(CliDemo, ExitStatusesAndMessages) {
+  CScopedWorkDir dir;
+  CopyDemo(dir.path());
+  EXPECT_EQ(RunCli("--dataset 7"), 1);
+  EXPECT_NE(ReadFile("err.txt").find("usage:"), std::string::npos);
+  EXPECT_EQ(RunCli("--frobnicate"), 1);
+
+  fs::remove("MedlineTestK31.txt");
+  EXPECT_EQ(RunCli("--dataset 2 --write-results"), 2);
+  EXPECT_EQ(ReadFile("err.txt"), "Datoteka MedlineTestK31.txt nije na\xC4\x91" "ena!\n");
+
+  // A folder where the results file should go: it cannot be created.
+  fs::create_directory("Rezultati.txt");
+  EXPECT_EQ(RunCli("--dataset 1 --write-results"), 3);
+  EXPECT_EQ(ReadFile("err.txt"), "Nije mogu\xC4\x87" "e zapisati datoteku Rezultati.txt!\n");
+  fs::remove("Rezultati.txt");
+
+  fs::remove("english.stop.txt");
+  EXPECT_EQ(RunCli("--dataset 1"), 0);
+  EXPECT_EQ(ReadFile("err.txt"),
+            "Datoteka english.stop.txt nije na\xC4\x91" "ena! Nisu u\xC4\x8Ditane stop rije\xC4\x8Di!\n");
+}
+
+TEST(CliDemo, SettingsFileIsReadAndSaved) {
+  CScopedWorkDir dir;
+  CopyDemo(dir.path());
+  ASSERT_EQ(RunCli("--dataset 0 --k 7 --save-settings"), 0);
+  EXPECT_EQ(fs::file_size("postavke.data"), 83u);
+  EXPECT_EQ(ReadFile("postavke.data").substr(0, 2), std::string("\x07\x00", 2));
+  // The next run starts from the saved corpus.
+  ASSERT_EQ(RunCli(""), 0);
+  EXPECT_NE(ReadFile("out.txt").find("Set: Reuters\n"), std::string::npos);
+  testing_support::WriteFile("postavke.data", std::string("\x03\x00", 2));
+  ASSERT_EQ(RunCli(""), 0);
+  EXPECT_EQ(ReadFile("err.txt"), "An attempt was made to access an unnamed file past its end.\n");
+}
+
+}  // namespace

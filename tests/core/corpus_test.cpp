@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/corpus.h"
+#include "engine/timing.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testing_support::CRecordingProgress;
+
+TEST(CategoryLine, NamesByTheSeparatorRule) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"earn", {"earn"}},
+      {"earn;", {"earn"}},
+      {"earn;acq;", {"earn", "acq"}},
+      {"earn;;acq;", {"earn"}},
+      {";earn;", {}},
+      {"", {""}},
+      {" earn ", {" earn "}},
+      {"earn;acq", {"earn"}},  // text after the last ';' is ignored
+      {"Grain;grain;", {"Grain", "grain"}},
+  };
+  for (const auto& [line, names] : cases) {
+    const auto got = SplitCategoryLine(line);
+    EXPECT_EQ(std::vector<std::string>(got.begin(), got.end()), names) << line;
+  }
+}
+
+TEST(DocumentNumber, ReadsLikeTextToInteger) {
+  const std::vector<std::pair<std::string, int32_t>> cases = {
+      {".I 42", 42},   {".I abc", 0},       {".I   -7x", -7}, {".I +15", 15},
+      {".I ", 0},      {".I 12 34", 12},    {".I\t", 0},      {".I 99999999999", 2147483647},
+      {".I -99999999999", -2147483647 - 1}, {".I \t 8", 8},
+  };
+  for (const auto& [line, number] : cases) EXPECT_EQ(ParseDocumentNumber(line), number) << line;
+}
+
+TEST(LineReader, CutsLinesAtLineFeeds) {
+  CLineReader reader("a\r\nb\n\r\nc\rd\r\nlast");
+  std::vector<std::string> lines;
+  while (const auto line = reader.Next()) lines.emplace_back(*line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "", "c\rd", "last"}));
+}
+
+TEST(LineReader, CtrlZEndsAFile) {
+  testing_support::CScopedWorkDir dir;
+  testing_support::WriteFile("f.txt", std::string("one\r\ntwo\x1Athree\r\n", 16));
+  const auto text = ReadCorpusFile("f.txt");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text, "one\r\ntwo");
+  EXPECT_FALSE(ReadCorpusFile("missing.txt").has_value());
+  EXPECT_FALSE(ReadCorpusFile(dir.path().string()).has_value());  // a folder is no file
+}
+
+// Writes the loop's actions as a trace.
+class CTraceActions final : public IRecordActions {
+ public:
+  void OnHeader(std::string_view header, CLineReader& reader) override {
+    trace.push_back("H:" + std::string(header));
+    ReadLineOrEmpty(reader);
+    trace.push_back("C:" + std::string(ReadLineOrEmpty(reader)));
+  }
+  void OnTextLine(std::string_view line) override { trace.push_back("T:" + std::string(line)); }
+  void OnEndOfText() override { trace.push_back("E"); }
+  std::vector<std::string> trace;
+};
+
+std::vector<std::string> Trace(std::string_view text, int* steps = nullptr) {
+  CLineReader reader(text);
+  CTraceActions actions;
+  CRecordingProgress progress;
+  RunRecordLoop(reader, actions, progress);
+  if (steps != nullptr) *steps = progress.steps;
+  return actions.trace;
+}
+
+TEST(RecordLoop, ReadsRecordsAndOddLines) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::vector<std::string> trace;
+  };
+  const std::vector<Case> cases = {
+      {"two records", ".I 1\n.C\na\n.W\nx\ny\n.I 2\n.C\nb\n.W\nz\n",
+       {"H:.I 1", "C:a", "T:x", "T:y", "E", "H:.I 2", "C:b", "T:z", "E"}},
+      {"no text marker", ".I 1\n.C\na\n.I 2\n.C\nb\n.W\nz", {"H:.I 1", "C:a", "H:.I 2", "C:b", "T:z", "E"}},
+      {"empty text", ".I 1\n.C\na\n.W\n.I 2\n.C\nb\n.W\n", {"H:.I 1", "C:a", "E", "H:.I 2", "C:b", "E"}},
+      {"markers inside text are text", ".I 1\n.C\na\n.W\n.W again\n.I5 x\n.Ix\n",
+       {"H:.I 1", "C:a", "T:.W again", "T:.I5 x", "T:.Ix", "E"}},
+      {"text before the first header", "stray\n.W\nlost\n.I 1\n.C\na\n.W\nx\n", {"H:.I 1", "C:a", "T:x", "E"}},
+      {"line outside the format is skipped", ".I 1\n.C\na\nodd\n.W\nx\n", {"H:.I 1", "C:a", "T:x", "E"}},
+      {"file ends in the header", ".I 1\n.C", {"H:.I 1", "C:"}},
+      {"header at the very end", ".I 1", {"H:.I 1", "C:"}},
+      {"empty file", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Trace(c.text), c.trace);
+  }
+}
+
+TEST(RecordLoop, StepsOncePerHeader) {
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += ".I " + std::to_string(i) + "\n.C\nc\n" + (i % 2 ? ".W\nw\n" : "");
+  int steps = 0;
+  Trace(text, &steps);
+  EXPECT_EQ(steps, 10);
+}
+
+TEST(Timing, SplitsWholeSecondsDroppingDays) {
+  const std::vector<std::pair<int32_t, std::array<int32_t, 3>>> cases = {
+      {0, {0, 0, 0}}, {59, {0, 0, 59}}, {3725, {1, 2, 5}}, {90061, {1, 1, 1}}, {86400, {0, 0, 0}}, {-61, {0, -1, -1}}};
+  for (const auto& [span, hms] : cases) {
+    const Duration d = SplitDuration(span);
+    EXPECT_EQ((std::array<int32_t, 3>{d.hours, d.minutes, d.seconds}), hms) << span;
+  }
+}
+
+}  // namespace
