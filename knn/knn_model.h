@@ -1,19 +1,196 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/category.h"
+#include "engine/string_hash.h"
 #include "engine/text_output.h"
 
 class IMessageSink;
+class CKnnSearchIndex;
 
-// Placeholder of the k-NN model until the classifier lands.
+// One word with a count and a weight. In the term index the count is the
+// word's number of occurrences in the whole training corpus; in a document
+// vector it is the number of occurrences in that document, and the weight is
+// the word's weight in the vector.
+class CTermEntry {
+ public:
+  CTermEntry() = default;
+  CTermEntry(std::string word, int32_t count) : m_nCount(count), m_strWord(std::move(word)) {}
+  virtual ~CTermEntry() = default;
+  CTermEntry(const CTermEntry&) = default;
+  CTermEntry& operator=(const CTermEntry&) = default;
+  CTermEntry(CTermEntry&&) = default;
+  CTermEntry& operator=(CTermEntry&&) = default;
+
+  // Byte order of the words, bytes unsigned, a prefix first: -1, 0 or +1.
+  virtual int32_t Compare(const CTermEntry& other) const;
+
+  float m_fWeight = 0.0f;
+  int32_t m_nCount = 0;
+  std::string m_strWord;
+};
+
+// -1, 0 or +1 as the two words compare in unsigned byte order.
+int32_t CompareWords(std::string_view a, std::string_view b);
+
+// Every word of the training corpus with its total number of occurrences,
+// in 28 buckets by first byte, each bucket in insertion order. A word map
+// beside the buckets spares the linear bucket walk.
+class CTermIndex {
+ public:
+  static constexpr size_t kBuckets = 28;
+
+  CTermIndex() = default;
+  virtual ~CTermIndex() = default;
+  CTermIndex(const CTermIndex&) = delete;
+  CTermIndex& operator=(const CTermIndex&) = delete;
+
+  // 'a'..'z' give 27..2, digits 1, any other first byte and the empty word 0.
+  static size_t BucketOf(std::string_view word);
+
+  // Counts one occurrence; a new word is appended to its bucket.
+  void Add(std::string_view word);
+  const CTermEntry* Find(std::string_view word) const;
+
+  int32_t m_nWords = 0;
+  std::array<std::vector<std::unique_ptr<CTermEntry>>, kBuckets> m_Buckets;
+
+ private:
+  StringMap<CTermEntry*> m_index;
+};
+
+// A document as a list of weighted terms (segments), one per distinct word.
+class CDocumentVector {
+ public:
+  CDocumentVector() = default;
+  virtual ~CDocumentVector() = default;
+  CDocumentVector(const CDocumentVector&) = delete;
+  CDocumentVector& operator=(const CDocumentVector&) = delete;
+
+  // Counts one occurrence of the word in this document.
+  void AddWord(std::string_view word);
+  // Takes the other's category, distance, words and counts (weights 0.0).
+  void CopyFrom(const CDocumentVector& other);
+  // Orders the segments by word (byte order) through a height-balanced
+  // search tree; of equal words the first is kept.
+  void SortTerms();
+  // Weights every segment against the term index of `vectors` training
+  // vectors and drops the words the index holds fewer than `minimum` times.
+  void ComputeWeights(const CTermIndex& index, int32_t vectors, int32_t minimum);
+  // Stores the Euclidean distance to the other vector in m_fDistance; both
+  // vectors must be sorted.
+  void DistanceTo(const CDocumentVector& other);
+
+  // The distance DistanceTo stores: the squares summed in a float in word
+  // order over the union of the two sorted segment lists.
+  static float Distance(const CDocumentVector& a, const CDocumentVector& b);
+
+  float m_fDistance = 0.0f;
+  std::string m_strCategory;
+  std::vector<CTermEntry> m_lstTerms;
+};
+
+// A category with a value: a neighbour slot (a distance) or a vote tally
+// (a number of votes).
+class CScoredCategory {
+ public:
+  CScoredCategory() = default;
+  CScoredCategory(float value, std::string category) : m_fValue(value), m_strCategory(std::move(category)) {}
+  virtual ~CScoredCategory() = default;
+  CScoredCategory(const CScoredCategory&) = default;
+  CScoredCategory& operator=(const CScoredCategory&) = default;
+  CScoredCategory(CScoredCategory&&) = default;
+  CScoredCategory& operator=(CScoredCategory&&) = default;
+
+  float m_fValue = 0.0f;
+  std::string m_strCategory;
+};
+
+// A node of the sorting tree: one segment (not owned) with the height of its
+// right subtree minus that of its left one. The nodes live in an array owned
+// by the tree for the length of one sort.
+class CTermTreeNode {
+ public:
+  virtual ~CTermTreeNode() = default;
+
+  CTermEntry* m_pItem = nullptr;
+  int32_t m_nBalance = 0;
+  CTermTreeNode* m_pParent = nullptr;
+  CTermTreeNode* m_pLeft = nullptr;
+  CTermTreeNode* m_pRight = nullptr;
+};
+
+// The AVL tree SortTerms builds: segments go in one by one, duplicates are
+// refused, and the in-order walk gives them back ascending.
+class CTermTree {
+ public:
+  explicit CTermTree(size_t capacity) { m_nodes.reserve(capacity); }
+  // False when an equal segment is already in the tree.
+  bool Insert(CTermEntry& item);
+  // The segments in ascending order.
+  std::vector<CTermEntry*> InOrder() const;
+  int32_t Height() const;
+
+ private:
+  void Rebalance(CTermTreeNode* x);
+  void Replace(CTermTreeNode* old, CTermTreeNode* by);
+
+  std::vector<CTermTreeNode> m_nodes;  // never reallocated: reserved up front
+  CTermTreeNode* m_pRoot = nullptr;
+};
+
+// The neighbour slots: puts (distance, category) into slots kept in
+// ascending order, the empty ones (value exactly 0.0) behind. A candidate at
+// an equal distance goes behind the earlier one; a slot holding exactly 0.0
+// counts as empty and is taken by the next candidate.
+void InsertIntoSlots(std::vector<CScoredCategory>& slots, float distance, const std::string& category);
+// The majority vote over the slots: one name, or every name tied for the
+// most votes, each followed by ';'.
+std::string VoteOverSlots(const std::vector<CScoredCategory>& slots);
+
+// What the k-NN classifier learns: one weighted vector per (training
+// document, category), the term index of the training corpus, the training
+// categories, and the neighbour slots of the test document in hand.
 class CKnnModel {
  public:
-  virtual ~CKnnModel() = default;
+  CKnnModel();
+  virtual ~CKnnModel();
+  CKnnModel(const CKnnModel&) = delete;
+  CKnnModel& operator=(const CKnnModel&) = delete;
+
+  void AddVector(std::unique_ptr<CDocumentVector> vector);
+  void AddTerm(std::string_view word) { m_TermIndex.Add(word); }
+  // Weights every vector against the term index with N = the number of vectors.
+  void ComputeWeights(int32_t minimum);
+
+  // Weights and sorts the test vector and fills the k neighbour slots with
+  // the nearest training vectors.
+  void FindNeighbours(CDocumentVector& test, int32_t k, int32_t minimum);
+  void InsertNeighbour(float distance, const std::string& category);
+  std::string Vote() const { return VoteOverSlots(m_lstNeighbours); }
+
+  // Compares the test vector with every training vector by a full merge,
+  // storing each distance in the vector: the reference for the indexed
+  // search, which only merges the vectors that can still reach a slot.
   void SetPlainSearch(bool on) { m_bPlainSearch = on; }
+  bool PlainSearch() const { return m_bPlainSearch; }
+  // Stores every training vector's distance to the (weighted, sorted) test
+  // vector, as the plain search leaves them.
+  void StoreDistances(const CDocumentVector& test);
+  // Builds the index of the indexed search unless it is up to date.
+  void PrepareSearch();
+
+  // Writes "NauceniPodaciDijagnostikaKNN.txt"; a failure is told through `messages`.
   WriteStatus WriteDiagnostics(IMessageSink& messages) const;
+  // The diagnostic file's text ("\n" line ends).
+  std::string DiagnosticsText() const;
+  static constexpr const char* kDiagnosticsFile = "NauceniPodaciDijagnostikaKNN.txt";
 
   CCategoryList m_Categories;
   int16_t m_nK = 0;
@@ -21,7 +198,12 @@ class CKnnModel {
   int32_t m_nMinutes = 0;
   int32_t m_nHours = 0;
   std::string m_strDataset;
+  CTermIndex m_TermIndex;
+  std::vector<CScoredCategory> m_lstNeighbours;
+  std::vector<std::unique_ptr<CDocumentVector>> m_lstVectors;
 
  private:
   bool m_bPlainSearch = false;
+  bool m_bSearchStale = true;  // vectors added or weighted since the index was built
+  std::unique_ptr<CKnnSearchIndex> m_pSearch;
 };

@@ -1,9 +1,200 @@
-#include "engine/classifier_engine.h"
-#include "evaluation/classification_results.h"
+// The k-NN training and classification passes of the engine.
+#include <memory>
 
-void CClassifierEngine::TrainKnn() { Messages().ShowMessage("k-NN not yet available"); }
-std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyKnn() {
-  return std::make_unique<CClassificationResults>();
+#include "engine/classifier_engine.h"
+#include "engine/text_format.h"
+#include "evaluation/classification_results.h"
+#include "knn/knn_model.h"
+#include "settings/postavke.h"
+
+namespace {
+
+// "%d - najbližih susjeda"
+std::string PassTitle(int16_t k) { return Format("%d - najbli\x9Eih susjeda", {static_cast<int32_t>(k)}); }
+
+// An accepted word: counted in the vector, and in the term index unless a
+// test document is being read.
+void CountWord(CClassifierEngine& engine, std::string_view word, CDocumentVector& vector) {
+  vector.AddWord(word);
+  if (!engine.m_bKnnClassifying) engine.m_pKnnModel->AddTerm(word);
 }
-void CClassifierEngine::ParseKnnLine(std::string_view, CDocumentVector&) {}
-void CClassifierEngine::ProcessKnnWord(std::string_view, CDocumentVector&) {}
+
+// Reads a training file into the model: one vector per document and
+// category, every accepted word once into the term index.
+class CKnnTrainingActions final : public IRecordActions {
+ public:
+  CKnnTrainingActions(CClassifierEngine& engine, CKnnModel& model)
+      : m_engine(engine), m_model(model), m_filter(engine.WordFilter()) {}
+
+  void OnHeader(std::string_view, CLineReader& reader) override {
+    m_vector = std::make_unique<CDocumentVector>();
+    ReadLineOrEmpty(reader);  // the skipped line
+    const std::string_view categoryLine = ReadLineOrEmpty(reader);
+    m_multiCategory = categoryLine.find(';') != std::string_view::npos;
+    if (!m_multiCategory) {
+      m_vector->m_strCategory = std::string(categoryLine);
+      m_model.m_Categories.AddDocument(categoryLine);
+      return;
+    }
+    m_engine.ResetDocCategories(SplitCategoryLine(categoryLine),
+                                [this](std::string_view name) { m_model.m_Categories.AddDocument(name); });
+  }
+
+  void OnTextLine(std::string_view line) override {
+    if (!m_vector) return;
+    ForEachAcceptedWord(line, tokenizer::LineRule::Training, m_filter, m_engine.Scratch(),
+                        [this](std::string_view word) { CountWord(m_engine, word, *m_vector); });
+  }
+
+  void OnEndOfText() override {
+    if (!m_vector) return;
+    // Sorting before copying gives the copies the order that sorting each
+    // copy would give them.
+    m_vector->SortTerms();
+    if (!m_multiCategory) {
+      m_model.AddVector(std::move(m_vector));
+      return;
+    }
+    // One copy per category, in the order of the document's category
+    // records (the reverse of the line).
+    for (const auto& record : m_engine.m_lstDocCategories) {
+      auto copy = std::make_unique<CDocumentVector>();
+      copy->CopyFrom(*m_vector);
+      copy->m_strCategory = record.m_strName;
+      m_model.AddVector(std::move(copy));
+    }
+    m_vector.reset();
+  }
+
+ private:
+  CClassifierEngine& m_engine;
+  CKnnModel& m_model;
+  CWordFilter m_filter;
+  std::unique_ptr<CDocumentVector> m_vector;
+  bool m_multiCategory = false;
+};
+
+// Classifies every test record into a result set.
+class CKnnTestActions final : public IRecordActions {
+ public:
+  CKnnTestActions(CClassifierEngine& engine, CKnnModel& model, CClassificationResults& results)
+      : m_engine(engine), m_model(model), m_results(results), m_filter(engine.WordFilter()) {}
+
+  void OnHeader(std::string_view header, CLineReader& reader) override {
+    m_vector = std::make_unique<CDocumentVector>();
+    m_outcome = std::make_unique<CDocumentOutcome>();
+    m_outcome->m_nNumber = ParseDocumentNumber(header);
+    ReadLineOrEmpty(reader);
+    m_outcome->m_strTrueCategories = std::string(ReadLineOrEmpty(reader));
+  }
+
+  void OnTextLine(std::string_view line) override {
+    if (!m_vector) return;
+    ForEachAcceptedWord(line, tokenizer::LineRule::Training, m_filter, m_engine.Scratch(),
+                        [this](std::string_view word) { CountWord(m_engine, word, *m_vector); });
+  }
+
+  void OnEndOfText() override {
+    if (!m_outcome) return;
+    const CPostavke& settings = *m_engine.m_pPostavke;
+    m_model.FindNeighbours(*m_vector, settings.m_nK, settings.m_nMinOccurrences);
+    m_outcome->m_strClassified = m_model.Vote();
+    m_results.RecordOutcome(std::move(m_outcome), m_model.m_Categories);
+    m_last = std::move(m_vector);
+  }
+
+  // The weighted test vector of the last classified document.
+  const CDocumentVector* LastVector() const { return m_last.get(); }
+
+ private:
+  CClassifierEngine& m_engine;
+  CKnnModel& m_model;
+  CClassificationResults& m_results;
+  CWordFilter m_filter;
+  std::unique_ptr<CDocumentVector> m_vector;
+  std::unique_ptr<CDocumentOutcome> m_outcome;
+  std::unique_ptr<CDocumentVector> m_last;
+};
+
+}  // namespace
+
+void CClassifierEngine::ParseKnnLine(std::string_view line, CDocumentVector& vector) {
+  ForEachAcceptedWord(line, tokenizer::LineRule::Training, WordFilter(), Scratch(),
+                      [&](std::string_view word) { CountWord(*this, word, vector); });
+}
+
+void CClassifierEngine::ProcessKnnWord(std::string_view word, CDocumentVector& vector) {
+  const std::string_view normalized = tokenizer::NormalizeWord(word);
+  if (WordFilter().Accept(normalized)) CountWord(*this, normalized, vector);
+}
+
+void CClassifierEngine::TrainKnn() {
+  CKnnModel& model = *m_pKnnModel;
+  const CPostavke& settings = *m_pPostavke;
+  m_bKnnClassifying = false;
+  // "Proces učenja u tijeku"
+  OpenProgress(PassTitle(settings.m_nK), "Proces u\xE8" "enja u tijeku", "Parsiranje u toku");
+  if (const auto corpus = CorpusFor(settings.m_nDataset)) model.m_strDataset = corpus->displayName;
+  model.m_nK = settings.m_nK;
+  const auto text = OpenCorpusFile(true);
+  if (!text) {
+    Progress().Close();
+    return;
+  }
+  // A second training adds to the model: nothing is cleared.
+  const int64_t start = settings.m_bKnnTimeTraining ? Now() : 0;
+
+  CKnnTrainingActions actions(*this, model);
+  CLineReader reader(*text);
+  RunRecordLoop(reader, actions, Progress());
+
+  // "Izračun težina u tijeku"
+  Progress().SetStatus("Izra\xE8un te\x9Eina u tijeku");
+  Progress().Refresh();
+  model.ComputeWeights(settings.m_nMinOccurrences);
+
+  if (settings.m_bKnnTimeTraining) {
+    const Duration d = Elapsed(start, Now());
+    model.m_nHours = d.hours;
+    model.m_nMinutes = d.minutes;
+    model.m_nSeconds = d.seconds;
+  }
+  Progress().Close();
+}
+
+std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyKnn() {
+  auto results = std::make_unique<CClassificationResults>();
+  CKnnModel& model = *m_pKnnModel;
+  const CPostavke& settings = *m_pPostavke;
+  m_bKnnClassifying = true;
+  const std::string title = PassTitle(settings.m_nK);
+  OpenProgress(title, "Proces klasifikacije u tijeku", "Parsiranje u toku");
+  if (const auto corpus = CorpusFor(settings.m_nDataset)) {
+    model.m_strDataset = corpus->displayName;
+    results->m_strDataset = corpus->displayName;
+  }
+  const auto text = OpenCorpusFile(false);
+  if (!text) {
+    Progress().Close();
+    return results;
+  }
+  results->m_strAlgorithm = title;
+  const int64_t start = settings.m_bKnnTimeClassification ? Now() : 0;
+
+  if (!model.PlainSearch()) model.PrepareSearch();
+  CKnnTestActions actions(*this, model, *results);
+  CLineReader reader(*text);
+  RunRecordLoop(reader, actions, Progress());
+  // The indexed search merges only the candidates; leave every training
+  // vector's distance to the last test document as the plain scan does.
+  if (!model.PlainSearch() && actions.LastVector() != nullptr) model.StoreDistances(*actions.LastVector());
+
+  if (settings.m_bKnnTimeClassification) {
+    const Duration d = Elapsed(start, Now());
+    results->m_nHours = d.hours;
+    results->m_nMinutes = d.minutes;
+    results->m_nSeconds = d.seconds;
+  }
+  Progress().Close();
+  return results;
+}

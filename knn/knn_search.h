@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/string_hash.h"
+
+class CDocumentVector;
+class CScoredCategory;
+
+// The indexed neighbour search. An inverted index (word -> the training
+// vectors holding it, with their weights) gives every training vector's
+// squared distance to a test vector in double precision as
+// |T|^2 + |V|^2 - 2 T.V, touching only the postings of the test vector's
+// words. The training vectors are then fed to the slots in list order, as
+// the plain scan feeds them; a vector is skipped only when it provably
+// leaves the slots as they are: no slot is empty and a lower bound of its
+// exact distance is not below the farthest slot. Every other vector gets its
+// exact distance by the same float merge as the plain scan. The slots
+// therefore end up exactly as the plain scan leaves them, zero distances and
+// ties included.
+class CKnnSearchIndex {
+ public:
+  // Per-thread working memory of Fill.
+  struct Scratch {
+    std::vector<double> dot;
+  };
+
+  // Indexes the (weighted, sorted) training vectors.
+  void Build(const std::vector<std::unique_ptr<CDocumentVector>>& vectors);
+  size_t size() const { return m_normSquared.size(); }
+
+  // Feeds the training vectors to `slots` (already holding k empty slots)
+  // for the weighted, sorted test vector. Returns how many exact distances
+  // were computed.
+  int64_t Fill(const std::vector<std::unique_ptr<CDocumentVector>>& vectors, const CDocumentVector& test,
+               std::vector<CScoredCategory>& slots, Scratch& scratch) const;
+
+ private:
+  StringMap<uint32_t> m_wordIds;
+  std::vector<uint32_t> m_postingStart;  // per word id, into the two arrays below; one more at the end
+  std::vector<uint32_t> m_postingVector;
+  std::vector<float> m_postingWeight;
+  std::vector<double> m_normSquared;  // per training vector: sum of its squared weights
+  std::vector<uint32_t> m_segments;   // per training vector: its number of segments
+};
