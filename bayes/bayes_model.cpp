@@ -3,13 +3,26 @@
 #include <algorithm>
 
 void CWordEntry::AddOccurrence(std::string_view category, int32_t categoryIndex) {
-  for (auto& occurrence : m_lstOccurrences) {
-    if (occurrence.m_nCategory == categoryIndex && (categoryIndex >= 0 || occurrence.m_strCategory == category)) {
-      ++occurrence.m_nCount;
-      return;
+  if (categoryIndex < 0) {
+    // A category outside the list: found by name.
+    for (auto& occurrence : m_lstOccurrences) {
+      if (occurrence.m_nCategory < 0 && occurrence.m_strCategory == category) {
+        ++occurrence.m_nCount;
+        return;
+      }
     }
+    m_lstOccurrences.emplace_back(std::string(category), categoryIndex);
+    return;
+  }
+  const auto at = static_cast<size_t>(categoryIndex);
+  if (at >= m_vecRecordOf.size()) m_vecRecordOf.resize(at + 1, 0);
+  int32_t& record = m_vecRecordOf[at];
+  if (record != 0) {
+    ++m_lstOccurrences[static_cast<size_t>(record - 1)].m_nCount;
+    return;
   }
   m_lstOccurrences.emplace_back(std::string(category), categoryIndex);
+  record = static_cast<int32_t>(m_lstOccurrences.size());
 }
 
 float CWordEntry::GetProbability(std::string_view category) const {
@@ -33,23 +46,23 @@ size_t CWordDictionary::BucketOf(std::string_view word) {
   return 27;
 }
 
-CWordEntry* CWordDictionary::AddOccurrences(std::string_view word) {
-  if (const auto it = m_index.find(word); it != m_index.end()) return it->second;
+CWordEntry* CWordDictionary::AddOccurrences(std::string_view word, uint64_t hash) {
+  if (CWordEntry* const* found = m_index.Find(word, hash)) return *found;
   auto& bucket = m_Buckets[BucketOf(word)];
   bucket.push_back(std::make_unique<CWordEntry>(std::string(word)));
   CWordEntry* entry = bucket.back().get();
-  m_index.emplace(entry->m_strWord, entry);
+  m_index.Insert(entry->m_strWord, hash, entry);
   ++m_nWords;
   return entry;
 }
 
 void CWordDictionary::AddWord(std::string_view word, std::string_view category, int32_t categoryIndex) {
-  AddOccurrences(word)->AddOccurrence(category, categoryIndex);
+  AddOccurrences(word, HashWord(word))->AddOccurrence(category, categoryIndex);
 }
 
-const CWordEntry* CWordDictionary::Find(std::string_view word) const {
-  const auto it = m_index.find(word);
-  return it == m_index.end() ? nullptr : it->second;
+const CWordEntry* CWordDictionary::Find(std::string_view word, uint64_t hash) const {
+  CWordEntry* const* found = m_index.Find(word, hash);
+  return found == nullptr ? nullptr : *found;
 }
 
 void CWordDictionary::Prune(int32_t minimum) {
@@ -57,7 +70,7 @@ void CWordDictionary::Prune(int32_t minimum) {
     const auto kept = std::stable_partition(bucket.begin(), bucket.end(),
                                             [minimum](const auto& entry) { return entry->TotalCount() >= minimum; });
     for (auto it = kept; it != bucket.end(); ++it) {
-      m_index.erase((*it)->m_strWord);
+      m_index.Erase((*it)->m_strWord);
       --m_nWords;
     }
     bucket.erase(kept, bucket.end());
@@ -108,7 +121,7 @@ void CWordDictionary::BuildScoringTable(const CCategoryList& categories) {
 
 void CWordDictionary::Clear() {
   for (auto& bucket : m_Buckets) bucket.clear();
-  m_index.clear();
+  m_index.Clear();
   m_nWords = 0;
 }
 
@@ -120,9 +133,9 @@ void CBayesModel::AddWord(std::string_view word, std::string_view category) {
   m_bScoringTableReady = false;
 }
 
-void CBayesModel::AddWordForCategories(std::string_view word, const std::vector<int32_t>& categories) {
+void CBayesModel::AddWordForCategories(std::string_view word, uint64_t hash, const std::vector<int32_t>& categories) {
   if (categories.empty()) return;
-  CWordEntry* entry = m_Dictionary.AddOccurrences(word);
+  CWordEntry* entry = m_Dictionary.AddOccurrences(word, hash);
   for (const int32_t index : categories) {
     entry->AddOccurrence(m_Categories.m_lstCategories[static_cast<size_t>(index)].m_strName, index);
   }
@@ -135,15 +148,27 @@ void CBayesModel::ComputeWordProbabilities() {
   m_bScoringTableReady = true;
 }
 
-void CBayesModel::ScoreWord(std::string_view word) {
-  const CWordEntry* entry = m_Dictionary.Find(word);
+void CBayesModel::ResetScores() {
+  m_Categories.ResetScores();
+  m_bScoresPending = false;
+}
+
+void CBayesModel::ScoreWord(std::string_view word, uint64_t hash) {
+  const CWordEntry* entry = m_Dictionary.Find(word, hash);
   if (entry == nullptr) return;
   auto& records = m_Categories.m_lstCategories;
   if (m_bScoringTableReady && !m_bReferenceScoring) {
+    const size_t n = records.size();
+    if (!m_bScoresPending) {
+      m_vecScores.resize(n);
+      for (size_t c = 0; c < n; ++c) m_vecScores[c] = records[c].m_fScore;
+      m_bScoresPending = true;
+    }
     const float* factors = entry->m_vecScoring.data();
-    for (size_t c = 0; c < records.size(); ++c) {
-      records[c].m_fScore =
-          static_cast<float>(static_cast<double>(factors[c]) * 1000.0 * static_cast<double>(records[c].m_fScore));
+    float* scores = m_vecScores.data();
+    // Each product in double, from the probability times 1000, stored once as a float.
+    for (size_t c = 0; c < n; ++c) {
+      scores[c] = static_cast<float>(static_cast<double>(factors[c]) * 1000.0 * static_cast<double>(scores[c]));
     }
     return;
   }
@@ -154,8 +179,18 @@ void CBayesModel::ScoreWord(std::string_view word) {
   }
 }
 
+std::string CBayesModel::Decide() {
+  if (m_bScoresPending) {
+    auto& records = m_Categories.m_lstCategories;
+    for (size_t c = 0; c < records.size(); ++c) records[c].m_fScore = m_vecScores[c];
+    m_bScoresPending = false;
+  }
+  return m_Categories.Decide();
+}
+
 void CBayesModel::ClearLearned() {
   m_Categories = CCategoryList();
   m_Dictionary.Clear();
   m_bScoringTableReady = false;
+  m_bScoresPending = false;
 }

@@ -10,6 +10,7 @@
 #include "engine/category.h"
 #include "engine/string_hash.h"
 #include "engine/text_output.h"
+#include "engine/word_map.h"
 
 class IMessageSink;
 
@@ -48,6 +49,11 @@ class CWordEntry {
   // Per category of the list: the factor a word contributes to its score
   // (its probability, or the category's default). Built after training.
   std::vector<float> m_vecScoring;
+
+ private:
+  // Per category position, 1 + the position of its record in m_lstOccurrences
+  // (0: none yet), so that counting does not walk the records.
+  std::vector<int32_t> m_vecRecordOf;
 };
 
 // The naive Bayes dictionary: 28 buckets by first byte (a..z, digits,
@@ -58,8 +64,10 @@ class CWordDictionary {
   static size_t BucketOf(std::string_view word);
 
   void AddWord(std::string_view word, std::string_view category, int32_t categoryIndex);
-  CWordEntry* AddOccurrences(std::string_view word);  // the entry, created when new
-  const CWordEntry* Find(std::string_view word) const;
+  // The entry of a word with its HashWord, created when new.
+  CWordEntry* AddOccurrences(std::string_view word, uint64_t hash);
+  const CWordEntry* Find(std::string_view word) const { return Find(word, HashWord(word)); }
+  const CWordEntry* Find(std::string_view word, uint64_t hash) const;
 
   // Removes every word with fewer than `minimum` occurrences in all.
   void Prune(int32_t minimum);
@@ -80,7 +88,7 @@ class CWordDictionary {
   std::array<std::vector<std::unique_ptr<CWordEntry>>, kBuckets> m_Buckets;
 
  private:
-  StringMap<CWordEntry*> m_index;
+  CWordMap<CWordEntry*> m_index;  // keys are the entries' own words
 };
 
 // What naive Bayes learns: the categories with their counts and
@@ -93,16 +101,18 @@ class CBayesModel {
   CBayesModel& operator=(const CBayesModel&) = delete;
 
   void AddWord(std::string_view word, std::string_view category);
-  // Counts one occurrence of `word` for each category position in `categories`, in order.
-  void AddWordForCategories(std::string_view word, const std::vector<int32_t>& categories);
+  // Counts one occurrence of `word` (with its HashWord) for each category
+  // position in `categories`, in order.
+  void AddWordForCategories(std::string_view word, uint64_t hash, const std::vector<int32_t>& categories);
   void AddCategoryDocument(std::string_view category) { m_Categories.AddDocument(category); }
   void PruneRareWords(int32_t minimum) { m_Dictionary.Prune(minimum); }
   void CountDistinctWords() { m_Dictionary.CountDistinctWords(m_Categories); }
   void ComputeCategoryProbabilities() { m_Categories.ComputeProbabilities(m_Dictionary.m_nWords); }
   void ComputeWordProbabilities();
-  void ResetScores() { m_Categories.ResetScores(); }
-  void ScoreWord(std::string_view word);
-  std::string Decide() const { return m_Categories.Decide(); }
+  void ResetScores();
+  void ScoreWord(std::string_view word) { ScoreWord(word, HashWord(word)); }
+  void ScoreWord(std::string_view word, uint64_t hash);  // with the word's HashWord
+  std::string Decide();
 
   // Writes "NauceniPodaciDijagnostikaNB.txt"; a failure is told through `messages`.
   WriteStatus WriteDiagnostics(IMessageSink& messages) const;
@@ -127,4 +137,8 @@ class CBayesModel {
  private:
   bool m_bScoringTableReady = false;
   bool m_bReferenceScoring = false;
+  // The running scores in one dense array while a document is scored; the
+  // records' m_fScore receive them at the decision.
+  std::vector<float> m_vecScores;
+  bool m_bScoresPending = false;
 };

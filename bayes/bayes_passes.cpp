@@ -32,8 +32,10 @@ class CBayesTrainingActions final : public IRecordActions {
 
   void OnTextLine(std::string_view line) override {
     if (m_categories.empty()) return;
-    ForEachAcceptedWord(line, tokenizer::LineRule::Training, m_filter, m_engine.Scratch(),
-                        [this](std::string_view word) { m_model.AddWordForCategories(word, m_categories); });
+    ForEachAcceptedHashedWord(line, tokenizer::LineRule::Training, m_filter, m_engine.Scratch(),
+                              [this](std::string_view word, uint64_t hash) {
+                                m_model.AddWordForCategories(word, hash, m_categories);
+                              });
   }
 
   void OnEndOfText() override {}
@@ -61,8 +63,8 @@ class CBayesTestActions final : public IRecordActions {
   }
 
   void OnTextLine(std::string_view line) override {
-    ForEachAcceptedWord(line, tokenizer::LineRule::Test, m_filter, m_engine.Scratch(),
-                        [this](std::string_view word) { m_model.ScoreWord(word); });
+    ForEachAcceptedHashedWord(line, tokenizer::LineRule::Test, m_filter, m_engine.Scratch(),
+                              [this](std::string_view word, uint64_t hash) { m_model.ScoreWord(word, hash); });
   }
 
   void OnEndOfText() override {

@@ -17,13 +17,15 @@ void CClassifierEngine::LoadStopWords() {
     return;
   }
   CLineReader reader(*text);
-  while (const auto line = reader.Next()) {
-    m_lstStopWords.emplace_back(*line);
-    m_stopWordSet.emplace(*line);
+  while (const auto line = reader.Next()) m_lstStopWords.emplace_back(*line);
+  // The set views the list's strings: rebuild it now that the list is complete.
+  m_stopWordSet.Clear();
+  for (const auto& word : m_lstStopWords) {
+    if (m_stopWordSet.Find(word) == nullptr) m_stopWordSet.Insert(word, true);
   }
 }
 
-bool CClassifierEngine::IsStopWord(std::string_view word) const { return m_stopWordSet.contains(word); }
+bool CClassifierEngine::IsStopWord(std::string_view word) const { return m_stopWordSet.Find(word) != nullptr; }
 
 CWordFilter CClassifierEngine::WordFilter() const {
   return CWordFilter(m_pPostavke->m_bUseStopWords != 0, m_pPostavke->m_nMinWordLength, m_stopWordSet);

@@ -14,6 +14,7 @@
 #include "engine/string_hash.h"
 #include "engine/timing.h"
 #include "engine/tokenizer.h"
+#include "engine/word_map.h"
 
 class CPostavke;
 class CBayesModel;
@@ -100,7 +101,7 @@ class CClassifierEngine {
  private:
   IProgressSink& m_progress;
   IMessageSink& m_messages;
-  StringSet m_stopWordSet;  // the stop-word list as a set, for the filter
+  CWordMap<bool> m_stopWordSet;  // the stop-word list as a set, for the filter; keys view the list
   std::string m_scratch;
   bool m_bCorpusMissing = false;
   std::function<int64_t()> m_clock = WallClockSeconds;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/string_hash.h"
+#include "engine/word_map.h"
 
 // The tokenizer rules shared by every pass: line preparation, splitting at
 // single spaces, trimming of non-word bytes and the word filter.
@@ -30,40 +30,50 @@ enum class LineRule { Training, Test };
 // the stop-word rule (non-empty and not a stop word).
 class CWordFilter {
  public:
-  CWordFilter(bool useStopWords, int32_t minWordLength, const StringSet& stopWords)
+  CWordFilter(bool useStopWords, int32_t minWordLength, const CWordMap<bool>& stopWords)
       : m_useStopWords(useStopWords), m_minWordLength(minWordLength), m_stopWords(stopWords) {}
 
-  bool Accept(std::string_view word) const {
-    if (m_useStopWords) return !word.empty() && !m_stopWords.contains(word);
+  bool Accept(std::string_view word) const { return Accept(word, HashWord(word)); }
+  // The same with the word's hash already known (HashWord of the word).
+  bool Accept(std::string_view word, uint64_t hash) const {
+    if (m_useStopWords) return !word.empty() && m_stopWords.Find(word, hash) == nullptr;
     return static_cast<int64_t>(word.size()) > m_minWordLength;
   }
 
  private:
   bool m_useStopWords;
   int32_t m_minWordLength;
-  const StringSet& m_stopWords;
+  const CWordMap<bool>& m_stopWords;
 };
 
-// Prepares, splits, normalises and filters one text line, and calls `use`
-// with every accepted word in line order. `scratch` is reused between lines.
+// Prepares, splits, normalises and filters one text line, and calls
+// `use(word, hash)` with every accepted word in line order and its HashWord.
+// `scratch` is reused between lines.
 template <typename Use>
-void ForEachAcceptedWord(std::string_view line, tokenizer::LineRule rule, const CWordFilter& filter,
-                         std::string& scratch, Use&& use) {
+void ForEachAcceptedHashedWord(std::string_view line, tokenizer::LineRule rule, const CWordFilter& filter,
+                               std::string& scratch, Use&& use) {
   tokenizer::PrepareLine(line, scratch);
   const size_t minimum = rule == tokenizer::LineRule::Training ? 2 : 1;
   if (scratch.size() < minimum) return;
-  std::string_view rest = scratch;
-  while (!rest.empty()) {
-    const size_t space = rest.find(' ');
-    std::string_view word;
-    if (space == std::string_view::npos) {
-      word = rest;
-      rest = {};
-    } else {
-      word = rest.substr(0, space);
-      rest.remove_prefix(space + 1);
-    }
-    word = tokenizer::NormalizeWord(word);
-    if (filter.Accept(word)) use(word);
+  const char* p = scratch.data();
+  const char* const end = p + scratch.size();
+  // Every space ends a word, also the empty word between two spaces; the
+  // last word runs to the end of the line.
+  for (;;) {
+    const char* stop = p;
+    while (stop != end && *stop != ' ') ++stop;
+    const std::string_view word = tokenizer::NormalizeWord(std::string_view(p, static_cast<size_t>(stop - p)));
+    const uint64_t hash = HashWord(word);
+    if (filter.Accept(word, hash)) use(word, hash);
+    if (stop == end) break;
+    p = stop + 1;
+    if (p == end) break;
   }
+}
+
+// The same, calling `use(word)`.
+template <typename Use>
+void ForEachAcceptedWord(std::string_view line, tokenizer::LineRule rule, const CWordFilter& filter,
+                         std::string& scratch, Use&& use) {
+  ForEachAcceptedHashedWord(line, rule, filter, scratch, [&use](std::string_view word, uint64_t) { use(word); });
 }

@@ -40,7 +40,6 @@ constexpr std::array<unsigned char, 256> MakeLowerTable() {
   return table;
 }
 
-constexpr std::array<unsigned char, 256> kLower = MakeLowerTable();
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -69,7 +68,7 @@ unsigned char FromUnicode(char32_t code) {
   return '?';
 }
 
-unsigned char ToLower(unsigned char byte) { return kLower[byte]; }
+const std::array<unsigned char, 256> kLowerTable = MakeLowerTable();
 
 std::string ToUtf8(std::string_view text) {
   std::string out;

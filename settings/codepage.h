@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,7 +19,8 @@ unsigned char FromUnicode(char32_t code);
 
 // Lower case by the code page's own case pairs (A-Z, and for example
 // Č 0xC8 -> č 0xE8, Š 0x8A -> š 0x9A, Ž 0x8E -> ž 0x9E).
-unsigned char ToLower(unsigned char byte);
+extern const std::array<unsigned char, 256> kLowerTable;
+inline unsigned char ToLower(unsigned char byte) { return kLowerTable[byte]; }
 
 std::string ToUtf8(std::string_view text);
 std::string FromUtf16(std::u16string_view text);

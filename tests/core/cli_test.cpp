@@ -61,7 +61,11 @@ TEST(CliDemo, ExitStatusesAndMessages) {
   EXPECT_EQ(RunCli("--dataset 2 --write-results"), 2);
   EXPECT_EQ(ReadFile("err.txt"), "Datoteka MedlineTestK31.txt nije na\xC4\x91" "ena!\n");
 
+  // The menu dialog's order holds: the (empty) results are written all the same.
+  EXPECT_NE(ReadFile("Rezultati.txt").find("Ukupan broj dokumenata u setu za testiranje: 0\r\n"), std::string::npos);
+
   // A folder where the results file should go: it cannot be created.
+  fs::remove("Rezultati.txt");
   fs::create_directory("Rezultati.txt");
   EXPECT_EQ(RunCli("--dataset 1 --write-results"), 3);
   EXPECT_EQ(ReadFile("err.txt"), "Nije mogu\xC4\x87" "e zapisati datoteku Rezultati.txt!\n");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/tokenizer.h"
+#include "settings/codepage.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ struct TokenCase {
 };
 
 std::vector<std::string> Tokens(const TokenCase& c) {
-  StringSet stops(c.stopWords.begin(), c.stopWords.end());
+  CWordMap<bool> stops;
+  for (const auto& word : c.stopWords) stops.Insert(word, true);
   CWordFilter filter(c.useStopWords, c.minWordLength, stops);
   std::string scratch;
   std::vector<std::string> words;
@@ -61,6 +63,27 @@ TEST(Tokenizer, NormalizeWordTrimsOnlyTheEnds) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", ""}, {"-", ""}, {"...a...", "a"}, {"a.b", "a.b"}, {"'quoted'", "quoted"}, {"\xE8" "a\xE8" "b\xE8", "a\xE8" "b"}};
   for (const auto& [in, out] : cases) EXPECT_EQ(tokenizer::NormalizeWord(in), out) << in;
+}
+
+}  // namespace
+
+namespace {
+
+// The line preparation lower-cases eight ASCII bytes at a time; every byte
+// at every position must come out as the code page's case table says.
+TEST(Tokenizer, PrepareLineLowerCasesEveryByte) {
+  std::string line = "x";
+  for (int round = 0; round < 3; ++round) {
+    for (int b = 1; b < 256; ++b) line.push_back(static_cast<char>(b));
+    line += "ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{";
+  }
+  line += "x";
+  std::string prepared;
+  tokenizer::PrepareLine(line, prepared);
+  ASSERT_EQ(prepared.size(), line.size());
+  for (size_t i = 0; i < line.size(); ++i) {
+    EXPECT_EQ(static_cast<unsigned char>(prepared[i]), cp1250::ToLower(static_cast<unsigned char>(line[i]))) << i;
+  }
 }
 
 }  // namespace

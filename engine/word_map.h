@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+// A fast 64-bit hash of a short byte string.
+inline uint64_t HashWord(std::string_view text) noexcept {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = 0x243F6A8885A308D3ull ^ (text.size() * kMul);
+  const char* p = text.data();
+  size_t n = text.size();
+  while (n >= 8) {
+    uint64_t chunk;
+    std::memcpy(&chunk, p, 8);
+    h = (h ^ chunk) * kMul;
+    h ^= h >> 29;
+    p += 8;
+    n -= 8;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, p, n);
+  h = (h ^ tail) * kMul;
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  h ^= h >> 32;
+  return h;
+}
+
+// An open-addressing map from words to small values, the lookup index that
+// sits beside the ordered word lists. Keys are views: the caller keeps the
+// bytes alive (they are the words of the entries the values point at).
+template <typename Value>
+class CWordMap {
+ public:
+  CWordMap() { m_slots.resize(16); }
+
+  const Value* Find(std::string_view key) const { return Find(key, HashWord(key)); }
+  // The same with the key's hash already known (HashWord of the key).
+  const Value* Find(std::string_view key, uint64_t h) const {
+    for (size_t i = h & Mask();; i = (i + 1) & Mask()) {
+      const Slot& slot = m_slots[i];
+      if (!slot.used) return nullptr;
+      if (slot.hash == h && slot.key == key) return &slot.value;
+    }
+  }
+  Value* Find(std::string_view key, uint64_t h) {
+    return const_cast<Value*>(static_cast<const CWordMap&>(*this).Find(key, h));
+  }
+  Value* Find(std::string_view key) { return Find(key, HashWord(key)); }
+
+  // Adds a key that is not in the map yet.
+  void Insert(std::string_view key, Value value) { Insert(key, HashWord(key), value); }
+  void Insert(std::string_view key, uint64_t h, Value value) {
+    if ((m_size + 1) * 2 > m_slots.size()) Grow();
+    Place(Slot{h, key, value, true});
+    ++m_size;
+  }
+
+  void Erase(std::string_view key) {
+    const uint64_t h = HashWord(key);
+    size_t i = h & Mask();
+    for (;; i = (i + 1) & Mask()) {
+      if (!m_slots[i].used) return;
+      if (m_slots[i].hash == h && m_slots[i].key == key) break;
+    }
+    // Backward-shift deletion keeps every probe chain unbroken.
+    for (size_t j = (i + 1) & Mask();; j = (j + 1) & Mask()) {
+      if (!m_slots[j].used) break;
+      const size_t home = m_slots[j].hash & Mask();
+      const bool movable = (j > i) ? (home <= i || home > j) : (home <= i && home > j);
+      if (movable) {
+        m_slots[i] = m_slots[j];
+        i = j;
+      }
+    }
+    m_slots[i] = Slot{};
+    --m_size;
+  }
+
+  void Clear() {
+    m_slots.assign(16, Slot{});
+    m_size = 0;
+  }
+  size_t size() const { return m_size; }
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    std::string_view key;
+    Value value{};
+    bool used = false;
+  };
+
+  size_t Mask() const { return m_slots.size() - 1; }
+  void Place(const Slot& slot) {
+    size_t i = slot.hash & Mask();
+    while (m_slots[i].used) i = (i + 1) & Mask();
+    m_slots[i] = slot;
+  }
+  void Grow() {
+    std::vector<Slot> old(m_slots.size() * 2);
+    old.swap(m_slots);
+    for (const Slot& slot : old)
+      if (slot.used) Place(slot);
+  }
+
+  std::vector<Slot> m_slots;
+  size_t m_size = 0;
+};
