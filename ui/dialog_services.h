@@ -1,0 +1,25 @@
+#pragma once
+
+class IMessageSink;
+class IProgressSink;
+class CBayesModel;
+class CKnnModel;
+class CClassificationResults;
+
+// Shows the analysis dialogs. The application runs them modally; tests and
+// the screenshot tour put something else in their place.
+class IAnalysisViewer {
+ public:
+  virtual ~IAnalysisViewer() = default;
+  virtual void ShowLearned(const CBayesModel& model) = 0;
+  virtual void ShowLearned(const CKnnModel& model) = 0;
+  virtual void ShowResults(const CClassificationResults& results) = 0;
+};
+
+// What the dialogs need from outside, lent by the application object (or a
+// test). None of them is owned here.
+struct CUiServices {
+  IMessageSink* messages = nullptr;
+  IProgressSink* progress = nullptr;
+  IAnalysisViewer* viewer = nullptr;
+};

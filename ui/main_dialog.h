@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "settings/postavke.h"
+#include "ui/dialog_services.h"
+
+namespace Ui {
+class MainDialog;
+class AboutDialog;
+}
+class QCheckBox;
+
+// "O programu Sortilo" (template 100).
+class CAboutDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CAboutDialog(QWidget* parent = nullptr);
+  ~CAboutDialog() override;
+
+ private:
+  std::unique_ptr<Ui::AboutDialog> m_ui;
+};
+
+// The settings dialog "Sortilo v0.9" (template 136), the program's main
+// window. It owns the settings record of the run: filled from
+// "postavke.data" at start (or the defaults shown), written on "Spremi
+// postavke", and copied from the controls before every use.
+class CMainDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CMainDialog(const CUiServices& services, QWidget* parent = nullptr);
+  ~CMainDialog() override;
+
+  const CPostavke& Settings() const { return m_postavke; }
+
+  // Opens the menu dialog of an algorithm and runs it modally; replaceable
+  // for the screenshot tour.
+  using MenuRunner = std::function<void(int algorithm, const CPostavke& settings, const CUiServices& services)>;
+  void SetMenuRunner(MenuRunner runner) { m_runMenu = std::move(runner); }
+
+  void accept() override;
+
+ private:
+  void OnInitDialog();
+  void UpdateData(bool fromControls);
+  void CopyControlsToRecord();
+  void SetParserRule(int index);
+  void OnSaveSettings();
+  void OnRunClassifier();
+  void OnAbout();
+
+  CPostavke m_postavke;
+  // Checkbox states in the order 1066, 1060, 1069, 1063, 1068, 1062, 1065,
+  // 1059, 1070, 1058, 1067, 1061 (0 clear, 1 ticked).
+  std::array<int32_t, 12> m_nChecks{};
+  int32_t m_nAlgorithm = -1;
+  int32_t m_nDataset = -1;
+  int32_t m_nParser = -1;
+  QString m_strStopWordsFile;
+
+  CUiServices m_services;
+  MenuRunner m_runMenu;
+  std::unique_ptr<Ui::MainDialog> m_ui;
+};
+
+// Runs CBayesMenuDialog (algorithm 0) or CKnnMenuDialog (any other) modally.
+void RunMenuDialog(int algorithm, const CPostavke& settings, const CUiServices& services);

@@ -1,0 +1,433 @@
+#include "ui/ms_chart.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/dialog_units.h"
+
+namespace {
+
+constexpr int kMaxAxisLabel = 18;      // longer category labels are cut on the axis
+constexpr int kBarValueLabels = 12;    // bars carry their value up to this many
+constexpr double kPieLabelShare = 0.03;  // smaller slices are labelled only by tool tip
+constexpr int kPieLabels = 12;
+
+// Slices next to each other must be told apart: a qualitative palette.
+constexpr QRgb kPiePalette[] = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd,
+                                0x8c564b, 0xe377c2, 0x7f7f7f, 0xbcbd22, 0x17becf};
+
+double Finite(double value) { return std::isfinite(value) ? value : 0.0; }
+
+QString Elided(const QString& text) {
+  return text.size() > kMaxAxisLabel ? text.left(kMaxAxisLabel - 1) + QChar(0x2026) : text;
+}
+
+QString ValueText(double value) { return QString::number(value, 'g', 6); }
+
+QFont ChartFont(int points, bool bold = false) {
+  QFont font = DialogFont();
+  font.setPointSize(points);
+  font.setBold(bold);
+  return font;
+}
+
+// A value axis from `bottom` to at least `top` with a round step and about
+// five to seven ticks.
+void SetNiceRange(QValueAxis& axis, double bottom, double top) {
+  if (!(top > bottom)) top = bottom + 1.0;
+  const double raw = (top - bottom) / 5.0;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = 10.0 * magnitude;
+  for (double factor : {1.0, 2.0, 2.5, 5.0})
+    if (factor * magnitude >= raw) {
+      step = factor * magnitude;
+      break;
+    }
+  const double low = std::floor(bottom / step) * step;
+  const double high = std::ceil(top / step - 1e-9) * step;
+  axis.setRange(low, high);
+  axis.setTickCount(static_cast<int>(std::lround((high - low) / step)) + 1);
+}
+
+void ShowTip(bool on, const QString& text) {
+  if (on)
+    QToolTip::showText(QCursor::pos(), text);
+  else
+    QToolTip::hideText();
+}
+
+}  // namespace
+
+// --- data grid ---
+
+void CMSChartDataGrid::SetColumnCount(int count) { m_chart.Resize(m_chart.m_rows, count); }
+void CMSChartDataGrid::SetColumnLabelCount(int) { m_chart.Changed(); }
+void CMSChartDataGrid::SetRowCount(int count) { m_chart.Resize(count, m_chart.m_columns); }
+
+void CMSChartDataGrid::SetData(int row, int column, double value, int nullFlag) {
+  m_chart.SetValue(row, column, nullFlag != 0 ? 0.0 : value);
+}
+
+void CMSChartDataGrid::SetColumnLabel(int column, int, const QString& text) {
+  m_chart.SetLabel(m_chart.m_columnLabels, column, text);
+}
+
+void CMSChartDataGrid::SetRowLabel(int row, int, const QString& text) {
+  m_chart.SetLabel(m_chart.m_rowLabels, row, text);
+}
+
+// --- chart ---
+
+CMSChart::CMSChart(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_scroll = new QScrollArea(this);
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setWidgetResizable(true);
+  m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_view = new QChartView(m_scroll);
+  m_view->setRenderHint(QPainter::Antialiasing);
+  m_view->setFrameShape(QFrame::NoFrame);
+  m_scroll->setWidget(m_view);
+  layout->addWidget(m_scroll);
+  QChart* chart = m_view->chart();
+  chart->setAnimationOptions(QChart::NoAnimation);
+  chart->setBackgroundRoundness(0);
+  chart->setMargins(QMargins(2, 2, 2, 2));
+  chart->legend()->hide();
+  chart->setTitleFont(ChartFont(8, true));
+}
+
+CMSChart::~CMSChart() = default;
+
+void CMSChart::setChartTitle(const QString& title) {
+  m_chartTitle = title;
+  Changed();
+}
+void CMSChart::setCategoryAxisTitle(const QString& title) {
+  m_categoryAxisTitle = title;
+  Changed();
+}
+void CMSChart::setValueAxisTitle(const QString& title) {
+  m_valueAxisTitle = title;
+  Changed();
+}
+
+void CMSChart::SetColumn(int column) { m_column = column; }
+void CMSChart::SetColumnCount(int count) { Resize(m_rows, count); }
+void CMSChart::SetColumnLabel(const QString& text) { SetLabel(m_columnLabels, m_column, text); }
+void CMSChart::SetColumnLabelCount(int) { Changed(); }
+void CMSChart::SetColumnLabelIndex(int) { Changed(); }
+void CMSChart::SetRow(int row) { m_row = row; }
+void CMSChart::SetRowCount(int count) { Resize(count, m_columns); }
+void CMSChart::SetRowLabel(const QString& text) { SetLabel(m_rowLabels, m_row, text); }
+void CMSChart::SetRowLabelCount(int) { Changed(); }
+
+void CMSChart::SetData(const QString& text) {
+  bool ok = false;
+  const double value = text.trimmed().toDouble(&ok);  // C locale, as the figures are written
+  SetValue(m_row, m_column, ok ? value : 0.0);
+}
+
+double CMSChart::Value(int row, int column) const {
+  if (row < 1 || row > m_rows || column < 1 || column > m_columns) return 0.0;
+  return m_values[static_cast<size_t>(row - 1) * static_cast<size_t>(m_columns) + static_cast<size_t>(column - 1)];
+}
+
+QString CMSChart::ColumnLabel(int column) const {
+  return column >= 1 && column <= static_cast<int>(m_columnLabels.size()) ? m_columnLabels[static_cast<size_t>(column - 1)]
+                                                                            : QString();
+}
+
+QString CMSChart::RowLabel(int row) const {
+  return row >= 1 && row <= static_cast<int>(m_rowLabels.size()) ? m_rowLabels[static_cast<size_t>(row - 1)] : QString();
+}
+
+std::vector<double> CMSChart::SeriesValues() const {
+  std::vector<double> values;
+  if (m_columns == 1 && m_rows > 1) {
+    for (int row = 1; row <= m_rows; ++row) values.push_back(Value(row, 1));
+  } else {
+    // One row across the columns; further rows follow one after the other.
+    for (int row = 1; row <= m_rows; ++row)
+      for (int column = 1; column <= m_columns; ++column) values.push_back(Value(row, column));
+  }
+  return values;
+}
+
+std::vector<QString> CMSChart::SeriesLabels() const {
+  std::vector<QString> labels;
+  if (m_columns == 1 && m_rows > 1) {
+    for (int row = 1; row <= m_rows; ++row) labels.push_back(RowLabel(row));
+  } else {
+    for (int row = 1; row <= m_rows; ++row)
+      for (int column = 1; column <= m_columns; ++column) labels.push_back(ColumnLabel(column));
+  }
+  return labels;
+}
+
+void CMSChart::Resize(int rows, int columns) {
+  rows = std::max(rows, 0);
+  columns = std::max(columns, 0);
+  std::vector<double> values(static_cast<size_t>(rows) * static_cast<size_t>(columns), 0.0);
+  for (int row = 1; row <= std::min(rows, m_rows); ++row)
+    for (int column = 1; column <= std::min(columns, m_columns); ++column)
+      values[static_cast<size_t>(row - 1) * static_cast<size_t>(columns) + static_cast<size_t>(column - 1)] =
+          Value(row, column);
+  m_values = std::move(values);
+  m_rows = rows;
+  m_columns = columns;
+  m_columnLabels.resize(static_cast<size_t>(columns));
+  m_rowLabels.resize(static_cast<size_t>(rows));
+  Changed();
+}
+
+void CMSChart::SetValue(int row, int column, double value) {
+  if (row < 1 || row > m_rows || column < 1 || column > m_columns) return;
+  m_values[static_cast<size_t>(row - 1) * static_cast<size_t>(m_columns) + static_cast<size_t>(column - 1)] = value;
+  Changed();
+}
+
+void CMSChart::SetLabel(std::vector<QString>& labels, int index, const QString& text) {
+  if (index < 1 || index > static_cast<int>(labels.size())) return;
+  labels[static_cast<size_t>(index - 1)] = text;
+  Changed();
+}
+
+void CMSChart::Changed() {
+  m_dirty = true;
+  if (m_rebuildQueued) return;
+  m_rebuildQueued = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_rebuildQueued = false;
+        Rebuild();
+      },
+      Qt::QueuedConnection);
+}
+
+void CMSChart::showEvent(QShowEvent* event) {
+  Rebuild();
+  QWidget::showEvent(event);
+}
+
+void CMSChart::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  m_dirty = true;  // label rotation and scrolling depend on the width
+  if (isVisible()) Rebuild();
+}
+
+CMSChart::Kind CMSChart::ChartKind() {
+  Rebuild();
+  return m_kind;
+}
+
+QChart* CMSChart::Chart() {
+  Rebuild();
+  return m_view->chart();
+}
+
+void CMSChart::Rebuild() {
+  if (!m_dirty) return;
+  m_dirty = false;
+  QChart& chart = *m_view->chart();
+  chart.removeAllSeries();
+  for (QAbstractAxis* axis : chart.axes()) {
+    chart.removeAxis(axis);
+    axis->deleteLater();
+  }
+  chart.legend()->hide();
+  chart.setTitle(m_chartTitle);
+  m_minimumPlotWidth = 0;
+
+  std::vector<double> values = SeriesValues();
+  for (double& value : values) value = Finite(value);
+  const std::vector<QString> labels = SeriesLabels();
+  if (values.empty())
+    m_kind = Kind::Empty;
+  else if (m_chartTitle.startsWith(QLatin1String("Udjeli")))
+    m_kind = Kind::Pie;
+  else if (values.size() > static_cast<size_t>(kLineThreshold))
+    m_kind = Kind::Line;
+  else
+    m_kind = Kind::Bars;
+
+  switch (m_kind) {
+    case Kind::Pie:
+      BuildPie(chart, values, labels);
+      break;
+    case Kind::Line:
+      BuildLine(chart, values);
+      break;
+    case Kind::Bars:
+      BuildBars(chart, values, labels);
+      break;
+    case Kind::Empty:
+      break;
+  }
+  FitWidth();
+}
+
+void CMSChart::FitWidth() {
+  m_view->setMinimumWidth(m_minimumPlotWidth);
+  m_scroll->horizontalScrollBar()->setValue(0);
+}
+
+void CMSChart::BuildBars(QChart& chart, const std::vector<double>& values, const std::vector<QString>& labels) {
+  const int n = static_cast<int>(values.size());
+  auto* set = new QBarSet(QString());
+  QList<qreal> list(values.begin(), values.end());
+  set->append(list);
+  auto* series = new QBarSeries();
+  series->append(set);
+  series->setBarWidth(0.7);
+  if (n <= kBarValueLabels) {
+    series->setLabelsVisible(true);
+    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    series->setLabelsPrecision(5);
+    set->setLabelColor(Qt::black);
+    set->setLabelFont(ChartFont(7));
+  }
+  chart.addSeries(series);
+
+  // Category texts must be unique on the axis: repeats and empty labels are
+  // told apart by invisible zero-width spaces.
+  const QFont labelFont = ChartFont(7);
+  const QFontMetrics metrics(labelFont);
+  QStringList categories;
+  QSet<QString> seen;
+  int widest = 0;
+  for (int i = 0; i < n; ++i) {
+    QString text = Elided(i < static_cast<int>(labels.size()) ? labels[static_cast<size_t>(i)] : QString());
+    widest = std::max(widest, metrics.horizontalAdvance(text));
+    while (seen.contains(text)) text += QChar(0x200B);
+    seen.insert(text);
+    categories << text;
+  }
+  auto* axisX = new QBarCategoryAxis();
+  axisX->append(categories);
+  axisX->setLabelsFont(labelFont);
+  axisX->setTitleText(m_categoryAxisTitle);
+  axisX->setTitleFont(ChartFont(7, true));
+  axisX->setGridLineVisible(false);
+  // Labels across when they fit, upright when not, and a scrolled chart
+  // when even upright labels would overlap.
+  const int plotWidth = std::max(width() - metrics.height() * 6, 50);
+  if (n * (widest + metrics.height()) > plotWidth) {
+    axisX->setLabelsAngle(-90);
+    const int perColumn = metrics.height() + 3;
+    if (n * perColumn > plotWidth) m_minimumPlotWidth = n * perColumn + metrics.height() * 6;
+  }
+  chart.addAxis(axisX, Qt::AlignBottom);
+  series->attachAxis(axisX);
+
+  const double top = *std::max_element(values.begin(), values.end());
+  const double bottom = std::min(0.0, *std::min_element(values.begin(), values.end()));
+  auto* axisY = new QValueAxis();
+  // Room above the highest bar for its value label.
+  SetNiceRange(*axisY, bottom, n <= kBarValueLabels ? top * 1.08 : top);
+  axisY->setLabelFormat(QStringLiteral("%g"));
+  axisY->setLabelsFont(labelFont);
+  axisY->setTitleText(m_valueAxisTitle);
+  axisY->setTitleFont(ChartFont(7, true));
+  chart.addAxis(axisY, Qt::AlignLeft);
+  series->attachAxis(axisY);
+
+  connect(set, &QBarSet::hovered, this, [labels, values](bool on, int index) {
+    if (index < 0 || index >= static_cast<int>(values.size())) return;
+    const QString& label = labels[static_cast<size_t>(index)];
+    ShowTip(on, (label.isEmpty() ? QString::number(index + 1) : label) + QStringLiteral(": ") +
+                    ValueText(values[static_cast<size_t>(index)]));
+  });
+}
+
+void CMSChart::BuildLine(QChart& chart, const std::vector<double>& values) {
+  QList<QPointF> points;
+  points.reserve(static_cast<qsizetype>(values.size()));
+  for (size_t i = 0; i < values.size(); ++i) points.append(QPointF(static_cast<double>(i + 1), values[i]));
+  auto* series = new QLineSeries();
+  series->replace(points);
+  QPen pen(QColor(32, 97, 168));
+  pen.setWidthF(1.0);
+  series->setPen(pen);
+  chart.addSeries(series);
+
+  const QFont labelFont = ChartFont(7);
+  auto* axisX = new QValueAxis();
+  axisX->setRange(1, static_cast<double>(values.size()));
+  axisX->setLabelFormat(QStringLiteral("%d"));
+  axisX->setTickCount(11);
+  axisX->setLabelsFont(labelFont);
+  axisX->setTitleText(m_categoryAxisTitle);
+  axisX->setTitleFont(ChartFont(7, true));
+  chart.addAxis(axisX, Qt::AlignBottom);
+  series->attachAxis(axisX);
+
+  const double top = *std::max_element(values.begin(), values.end());
+  const double bottom = std::min(0.0, *std::min_element(values.begin(), values.end()));
+  auto* axisY = new QValueAxis();
+  SetNiceRange(*axisY, bottom, top);
+  axisY->setLabelFormat(QStringLiteral("%g"));
+  axisY->setLabelsFont(labelFont);
+  axisY->setTitleText(m_valueAxisTitle);
+  axisY->setTitleFont(ChartFont(7, true));
+  chart.addAxis(axisY, Qt::AlignLeft);
+  series->attachAxis(axisY);
+
+  connect(series, &QLineSeries::hovered, this, [values](const QPointF& point, bool on) {
+    const auto index = static_cast<qsizetype>(std::lround(point.x())) - 1;
+    if (index < 0 || index >= static_cast<qsizetype>(values.size())) return;
+    ShowTip(on, QString::number(index + 1) + QStringLiteral(": ") + ValueText(values[static_cast<size_t>(index)]));
+  });
+}
+
+void CMSChart::BuildPie(QChart& chart, const std::vector<double>& values, const std::vector<QString>& labels) {
+  auto* series = new QPieSeries();
+  const int n = static_cast<int>(values.size());
+  for (int i = 0; i < n; ++i) series->append(labels[static_cast<size_t>(i)], std::max(values[static_cast<size_t>(i)], 0.0));
+  chart.addSeries(series);
+  // Percentages are right only once every slice is in.
+  const QList<QPieSlice*> slices = series->slices();
+  std::vector<int> order(static_cast<size_t>(slices.size()));
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return slices[a]->value() > slices[b]->value(); });
+  for (int i = 0; i < slices.size(); ++i) {
+    QPieSlice* slice = slices[i];
+    const QString name = labels[static_cast<size_t>(i)];
+    const double share = slice->percentage();
+    slice->setLabel(QStringLiteral("%1 (%2 %)").arg(Elided(name)).arg(share * 100.0, 0, 'f', 1));
+    slice->setLabelFont(ChartFont(7));
+    slice->setColor(QColor(kPiePalette[i % std::size(kPiePalette)]));
+    slice->setBorderColor(Qt::white);
+    connect(slice, &QPieSlice::hovered, this, [slice, name, share](bool on) {
+      slice->setExploded(on);
+      ShowTip(on, QStringLiteral("%1: %2 (%3 %)").arg(name, ValueText(slice->value())).arg(share * 100.0, 0, 'f', 2));
+    });
+  }
+  // The larger slices are labelled beside the pie, every one by tool tip.
+  series->setPieSize(0.55);
+  int labelled = 0;
+  for (int index : order) {
+    if (slices[index]->percentage() < kPieLabelShare || labelled >= kPieLabels) break;
+    slices[index]->setLabelVisible(true);
+    slices[index]->setLabelArmLengthFactor(0.08);
+    ++labelled;
+  }
+}
