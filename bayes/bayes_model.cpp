@@ -3,26 +3,13 @@
 #include <algorithm>
 
 void CWordEntry::AddOccurrence(std::string_view category, int32_t categoryIndex) {
-  if (categoryIndex < 0) {
-    // A category outside the list: found by name.
-    for (auto& occurrence : m_lstOccurrences) {
-      if (occurrence.m_nCategory < 0 && occurrence.m_strCategory == category) {
-        ++occurrence.m_nCount;
-        return;
-      }
+  for (auto& occurrence : m_lstOccurrences) {
+    if (occurrence.m_strCategory == category) {
+      ++occurrence.m_nCount;
+      return;
     }
-    m_lstOccurrences.emplace_back(std::string(category), categoryIndex);
-    return;
-  }
-  const auto at = static_cast<size_t>(categoryIndex);
-  if (at >= m_vecRecordOf.size()) m_vecRecordOf.resize(at + 1, 0);
-  int32_t& record = m_vecRecordOf[at];
-  if (record != 0) {
-    ++m_lstOccurrences[static_cast<size_t>(record - 1)].m_nCount;
-    return;
   }
   m_lstOccurrences.emplace_back(std::string(category), categoryIndex);
-  record = static_cast<int32_t>(m_lstOccurrences.size());
 }
 
 float CWordEntry::GetProbability(std::string_view category) const {
@@ -52,6 +39,8 @@ CWordEntry* CWordDictionary::AddOccurrences(std::string_view word, uint64_t hash
   bucket.push_back(std::make_unique<CWordEntry>(std::string(word)));
   CWordEntry* entry = bucket.back().get();
   m_index.Insert(entry->m_strWord, hash, entry);
+  entry->m_nOrdinal = static_cast<int32_t>(m_byOrdinal.size());
+  m_byOrdinal.push_back(entry);
   ++m_nWords;
   return entry;
 }
@@ -65,12 +54,34 @@ const CWordEntry* CWordDictionary::Find(std::string_view word, uint64_t hash) co
   return found == nullptr ? nullptr : *found;
 }
 
+void CWordDictionary::CountOccurrences(CWordEntry& entry, const std::vector<int32_t>& categories,
+                                       const CCategoryList& names) {
+  for (const int32_t category : categories) {
+    CPairCounter::Slot& slot = m_pending.At(static_cast<uint32_t>(entry.m_nOrdinal), static_cast<uint32_t>(category));
+    if (slot.record < 0) {
+      slot.record = static_cast<int32_t>(entry.m_lstOccurrences.size());
+      entry.m_lstOccurrences.emplace_back(names.m_lstCategories[static_cast<size_t>(category)].m_strName, category);
+      entry.m_lstOccurrences.back().m_nCount = 0;
+    }
+    ++slot.count;
+  }
+}
+
+void CWordDictionary::FlushCounts() {
+  if (m_pending.empty()) return;
+  m_pending.ForEach([this](uint32_t ordinal, uint32_t, const CPairCounter::Slot& slot) {
+    m_byOrdinal[ordinal]->m_lstOccurrences[static_cast<size_t>(slot.record)].m_nCount += slot.count;
+  });
+  m_pending.Clear();
+}
+
 void CWordDictionary::Prune(int32_t minimum) {
   for (auto& bucket : m_Buckets) {
     const auto kept = std::stable_partition(bucket.begin(), bucket.end(),
                                             [minimum](const auto& entry) { return entry->TotalCount() >= minimum; });
     for (auto it = kept; it != bucket.end(); ++it) {
       m_index.Erase((*it)->m_strWord);
+      m_byOrdinal[static_cast<size_t>((*it)->m_nOrdinal)] = nullptr;
       --m_nWords;
     }
     bucket.erase(kept, bucket.end());
@@ -122,6 +133,8 @@ void CWordDictionary::BuildScoringTable(const CCategoryList& categories) {
 void CWordDictionary::Clear() {
   for (auto& bucket : m_Buckets) bucket.clear();
   m_index.Clear();
+  m_byOrdinal.clear();
+  m_pending.Clear();
   m_nWords = 0;
 }
 
@@ -135,10 +148,7 @@ void CBayesModel::AddWord(std::string_view word, std::string_view category) {
 
 void CBayesModel::AddWordForCategories(std::string_view word, uint64_t hash, const std::vector<int32_t>& categories) {
   if (categories.empty()) return;
-  CWordEntry* entry = m_Dictionary.AddOccurrences(word, hash);
-  for (const int32_t index : categories) {
-    entry->AddOccurrence(m_Categories.m_lstCategories[static_cast<size_t>(index)].m_strName, index);
-  }
+  m_Dictionary.CountOccurrences(*m_Dictionary.AddOccurrences(word, hash), categories, m_Categories);
   m_bScoringTableReady = false;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/category.h"
+#include "engine/pair_counter.h"
 #include "engine/string_hash.h"
 #include "engine/text_output.h"
 #include "engine/word_map.h"
@@ -50,10 +51,7 @@ class CWordEntry {
   // (its probability, or the category's default). Built after training.
   std::vector<float> m_vecScoring;
 
- private:
-  // Per category position, 1 + the position of its record in m_lstOccurrences
-  // (0: none yet), so that counting does not walk the records.
-  std::vector<int32_t> m_vecRecordOf;
+  int32_t m_nOrdinal = -1;  // number of the entry in its dictionary, in order of creation
 };
 
 // The naive Bayes dictionary: 28 buckets by first byte (a..z, digits,
@@ -66,6 +64,11 @@ class CWordDictionary {
   void AddWord(std::string_view word, std::string_view category, int32_t categoryIndex);
   // The entry of a word with its HashWord, created when new.
   CWordEntry* AddOccurrences(std::string_view word, uint64_t hash);
+  // Counts one occurrence of the entry in each category position of
+  // `categories`. A new category gets its record at once; the counts reach
+  // the records at FlushCounts.
+  void CountOccurrences(CWordEntry& entry, const std::vector<int32_t>& categories, const CCategoryList& names);
+  void FlushCounts();
   const CWordEntry* Find(std::string_view word) const { return Find(word, HashWord(word)); }
   const CWordEntry* Find(std::string_view word, uint64_t hash) const;
 
@@ -89,6 +92,8 @@ class CWordDictionary {
 
  private:
   CWordMap<CWordEntry*> m_index;  // keys are the entries' own words
+  std::vector<CWordEntry*> m_byOrdinal;  // entries by m_nOrdinal; removed ones are null
+  CPairCounter m_pending;                // (entry, category) -> record and pending count
 };
 
 // What naive Bayes learns: the categories with their counts and
@@ -102,10 +107,14 @@ class CBayesModel {
 
   void AddWord(std::string_view word, std::string_view category);
   // Counts one occurrence of `word` (with its HashWord) for each category
-  // position in `categories`, in order.
+  // position in `categories`, in order. The counts reach the occurrence
+  // records when the dictionary flushes them (pruning does it first).
   void AddWordForCategories(std::string_view word, uint64_t hash, const std::vector<int32_t>& categories);
   void AddCategoryDocument(std::string_view category) { m_Categories.AddDocument(category); }
-  void PruneRareWords(int32_t minimum) { m_Dictionary.Prune(minimum); }
+  void PruneRareWords(int32_t minimum) {
+    m_Dictionary.FlushCounts();
+    m_Dictionary.Prune(minimum);
+  }
   void CountDistinctWords() { m_Dictionary.CountDistinctWords(m_Categories); }
   void ComputeCategoryProbabilities() { m_Categories.ComputeProbabilities(m_Dictionary.m_nWords); }
   void ComputeWordProbabilities();

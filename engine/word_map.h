@@ -20,7 +20,7 @@ inline uint64_t HashWord(std::string_view text) noexcept {
     n -= 8;
   }
   uint64_t tail = 0;
-  std::memcpy(&tail, p, n);
+  if (n > 0) std::memcpy(&tail, p, n);
   h = (h ^ tail) * kMul;
   h ^= h >> 32;
   h *= 0xD6E8FEB86659FD93ull;
@@ -42,7 +42,7 @@ class CWordMap {
     for (size_t i = h & Mask();; i = (i + 1) & Mask()) {
       const Slot& slot = m_slots[i];
       if (!slot.used) return nullptr;
-      if (slot.hash == h && slot.key == key) return &slot.value;
+      if (slot.hash == h && slot.Matches(key)) return &slot.value;
     }
   }
   Value* Find(std::string_view key, uint64_t h) {
@@ -54,7 +54,7 @@ class CWordMap {
   void Insert(std::string_view key, Value value) { Insert(key, HashWord(key), value); }
   void Insert(std::string_view key, uint64_t h, Value value) {
     if ((m_size + 1) * 2 > m_slots.size()) Grow();
-    Place(Slot{h, key, value, true});
+    Place(Slot(h, key, value));
     ++m_size;
   }
 
@@ -63,7 +63,7 @@ class CWordMap {
     size_t i = h & Mask();
     for (;; i = (i + 1) & Mask()) {
       if (!m_slots[i].used) return;
-      if (m_slots[i].hash == h && m_slots[i].key == key) break;
+      if (m_slots[i].hash == h && m_slots[i].Matches(key)) break;
     }
     // Backward-shift deletion keeps every probe chain unbroken.
     for (size_t j = (i + 1) & Mask();; j = (j + 1) & Mask()) {
@@ -86,11 +86,25 @@ class CWordMap {
   size_t size() const { return m_size; }
 
  private:
+  // A slot keeps the first bytes of its key, so that most lookups compare
+  // without following the key into the entry that owns it.
   struct Slot {
+    static constexpr size_t kInline = 16;
+    Slot() = default;
+    Slot(uint64_t h, std::string_view k, Value v) : hash(h), key(k), value(v), used(true) {
+      if (!k.empty()) std::memcpy(prefix, k.data(), k.size() < kInline ? k.size() : kInline);
+    }
+    bool Matches(std::string_view other) const {
+      if (other.size() != key.size()) return false;
+      if (other.empty()) return true;
+      if (other.size() <= kInline) return std::memcmp(prefix, other.data(), other.size()) == 0;
+      return std::memcmp(prefix, other.data(), kInline) == 0 && key == other;
+    }
     uint64_t hash = 0;
     std::string_view key;
     Value value{};
     bool used = false;
+    char prefix[kInline] = {};
   };
 
   size_t Mask() const { return m_slots.size() - 1; }
