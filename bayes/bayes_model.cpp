@@ -113,23 +113,6 @@ void CWordDictionary::ComputeProbabilities(const CCategoryList& categories) {
   }
 }
 
-void CWordDictionary::BuildScoringTable(const CCategoryList& categories) {
-  for (auto& bucket : m_Buckets) {
-    for (auto& entry : bucket) {
-      entry->m_vecScoring.assign(categories.size(), 0.0f);
-      for (const auto& occurrence : entry->m_lstOccurrences) {
-        if (occurrence.m_nCategory < 0) continue;
-        // Only the first record of a category counts, as a walk would find it.
-        float& slot = entry->m_vecScoring[static_cast<size_t>(occurrence.m_nCategory)];
-        if (slot == 0.0f) slot = occurrence.m_fProbability;
-      }
-      for (size_t c = 0; c < categories.size(); ++c) {
-        if (entry->m_vecScoring[c] == 0.0f) entry->m_vecScoring[c] = categories.m_lstCategories[c].m_fDefault;
-      }
-    }
-  }
-}
-
 void CWordDictionary::Clear() {
   for (auto& bucket : m_Buckets) bucket.clear();
   m_index.Clear();
@@ -154,7 +137,9 @@ void CBayesModel::AddWordForCategories(std::string_view word, uint64_t hash, con
 
 void CBayesModel::ComputeWordProbabilities() {
   m_Dictionary.ComputeProbabilities(m_Categories);
-  m_Dictionary.BuildScoringTable(m_Categories);
+  m_vecDefaults.clear();
+  for (const auto& record : m_Categories.m_lstCategories) m_vecDefaults.push_back(record.m_fDefault);
+  m_vecFactors = m_vecDefaults;
   m_bScoringTableReady = true;
 }
 
@@ -167,18 +152,31 @@ void CBayesModel::ScoreWord(std::string_view word, uint64_t hash) {
   const CWordEntry* entry = m_Dictionary.Find(word, hash);
   if (entry == nullptr) return;
   auto& records = m_Categories.m_lstCategories;
-  if (m_bScoringTableReady && !m_bReferenceScoring) {
+  if (m_bScoringTableReady && !m_bReferenceScoring && m_vecDefaults.size() == records.size()) {
     const size_t n = records.size();
     if (!m_bScoresPending) {
       m_vecScores.resize(n);
       for (size_t c = 0; c < n; ++c) m_vecScores[c] = records[c].m_fScore;
       m_bScoresPending = true;
     }
-    const float* factors = entry->m_vecScoring.data();
+    // The word's probability where it occurred (the first record of a
+    // category counts, and a probability of exactly 0 leaves the default).
+    float* factors = m_vecFactors.data();
+    for (auto it = entry->m_lstOccurrences.rbegin(); it != entry->m_lstOccurrences.rend(); ++it) {
+      if (it->m_nCategory < 0) continue;
+      const auto c = static_cast<size_t>(it->m_nCategory);
+      factors[c] = it->m_fProbability != 0.0f ? it->m_fProbability : m_vecDefaults[c];
+    }
     float* scores = m_vecScores.data();
     // Each product in double, from the probability times 1000, stored once as a float.
     for (size_t c = 0; c < n; ++c) {
       scores[c] = static_cast<float>(static_cast<double>(factors[c]) * 1000.0 * static_cast<double>(scores[c]));
+    }
+    for (const auto& occurrence : entry->m_lstOccurrences) {
+      if (occurrence.m_nCategory >= 0) {
+        const auto c = static_cast<size_t>(occurrence.m_nCategory);
+        factors[c] = m_vecDefaults[c];
+      }
     }
     return;
   }

@@ -47,9 +47,6 @@ class CWordEntry {
 
   std::string m_strWord;
   std::vector<CWordOccurrence> m_lstOccurrences;
-  // Per category of the list: the factor a word contributes to its score
-  // (its probability, or the category's default). Built after training.
-  std::vector<float> m_vecScoring;
 
   int32_t m_nOrdinal = -1;  // number of the entry in its dictionary, in order of creation
 };
@@ -76,8 +73,6 @@ class CWordDictionary {
   void Prune(int32_t minimum);
   void CountDistinctWords(CCategoryList& categories) const;
   void ComputeProbabilities(const CCategoryList& categories);
-  // Fills each entry's scoring factors from the computed probabilities.
-  void BuildScoringTable(const CCategoryList& categories);
   void WriteWords(std::string& out) const;
   void Clear();
 
@@ -144,8 +139,13 @@ class CBayesModel {
   CWordDictionary m_Dictionary;
 
  private:
-  bool m_bScoringTableReady = false;
+  bool m_bScoringTableReady = false;  // the defaults below are those of the records
   bool m_bReferenceScoring = false;
+  // Per category: the factor of a word never seen in it (its default); a
+  // scored word puts its own probabilities in for its categories and takes
+  // them out again, so no per-word table is needed.
+  std::vector<float> m_vecDefaults;
+  std::vector<float> m_vecFactors;
   // The running scores in one dense array while a document is scored; the
   // records' m_fScore receive them at the decision.
   std::vector<float> m_vecScores;

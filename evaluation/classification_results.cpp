@@ -38,20 +38,18 @@ bool IsCategoryIn(std::string_view text, std::string_view name) {
 }
 
 void CClassificationResults::CountCategoryOutcome(std::string_view name, int32_t kind) {
-  bool found = false;
-  for (auto& tally : m_lstCategoryTallies) {
-    if (tally->m_strName != name) continue;
-    found = true;
-    if (kind == kCorrect) ++tally->m_nCorrect;
-    else if (kind == kIncorrect) ++tally->m_nIncorrect;
-    else ++tally->m_nUndecided;
+  // Names are unique in the list, so the index finds the one tally a walk would.
+  CCategoryTally* tally = nullptr;
+  if (const auto it = m_tallyIndex.find(name); it != m_tallyIndex.end()) {
+    tally = it->second;
+  } else {
+    m_lstCategoryTallies.push_back(std::make_unique<CCategoryTally>(std::string(name)));
+    tally = m_lstCategoryTallies.back().get();
+    m_tallyIndex.emplace(tally->m_strName, tally);
   }
-  if (found) return;
-  auto tally = std::make_unique<CCategoryTally>(std::string(name));
-  if (kind == kCorrect) tally->m_nCorrect = 1;
-  else if (kind == kIncorrect) tally->m_nIncorrect = 1;
-  else tally->m_nUndecided = 1;
-  m_lstCategoryTallies.push_back(std::move(tally));
+  if (kind == kCorrect) ++tally->m_nCorrect;
+  else if (kind == kIncorrect) ++tally->m_nIncorrect;
+  else ++tally->m_nUndecided;
 }
 
 void CClassificationResults::Judge(CDocumentOutcome& outcome) {

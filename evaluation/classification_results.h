@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/string_hash.h"
 #include "engine/text_output.h"
 
 class CCategoryList;
@@ -85,6 +86,7 @@ class CClassificationResults {
   std::vector<std::unique_ptr<CDocumentOutcome>> m_lstDocuments;
 
  private:
+  StringMap<CCategoryTally*> m_tallyIndex;  // name -> tally, beside the ordered list
   void Judge(CDocumentOutcome& outcome);
   void CountPairs(std::string_view trueText, std::string_view decided, const CCategoryList& categories);
   void Recompute();

@@ -1,5 +1,6 @@
 #include "settings/settings_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -165,10 +166,25 @@ SettingsLoadResult LoadSettingsFile(const std::string& path, CPostavke& record) 
   FilePtr file(std::fopen(path.c_str(), "rb"));
   if (!file) return result;
   result.opened = true;
-  std::string bytes;
-  char buffer[4096];
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
+  // The record is at most 73 bytes before its string; read that much first,
+  // then only as many bytes as the string claims and the file holds.
+  std::string bytes(73, '\0');
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
+  if (bytes.size() == 73) {
+    ByteReader probe(bytes);
+    probe.Take(66);
+    bool wide = false;
+    if (const auto length = ReadLength(probe, &wide)) {
+      const uint64_t needed = (73 - probe.Remaining()) + (wide ? *length * 2 : *length);
+      char buffer[1 << 16];
+      while (bytes.size() < needed) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, needed - bytes.size()));
+        const size_t got = std::fread(buffer, 1, want, file.get());
+        if (got == 0) break;
+        bytes.append(buffer, got);
+      }
+    }
+  }
   result.truncated = !DeserializeSettings(bytes, record);
   return result;
 }

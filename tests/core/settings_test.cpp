@@ -151,6 +151,10 @@ TEST(SettingsFile, LoadAndSaveOnDisk) {
   EXPECT_FALSE(load.truncated);
   EXPECT_EQ(loaded, record);
 
+  // A string that claims far more bytes than the file holds.
+  WriteFile(kSettingsFileName, Bytes(record).substr(0, 66) + std::string("\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 7) + "abc");
+  EXPECT_TRUE(LoadSettingsFile(kSettingsFileName, loaded).truncated);
+
   WriteFile(kSettingsFileName, "");
   const SettingsLoadResult empty = LoadSettingsFile(kSettingsFileName, loaded);
   EXPECT_TRUE(empty.opened);
