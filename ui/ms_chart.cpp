@@ -7,6 +7,8 @@
 #include <QChartView>
 #include <QCursor>
 #include <QFontMetrics>
+#include <QGraphicsLayout>
+#include <QLabel>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -23,6 +25,7 @@
 namespace {
 
 constexpr int kMaxAxisLabel = 18;      // longer category labels are cut on the axis
+constexpr int kMaxUprightLabel = 12;   // and upright ones even shorter
 constexpr int kBarValueLabels = 12;    // bars carry their value up to this many
 constexpr double kPieLabelShare = 0.03;  // smaller slices are labelled only by tool tip
 constexpr int kPieLabels = 12;
@@ -33,8 +36,8 @@ constexpr QRgb kPiePalette[] = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd
 
 double Finite(double value) { return std::isfinite(value) ? value : 0.0; }
 
-QString Elided(const QString& text) {
-  return text.size() > kMaxAxisLabel ? text.left(kMaxAxisLabel - 1) + QChar(0x2026) : text;
+QString Elided(const QString& text, int length = kMaxAxisLabel) {
+  return text.size() > length ? text.left(length - 1) + QChar(0x2026) : text;
 }
 
 QString ValueText(double value) { return QString::number(value, 'g', 6); }
@@ -47,10 +50,10 @@ QFont ChartFont(int points, bool bold = false) {
 }
 
 // A value axis from `bottom` to at least `top` with a round step and about
-// five to seven ticks.
-void SetNiceRange(QValueAxis& axis, double bottom, double top) {
+// `intervals` to `intervals` + 2 intervals.
+void SetNiceRange(QValueAxis& axis, double bottom, double top, int intervals) {
   if (!(top > bottom)) top = bottom + 1.0;
-  const double raw = (top - bottom) / 5.0;
+  const double raw = (top - bottom) / intervals;
   const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
   double step = 10.0 * magnitude;
   for (double factor : {1.0, 2.0, 2.5, 5.0})
@@ -72,6 +75,87 @@ void ShowTip(bool on, const QString& text) {
 }
 
 }  // namespace
+
+// A chart view that writes the category labels and the category axis title
+// of a bar chart itself, in the room the chart's bottom margin leaves. Qt
+// Charts lays out upright category labels at the height of a cut one, which
+// clips them and drops the axis title; drawing them here keeps every label
+// whole.
+class CChartView final : public QChartView {
+ public:
+  using QChartView::QChartView;
+
+  // Labels of the categories 0..n-1 of `series`, upright or across.
+  void SetCategoryLabels(QAbstractSeries* series, QStringList labels, QString title, bool upright) {
+    m_series = series;
+    m_labels = std::move(labels);
+    m_title = std::move(title);
+    m_upright = upright;
+  }
+  void ClearCategoryLabels() { SetCategoryLabels(nullptr, {}, {}, false); }
+
+  // The height the labels and the title need below the plot area.
+  int LabelRoom() const {
+    const QFontMetrics label(LabelFont());
+    const QFontMetrics title(TitleFont());
+    int tallest = label.height();
+    if (m_upright)
+      for (const QString& text : m_labels) tallest = std::max(tallest, label.horizontalAdvance(text));
+    return kGap + tallest + (m_title.isEmpty() ? 0 : kGap + title.height()) + kGap;
+  }
+
+  static QFont LabelFont() { return ChartFont(7); }
+  static QFont TitleFont() { return ChartFont(7, true); }
+
+ protected:
+  void drawForeground(QPainter* painter, const QRectF& rect) override {
+    QChartView::drawForeground(painter, rect);
+    if (m_series == nullptr) return;
+    const QRectF plot = chart()->plotArea();
+    const QFontMetrics metrics(LabelFont());
+    painter->save();
+    painter->setPen(QColor(64, 64, 64));
+    painter->setFont(LabelFont());
+    int tallest = metrics.height();
+    for (int i = 0; i < m_labels.size(); ++i) {
+      const QString& text = m_labels[i];
+      if (text.isEmpty()) continue;
+      const double x = chart()->mapToPosition(QPointF(i, 0), m_series).x();
+      const int width = metrics.horizontalAdvance(text);
+      if (m_upright) {
+        tallest = std::max(tallest, width);
+        painter->save();
+        painter->translate(x + metrics.ascent() / 2.0 - 1.0, plot.bottom() + kGap + width);
+        painter->rotate(-90);
+        painter->drawText(QPointF(0, 0), text);
+        painter->restore();
+      } else {
+        painter->drawText(QPointF(x - width / 2.0, plot.bottom() + kGap + metrics.ascent()), text);
+      }
+    }
+    if (!m_title.isEmpty()) {
+      painter->setFont(TitleFont());
+      const QFontMetrics title(TitleFont());
+      const double y = plot.bottom() + kGap + tallest + kGap + title.ascent();
+      // Centred under the part of the plot that the scroll area shows.
+      double left = plot.left();
+      double right = plot.right();
+      if (const QWidget* window = parentWidget()) {
+        left = std::max(left, static_cast<double>(-pos().x()));
+        right = std::min(right, static_cast<double>(-pos().x() + window->width()));
+      }
+      painter->drawText(QPointF((left + right) / 2.0 - title.horizontalAdvance(m_title) / 2.0, y), m_title);
+    }
+    painter->restore();
+  }
+
+ private:
+  static constexpr int kGap = 3;
+  QAbstractSeries* m_series = nullptr;
+  QStringList m_labels;
+  QString m_title;
+  bool m_upright = false;
+};
 
 // --- data grid ---
 
@@ -96,22 +180,37 @@ void CMSChartDataGrid::SetRowLabel(int row, int, const QString& text) {
 CMSChart::CMSChart(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  // The title stays above the plot when a wide chart scrolls sideways.
+  m_title = new QLabel(this);
+  m_title->setAlignment(Qt::AlignCenter);
+  m_title->setFont(ChartFont(8, true));
+  m_title->setAutoFillBackground(true);
+  QPalette palette = m_title->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  m_title->setPalette(palette);
+  m_title->setContentsMargins(0, 4, 0, 0);
+  layout->addWidget(m_title);
   m_scroll = new QScrollArea(this);
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setWidgetResizable(true);
   m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  m_view = new QChartView(m_scroll);
+  m_view = new CChartView(m_scroll);
   m_view->setRenderHint(QPainter::Antialiasing);
   m_view->setFrameShape(QFrame::NoFrame);
   m_scroll->setWidget(m_view);
+  // The category axis title follows the scrolled view.
+  connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, m_view->viewport(),
+          [this] { m_view->viewport()->update(); });
   layout->addWidget(m_scroll);
   QChart* chart = m_view->chart();
   chart->setAnimationOptions(QChart::NoAnimation);
   chart->setBackgroundRoundness(0);
   chart->setMargins(QMargins(2, 2, 2, 2));
+  chart->layout()->setContentsMargins(0, 0, 0, 0);
   chart->legend()->hide();
-  chart->setTitleFont(ChartFont(8, true));
+  m_view->setBackgroundBrush(Qt::white);
 }
 
 CMSChart::~CMSChart() = default;
@@ -254,8 +353,10 @@ void CMSChart::Rebuild() {
     axis->deleteLater();
   }
   chart.legend()->hide();
-  chart.setTitle(m_chartTitle);
+  m_title->setText(m_chartTitle);
   m_minimumPlotWidth = 0;
+  m_view->ClearCategoryLabels();
+  chart.setMargins(QMargins(2, 2, 2, 2));
 
   std::vector<double> values = SeriesValues();
   for (double& value : values) value = Finite(value);
@@ -285,6 +386,14 @@ void CMSChart::Rebuild() {
   FitWidth();
 }
 
+int CMSChart::Intervals(int below) const {
+  // Value labels need about two lines each; the plot is what the title,
+  // the labels below and a scroll bar leave.
+  const int line = QFontMetrics(ChartFont(7)).height();
+  const int plot = height() - m_title->sizeHint().height() - below - (m_minimumPlotWidth > 0 ? 16 : 0) - 2 * line;
+  return std::clamp(plot / (2 * line), 2, 5);
+}
+
 void CMSChart::FitWidth() {
   m_view->setMinimumWidth(m_minimumPlotWidth);
   m_scroll->horizontalScrollBar()->setValue(0);
@@ -307,34 +416,29 @@ void CMSChart::BuildBars(QChart& chart, const std::vector<double>& values, const
   }
   chart.addSeries(series);
 
-  // Category texts must be unique on the axis: repeats and empty labels are
-  // told apart by invisible zero-width spaces.
-  const QFont labelFont = ChartFont(7);
-  const QFontMetrics metrics(labelFont);
-  QStringList categories;
-  QSet<QString> seen;
-  int widest = 0;
-  for (int i = 0; i < n; ++i) {
-    QString text = Elided(i < static_cast<int>(labels.size()) ? labels[static_cast<size_t>(i)] : QString());
-    widest = std::max(widest, metrics.horizontalAdvance(text));
-    while (seen.contains(text)) text += QChar(0x200B);
-    seen.insert(text);
-    categories << text;
-  }
-  auto* axisX = new QBarCategoryAxis();
-  axisX->append(categories);
-  axisX->setLabelsFont(labelFont);
-  axisX->setTitleText(m_categoryAxisTitle);
-  axisX->setTitleFont(ChartFont(7, true));
-  axisX->setGridLineVisible(false);
   // Labels across when they fit, upright when not, and a scrolled chart
   // when even upright labels would overlap.
+  const QFont labelFont = ChartFont(7);
+  const QFontMetrics metrics(labelFont);
+  int widest = 0;
+  for (const QString& label : labels) widest = std::max(widest, metrics.horizontalAdvance(Elided(label)));
   const int plotWidth = std::max(width() - metrics.height() * 6, 50);
-  if (n * (widest + metrics.height()) > plotWidth) {
-    axisX->setLabelsAngle(-90);
+  const bool upright = n * (widest + metrics.height()) > plotWidth;
+  if (upright) {
     const int perColumn = metrics.height() + 3;
     if (n * perColumn > plotWidth) m_minimumPlotWidth = n * perColumn + metrics.height() * 6;
   }
+  QStringList categories;
+  for (int i = 0; i < n; ++i)
+    categories << Elided(i < static_cast<int>(labels.size()) ? labels[static_cast<size_t>(i)] : QString(),
+                         upright ? kMaxUprightLabel : kMaxAxisLabel);
+  // The axis places the bars; the view writes their labels.
+  auto* axisX = new QBarCategoryAxis();
+  for (int i = 0; i < n; ++i) axisX->append(QString::number(i));
+  axisX->setLabelsVisible(false);
+  axisX->setGridLineVisible(false);
+  m_view->SetCategoryLabels(series, categories, m_categoryAxisTitle, upright);
+  chart.setMargins(QMargins(2, 2, 2, m_view->LabelRoom()));
   chart.addAxis(axisX, Qt::AlignBottom);
   series->attachAxis(axisX);
 
@@ -342,8 +446,9 @@ void CMSChart::BuildBars(QChart& chart, const std::vector<double>& values, const
   const double bottom = std::min(0.0, *std::min_element(values.begin(), values.end()));
   auto* axisY = new QValueAxis();
   // Room above the highest bar for its value label.
-  SetNiceRange(*axisY, bottom, n <= kBarValueLabels ? top * 1.08 : top);
+  SetNiceRange(*axisY, bottom, n <= kBarValueLabels ? top * 1.08 : top, Intervals(m_view->LabelRoom()));
   axisY->setLabelFormat(QStringLiteral("%g"));
+  axisY->setTruncateLabels(false);
   axisY->setLabelsFont(labelFont);
   axisY->setTitleText(m_valueAxisTitle);
   axisY->setTitleFont(ChartFont(7, true));
@@ -370,6 +475,7 @@ void CMSChart::BuildLine(QChart& chart, const std::vector<double>& values) {
   chart.addSeries(series);
 
   const QFont labelFont = ChartFont(7);
+  const QFontMetrics metrics(labelFont);
   auto* axisX = new QValueAxis();
   axisX->setRange(1, static_cast<double>(values.size()));
   axisX->setLabelFormat(QStringLiteral("%d"));
@@ -383,8 +489,9 @@ void CMSChart::BuildLine(QChart& chart, const std::vector<double>& values) {
   const double top = *std::max_element(values.begin(), values.end());
   const double bottom = std::min(0.0, *std::min_element(values.begin(), values.end()));
   auto* axisY = new QValueAxis();
-  SetNiceRange(*axisY, bottom, top);
+  SetNiceRange(*axisY, bottom, top, Intervals(metrics.height() * 3));
   axisY->setLabelFormat(QStringLiteral("%g"));
+  axisY->setTruncateLabels(false);
   axisY->setLabelsFont(labelFont);
   axisY->setTitleText(m_valueAxisTitle);
   axisY->setTitleFont(ChartFont(7, true));

@@ -5,9 +5,10 @@
 #include <vector>
 
 class QChart;
-class QChartView;
+class QLabel;
 class QScrollArea;
 class CMSChart;
+class CChartView;
 
 // The data grid of a chart: the second way of filling it, by row and
 // column index (both counted from 1).
@@ -100,6 +101,7 @@ class CMSChart : public QWidget {
   void BuildLine(QChart& chart, const std::vector<double>& values);
   void BuildPie(QChart& chart, const std::vector<double>& values, const std::vector<QString>& labels);
   void FitWidth();
+  int Intervals(int below) const;
 
   QString m_chartTitle;
   QString m_categoryAxisTitle;
@@ -113,8 +115,9 @@ class CMSChart : public QWidget {
   std::vector<QString> m_rowLabels;
   CMSChartDataGrid m_grid{*this};
 
+  QLabel* m_title = nullptr;
   QScrollArea* m_scroll = nullptr;
-  QChartView* m_view = nullptr;
+  CChartView* m_view = nullptr;
   Kind m_kind = Kind::Empty;
   int m_minimumPlotWidth = 0;  // pixels the category axis needs; 0 = fit the widget
   bool m_dirty = true;
