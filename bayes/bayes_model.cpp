@@ -54,25 +54,52 @@ const CWordEntry* CWordDictionary::Find(std::string_view word, uint64_t hash) co
   return found == nullptr ? nullptr : *found;
 }
 
-void CWordDictionary::CountOccurrences(CWordEntry& entry, const std::vector<int32_t>& categories,
-                                       const CCategoryList& names) {
-  for (const int32_t category : categories) {
-    CPairCounter::Slot& slot = m_pending.At(static_cast<uint32_t>(entry.m_nOrdinal), static_cast<uint32_t>(category));
-    if (slot.record < 0) {
-      slot.record = static_cast<int32_t>(entry.m_lstOccurrences.size());
-      entry.m_lstOccurrences.emplace_back(names.m_lstCategories[static_cast<size_t>(category)].m_strName, category);
-      entry.m_lstOccurrences.back().m_nCount = 0;
-    }
-    ++slot.count;
-  }
+void CWordDictionary::CountOccurrences(const CWordEntry& entry, const std::vector<int32_t>& categories) {
+  for (const int32_t category : categories) m_pending.push_back({entry.m_nOrdinal, category});
 }
 
-void CWordDictionary::FlushCounts() {
+void CWordDictionary::FlushCounts(const CCategoryList& names) {
   if (m_pending.empty()) return;
-  m_pending.ForEach([this](uint32_t ordinal, uint32_t, const CPairCounter::Slot& slot) {
-    m_byOrdinal[ordinal]->m_lstOccurrences[static_cast<size_t>(slot.record)].m_nCount += slot.count;
-  });
-  m_pending.Clear();
+  // Group the noted occurrences by entry, keeping reading order within each
+  // entry (a counting sort), so that every entry is visited once.
+  std::vector<int32_t> start(m_byOrdinal.size() + 1, 0);
+  for (const auto& p : m_pending) ++start[static_cast<size_t>(p.ordinal) + 1];
+  for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  std::vector<int32_t> grouped(m_pending.size());
+  {
+    std::vector<int32_t> next(start.begin(), start.end() - 1);
+    for (const auto& p : m_pending) grouped[static_cast<size_t>(next[static_cast<size_t>(p.ordinal)]++)] = p.category;
+  }
+  m_pending.clear();
+  m_pending.shrink_to_fit();
+
+  // Per category: the entry that last used the slot, and its record there.
+  std::vector<int32_t> stamp(names.size(), -1);
+  std::vector<int32_t> recordOf(names.size(), 0);
+  for (size_t ordinal = 0; ordinal + 1 < start.size(); ++ordinal) {
+    const auto from = static_cast<size_t>(start[ordinal]);
+    const auto to = static_cast<size_t>(start[ordinal + 1]);
+    if (from == to) continue;
+    CWordEntry& entry = *m_byOrdinal[ordinal];
+    const auto mark = static_cast<int32_t>(ordinal);
+    for (size_t r = 0; r < entry.m_lstOccurrences.size(); ++r) {
+      const int32_t c = entry.m_lstOccurrences[r].m_nCategory;
+      if (c >= 0 && stamp[static_cast<size_t>(c)] != mark) {
+        stamp[static_cast<size_t>(c)] = mark;
+        recordOf[static_cast<size_t>(c)] = static_cast<int32_t>(r);
+      }
+    }
+    for (size_t i = from; i < to; ++i) {
+      const auto c = static_cast<size_t>(grouped[i]);
+      if (stamp[c] == mark) {
+        ++entry.m_lstOccurrences[static_cast<size_t>(recordOf[c])].m_nCount;
+      } else {
+        stamp[c] = mark;
+        recordOf[c] = static_cast<int32_t>(entry.m_lstOccurrences.size());
+        entry.m_lstOccurrences.emplace_back(names.m_lstCategories[c].m_strName, grouped[i]);
+      }
+    }
+  }
 }
 
 void CWordDictionary::Prune(int32_t minimum) {
@@ -117,7 +144,7 @@ void CWordDictionary::Clear() {
   for (auto& bucket : m_Buckets) bucket.clear();
   m_index.Clear();
   m_byOrdinal.clear();
-  m_pending.Clear();
+  m_pending.clear();
   m_nWords = 0;
 }
 
@@ -131,7 +158,7 @@ void CBayesModel::AddWord(std::string_view word, std::string_view category) {
 
 void CBayesModel::AddWordForCategories(std::string_view word, uint64_t hash, const std::vector<int32_t>& categories) {
   if (categories.empty()) return;
-  m_Dictionary.CountOccurrences(*m_Dictionary.AddOccurrences(word, hash), categories, m_Categories);
+  m_Dictionary.CountOccurrences(*m_Dictionary.AddOccurrences(word, hash), categories);
   m_bScoringTableReady = false;
 }
 
@@ -142,6 +169,22 @@ void CBayesModel::ComputeWordProbabilities() {
   m_vecFactors = m_vecDefaults;
   m_bScoringTableReady = true;
 }
+
+namespace {
+
+// Each product in double, from the probability times 1000, stored once as a
+// float. Built also for AVX2, chosen at run time where the processor has it:
+// the same operations on more lanes, so the results are the same.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void MultiplyScores(float* __restrict scores, const float* __restrict factors, size_t n) {
+  for (size_t c = 0; c < n; ++c) {
+    scores[c] = static_cast<float>(static_cast<double>(factors[c]) * 1000.0 * static_cast<double>(scores[c]));
+  }
+}
+
+}  // namespace
 
 void CBayesModel::ResetScores() {
   m_Categories.ResetScores();
@@ -167,11 +210,7 @@ void CBayesModel::ScoreWord(std::string_view word, uint64_t hash) {
       const auto c = static_cast<size_t>(it->m_nCategory);
       factors[c] = it->m_fProbability != 0.0f ? it->m_fProbability : m_vecDefaults[c];
     }
-    float* scores = m_vecScores.data();
-    // Each product in double, from the probability times 1000, stored once as a float.
-    for (size_t c = 0; c < n; ++c) {
-      scores[c] = static_cast<float>(static_cast<double>(factors[c]) * 1000.0 * static_cast<double>(scores[c]));
-    }
+    MultiplyScores(m_vecScores.data(), factors, n);
     for (const auto& occurrence : entry->m_lstOccurrences) {
       if (occurrence.m_nCategory >= 0) {
         const auto c = static_cast<size_t>(occurrence.m_nCategory);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/category.h"
-#include "engine/pair_counter.h"
 #include "engine/string_hash.h"
 #include "engine/text_output.h"
 #include "engine/word_map.h"
@@ -61,11 +60,11 @@ class CWordDictionary {
   void AddWord(std::string_view word, std::string_view category, int32_t categoryIndex);
   // The entry of a word with its HashWord, created when new.
   CWordEntry* AddOccurrences(std::string_view word, uint64_t hash);
-  // Counts one occurrence of the entry in each category position of
-  // `categories`. A new category gets its record at once; the counts reach
-  // the records at FlushCounts.
-  void CountOccurrences(CWordEntry& entry, const std::vector<int32_t>& categories, const CCategoryList& names);
-  void FlushCounts();
+  // Notes one occurrence of the entry in each category position of
+  // `categories`. The occurrence records (created in order of first
+  // occurrence) and their counts appear at FlushCounts.
+  void CountOccurrences(const CWordEntry& entry, const std::vector<int32_t>& categories);
+  void FlushCounts(const CCategoryList& names);
   const CWordEntry* Find(std::string_view word) const { return Find(word, HashWord(word)); }
   const CWordEntry* Find(std::string_view word, uint64_t hash) const;
 
@@ -88,7 +87,13 @@ class CWordDictionary {
  private:
   CWordMap<CWordEntry*> m_index;  // keys are the entries' own words
   std::vector<CWordEntry*> m_byOrdinal;  // entries by m_nOrdinal; removed ones are null
-  CPairCounter m_pending;                // (entry, category) -> record and pending count
+  // Occurrences noted but not yet counted into the records, in reading
+  // order: appending is cheap, and the flush counts them entry by entry.
+  struct PendingOccurrence {
+    int32_t ordinal;
+    int32_t category;
+  };
+  std::vector<PendingOccurrence> m_pending;
 };
 
 // What naive Bayes learns: the categories with their counts and
@@ -107,7 +112,7 @@ class CBayesModel {
   void AddWordForCategories(std::string_view word, uint64_t hash, const std::vector<int32_t>& categories);
   void AddCategoryDocument(std::string_view category) { m_Categories.AddDocument(category); }
   void PruneRareWords(int32_t minimum) {
-    m_Dictionary.FlushCounts();
+    m_Dictionary.FlushCounts(m_Categories);
     m_Dictionary.Prune(minimum);
   }
   void CountDistinctWords() { m_Dictionary.CountDistinctWords(m_Categories); }
