@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 #include "knn/knn_search.h"
 
@@ -23,22 +25,21 @@ size_t CTermIndex::BucketOf(std::string_view word) {
   return 0;
 }
 
-void CTermIndex::Add(std::string_view word) {
-  // Words are unique in the index, so the bucket holds at most one equal entry.
-  if (const auto it = m_index.find(word); it != m_index.end()) {
-    ++it->second->m_nCount;
+void CTermIndex::Add(std::string_view word, uint64_t hash) {
+  if (CTermEntry* const* found = m_index.Find(word, hash)) {
+    ++(*found)->m_nCount;
     return;
   }
   auto& bucket = m_Buckets[BucketOf(word)];
   bucket.push_back(std::make_unique<CTermEntry>(std::string(word), 1));
   CTermEntry* entry = bucket.back().get();
-  m_index.emplace(entry->m_strWord, entry);
+  m_index.Insert(entry->m_strWord, hash, entry);
   ++m_nWords;
 }
 
-const CTermEntry* CTermIndex::Find(std::string_view word) const {
-  const auto it = m_index.find(word);
-  return it == m_index.end() ? nullptr : it->second;
+const CTermEntry* CTermIndex::Find(std::string_view word, uint64_t hash) const {
+  CTermEntry* const* found = m_index.Find(word, hash);
+  return found == nullptr ? nullptr : *found;
 }
 
 // --- Document vector ---
@@ -340,20 +341,69 @@ void CKnnModel::PrepareSearch() {
 }
 
 void CKnnModel::FindNeighbours(CDocumentVector& test, int32_t k, int32_t minimum) {
+  if (!m_bPlainSearch) {
+    PrepareSearch();
+    CKnnSearchScratch scratch;
+    SearchIndexed(test, k, minimum, m_lstNeighbours, scratch);
+    return;
+  }
   m_lstNeighbours.clear();
   if (k > 0) m_lstNeighbours.resize(static_cast<size_t>(k));
   test.ComputeWeights(m_TermIndex, static_cast<int32_t>(m_lstVectors.size()), minimum);
   test.SortTerms();
-  if (m_bPlainSearch) {
-    for (auto& vector : m_lstVectors) {
-      vector->DistanceTo(test);
-      InsertNeighbour(vector->m_fDistance, vector->m_strCategory);
-    }
-    return;
+  for (auto& vector : m_lstVectors) {
+    vector->DistanceTo(test);
+    InsertNeighbour(vector->m_fDistance, vector->m_strCategory);
   }
+}
+
+void CKnnModel::SearchIndexed(CDocumentVector& test, int32_t k, int32_t minimum, std::vector<CScoredCategory>& slots,
+                              CKnnSearchScratch& scratch) const {
+  slots.assign(k > 0 ? static_cast<size_t>(k) : 0, CScoredCategory());
+  test.ComputeWeights(m_TermIndex, static_cast<int32_t>(m_lstVectors.size()), minimum);
+  test.SortTerms();
+  m_pSearch->Fill(m_lstVectors, test, slots, scratch);
+}
+
+std::vector<std::string> CKnnModel::FindNeighboursAndVote(std::vector<std::unique_ptr<CDocumentVector>>& tests,
+                                                          int32_t k, int32_t minimum) {
   PrepareSearch();
-  CKnnSearchIndex::Scratch scratch;
-  m_pSearch->Fill(m_lstVectors, test, m_lstNeighbours, scratch);
+  std::vector<std::string> votes(tests.size());
+  if (tests.empty()) return votes;
+  std::vector<CScoredCategory> lastSlots;
+  // Worker w takes documents w, w + workers, ...; each writes only its own
+  // documents' votes, and the last document's slots.
+  const auto work = [&](size_t first, size_t workers) {
+    std::vector<CScoredCategory> slots;
+    CKnnSearchScratch scratch;
+    for (size_t i = first; i < tests.size(); i += workers) {
+      SearchIndexed(*tests[i], k, minimum, slots, scratch);
+      votes[i] = VoteOverSlots(slots);
+      if (i + 1 == tests.size()) lastSlots = slots;
+    }
+  };
+  const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+  std::vector<std::thread> threads;
+  size_t started = 1;  // worker 0 is this thread
+  for (; started < std::min(workers, tests.size()); ++started) {
+    try {
+      threads.emplace_back(work, started, workers);
+    } catch (const std::system_error&) {
+      break;  // no more threads: the rest is done here
+    }
+  }
+  if (started == std::min(workers, tests.size())) {
+    work(0, workers);
+  } else {
+    // Fewer threads than planned: this thread takes every document the
+    // missing workers would have taken.
+    for (size_t w = 0; w < workers; ++w) {
+      if (w == 0 || w >= started) work(w, workers);
+    }
+  }
+  for (auto& thread : threads) thread.join();
+  m_lstNeighbours = std::move(lastSlots);
+  return votes;
 }
 
 void CKnnModel::StoreDistances(const CDocumentVector& test) {

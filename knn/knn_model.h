@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "engine/category.h"
-#include "engine/string_hash.h"
 #include "engine/text_output.h"
+#include "engine/word_map.h"
 
 class IMessageSink;
 class CKnnSearchIndex;
+struct CKnnSearchScratch;
 
 // One word with a count and a weight. In the term index the count is the
 // word's number of occurrences in the whole training corpus; in a document
@@ -41,7 +42,8 @@ int32_t CompareWords(std::string_view a, std::string_view b);
 
 // Every word of the training corpus with its total number of occurrences,
 // in 28 buckets by first byte, each bucket in insertion order. A word map
-// beside the buckets spares the linear bucket walk.
+// beside the buckets spares the linear bucket walk; words are unique, so the
+// map finds the one entry a walk would.
 class CTermIndex {
  public:
   static constexpr size_t kBuckets = 28;
@@ -55,14 +57,17 @@ class CTermIndex {
   static size_t BucketOf(std::string_view word);
 
   // Counts one occurrence; a new word is appended to its bucket.
-  void Add(std::string_view word);
-  const CTermEntry* Find(std::string_view word) const;
+  void Add(std::string_view word) { Add(word, HashWord(word)); }
+  const CTermEntry* Find(std::string_view word) const { return Find(word, HashWord(word)); }
+  // The same with the word's HashWord already known.
+  void Add(std::string_view word, uint64_t hash);
+  const CTermEntry* Find(std::string_view word, uint64_t hash) const;
 
   int32_t m_nWords = 0;
   std::array<std::vector<std::unique_ptr<CTermEntry>>, kBuckets> m_Buckets;
 
  private:
-  StringMap<CTermEntry*> m_index;
+  CWordMap<CTermEntry*> m_index;  // keys view the entries' words
 };
 
 // A document as a list of weighted terms (segments), one per distinct word.
@@ -166,6 +171,7 @@ class CKnnModel {
 
   void AddVector(std::unique_ptr<CDocumentVector> vector);
   void AddTerm(std::string_view word) { m_TermIndex.Add(word); }
+  void AddTerm(std::string_view word, uint64_t hash) { m_TermIndex.Add(word, hash); }
   // Weights every vector against the term index with N = the number of vectors.
   void ComputeWeights(int32_t minimum);
 
@@ -174,6 +180,13 @@ class CKnnModel {
   void FindNeighbours(CDocumentVector& test, int32_t k, int32_t minimum);
   void InsertNeighbour(float distance, const std::string& category);
   std::string Vote() const { return VoteOverSlots(m_lstNeighbours); }
+
+  // FindNeighbours and Vote for a batch of test documents with the indexed
+  // search, spread over the processor's cores. Gives each document's vote,
+  // in order; the slots are left as the last document's, as one
+  // FindNeighbours after the other would leave them.
+  std::vector<std::string> FindNeighboursAndVote(std::vector<std::unique_ptr<CDocumentVector>>& tests, int32_t k,
+                                                 int32_t minimum);
 
   // Compares the test vector with every training vector by a full merge,
   // storing each distance in the vector: the reference for the indexed
@@ -203,6 +216,10 @@ class CKnnModel {
   std::vector<std::unique_ptr<CDocumentVector>> m_lstVectors;
 
  private:
+  // The indexed search into `slots`; PrepareSearch must have run.
+  void SearchIndexed(CDocumentVector& test, int32_t k, int32_t minimum, std::vector<CScoredCategory>& slots,
+                     CKnnSearchScratch& scratch) const;
+
   bool m_bPlainSearch = false;
   bool m_bSearchStale = true;  // vectors added or weighted since the index was built
   std::unique_ptr<CKnnSearchIndex> m_pSearch;

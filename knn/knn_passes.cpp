@@ -14,9 +14,9 @@ std::string PassTitle(int16_t k) { return Format("%d - najbli\x9Eih susjeda", {s
 
 // An accepted word: counted in the vector, and in the term index unless a
 // test document is being read.
-void CountWord(CClassifierEngine& engine, std::string_view word, CDocumentVector& vector) {
+void CountWord(CClassifierEngine& engine, std::string_view word, uint64_t hash, CDocumentVector& vector) {
   vector.AddWord(word);
-  if (!engine.m_bKnnClassifying) engine.m_pKnnModel->AddTerm(word);
+  if (!engine.m_bKnnClassifying) engine.m_pKnnModel->AddTerm(word, hash);
 }
 
 // Reads a training file into the model: one vector per document and
@@ -42,8 +42,9 @@ class CKnnTrainingActions final : public IRecordActions {
 
   void OnTextLine(std::string_view line) override {
     if (!m_vector) return;
-    ForEachAcceptedWord(line, tokenizer::LineRule::Training, m_filter, m_engine.Scratch(),
-                        [this](std::string_view word) { CountWord(m_engine, word, *m_vector); });
+    ForEachAcceptedHashedWord(
+        line, tokenizer::LineRule::Training, m_filter, m_engine.Scratch(),
+        [this](std::string_view word, uint64_t hash) { CountWord(m_engine, word, hash, *m_vector); });
   }
 
   void OnEndOfText() override {
@@ -90,17 +91,41 @@ class CKnnTestActions final : public IRecordActions {
 
   void OnTextLine(std::string_view line) override {
     if (!m_vector) return;
-    ForEachAcceptedWord(line, tokenizer::LineRule::Training, m_filter, m_engine.Scratch(),
-                        [this](std::string_view word) { CountWord(m_engine, word, *m_vector); });
+    ForEachAcceptedHashedWord(
+        line, tokenizer::LineRule::Training, m_filter, m_engine.Scratch(),
+        [this](std::string_view word, uint64_t hash) { CountWord(m_engine, word, hash, *m_vector); });
   }
 
   void OnEndOfText() override {
     if (!m_outcome) return;
     const CPostavke& settings = *m_engine.m_pPostavke;
-    m_model.FindNeighbours(*m_vector, settings.m_nK, settings.m_nMinOccurrences);
-    m_outcome->m_strClassified = m_model.Vote();
-    m_results.RecordOutcome(std::move(m_outcome), m_model.m_Categories);
-    m_last = std::move(m_vector);
+    if (m_model.PlainSearch()) {
+      m_model.FindNeighbours(*m_vector, settings.m_nK, settings.m_nMinOccurrences);
+      m_outcome->m_strClassified = m_model.Vote();
+      m_results.RecordOutcome(std::move(m_outcome), m_model.m_Categories);
+      m_last = std::move(m_vector);
+      return;
+    }
+    // The indexed search takes documents in batches, to spread them over
+    // the cores; they are recorded in file order all the same.
+    m_pendingOutcomes.push_back(std::move(m_outcome));
+    m_pendingVectors.push_back(std::move(m_vector));
+    if (m_pendingVectors.size() == kBatch) Flush();
+  }
+
+  // Classifies and records the documents waiting for the indexed search.
+  void Flush() {
+    if (m_pendingVectors.empty()) return;
+    const CPostavke& settings = *m_engine.m_pPostavke;
+    const std::vector<std::string> votes =
+        m_model.FindNeighboursAndVote(m_pendingVectors, settings.m_nK, settings.m_nMinOccurrences);
+    for (size_t i = 0; i < votes.size(); ++i) {
+      m_pendingOutcomes[i]->m_strClassified = votes[i];
+      m_results.RecordOutcome(std::move(m_pendingOutcomes[i]), m_model.m_Categories);
+    }
+    m_last = std::move(m_pendingVectors.back());
+    m_pendingOutcomes.clear();
+    m_pendingVectors.clear();
   }
 
   // The weighted test vector of the last classified document.
@@ -114,18 +139,22 @@ class CKnnTestActions final : public IRecordActions {
   std::unique_ptr<CDocumentVector> m_vector;
   std::unique_ptr<CDocumentOutcome> m_outcome;
   std::unique_ptr<CDocumentVector> m_last;
+  static constexpr size_t kBatch = 256;
+  std::vector<std::unique_ptr<CDocumentOutcome>> m_pendingOutcomes;
+  std::vector<std::unique_ptr<CDocumentVector>> m_pendingVectors;
 };
 
 }  // namespace
 
 void CClassifierEngine::ParseKnnLine(std::string_view line, CDocumentVector& vector) {
-  ForEachAcceptedWord(line, tokenizer::LineRule::Training, WordFilter(), Scratch(),
-                      [&](std::string_view word) { CountWord(*this, word, vector); });
+  ForEachAcceptedHashedWord(line, tokenizer::LineRule::Training, WordFilter(), Scratch(),
+                            [&](std::string_view word, uint64_t hash) { CountWord(*this, word, hash, vector); });
 }
 
 void CClassifierEngine::ProcessKnnWord(std::string_view word, CDocumentVector& vector) {
   const std::string_view normalized = tokenizer::NormalizeWord(word);
-  if (WordFilter().Accept(normalized)) CountWord(*this, normalized, vector);
+  const uint64_t hash = HashWord(normalized);
+  if (WordFilter().Accept(normalized, hash)) CountWord(*this, normalized, hash, vector);
 }
 
 void CClassifierEngine::TrainKnn() {
@@ -185,6 +214,7 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyKnn() {
   CKnnTestActions actions(*this, model, *results);
   CLineReader reader(*text);
   RunRecordLoop(reader, actions, Progress());
+  actions.Flush();
   // The indexed search merges only the candidates; leave every training
   // vector's distance to the last test document as the plain scan does.
   if (!model.PlainSearch() && actions.LastVector() != nullptr) model.StoreDistances(*actions.LastVector());

@@ -13,11 +13,15 @@ constexpr double kDoubleSlack = 1.0 / 281474976710656.0;
 constexpr double kFloatSlack = 1.0 / 8388608.0;
 // Covers the absolute error of float sums in the subnormal range.
 constexpr double kTinySlack = 1e-30;
+// A relative gap in S that puts two float distances at least one step apart
+// (a float step is at most 2^-23 relative, the square root halves the gap).
+constexpr double kStepSlack = 1.0 / 1048576.0;
 
 }  // namespace
 
 void CKnnSearchIndex::Build(const std::vector<std::unique_ptr<CDocumentVector>>& vectors) {
-  m_wordIds.clear();
+  m_wordIds.Clear();
+  m_words.clear();
   m_normSquared.assign(vectors.size(), 0.0);
   m_segments.assign(vectors.size(), 0);
 
@@ -27,9 +31,18 @@ void CKnnSearchIndex::Build(const std::vector<std::unique_ptr<CDocumentVector>>&
   for (size_t v = 0; v < vectors.size(); ++v) {
     double norm = 0.0;
     for (const auto& term : vectors[v]->m_lstTerms) {
-      const auto [it, added] = m_wordIds.try_emplace(term.m_strWord, static_cast<uint32_t>(counts.size()));
-      if (added) counts.push_back(0);
-      ++counts[it->second];
+      const uint64_t hash = HashWord(term.m_strWord);
+      const uint32_t* found = m_wordIds.Find(term.m_strWord, hash);
+      uint32_t id = 0;
+      if (found != nullptr) {
+        id = *found;
+      } else {
+        id = static_cast<uint32_t>(counts.size());
+        m_words.push_back(term.m_strWord);
+        m_wordIds.Insert(m_words.back(), hash, id);
+        counts.push_back(0);
+      }
+      ++counts[id];
       norm += static_cast<double>(term.m_fWeight) * static_cast<double>(term.m_fWeight);
     }
     m_normSquared[v] = norm;
@@ -44,7 +57,7 @@ void CKnnSearchIndex::Build(const std::vector<std::unique_ptr<CDocumentVector>>&
   std::vector<uint32_t> fill(m_postingStart.begin(), m_postingStart.end() - 1);
   for (size_t v = 0; v < vectors.size(); ++v) {
     for (const auto& term : vectors[v]->m_lstTerms) {
-      const uint32_t at = fill[m_wordIds.find(term.m_strWord)->second]++;
+      const uint32_t at = fill[*m_wordIds.Find(term.m_strWord)]++;
       m_postingVector[at] = static_cast<uint32_t>(v);
       m_postingWeight[at] = term.m_fWeight;
     }
@@ -53,7 +66,7 @@ void CKnnSearchIndex::Build(const std::vector<std::unique_ptr<CDocumentVector>>&
 
 int64_t CKnnSearchIndex::Fill(const std::vector<std::unique_ptr<CDocumentVector>>& vectors,
                               const CDocumentVector& test, std::vector<CScoredCategory>& slots,
-                              Scratch& scratch) const {
+                              CKnnSearchScratch& scratch) const {
   if (slots.empty()) return 0;  // without slots no candidate changes anything
 
   // Dot products with every training vector through the postings, and the
@@ -64,17 +77,91 @@ int64_t CKnnSearchIndex::Fill(const std::vector<std::unique_ptr<CDocumentVector>
   for (const auto& term : test.m_lstTerms) {
     const double weight = static_cast<double>(term.m_fWeight);
     testNorm += weight * weight;
-    const auto it = m_wordIds.find(term.m_strWord);
-    if (it == m_wordIds.end()) continue;
-    const uint32_t end = m_postingStart[it->second + 1];
-    for (uint32_t p = m_postingStart[it->second]; p < end; ++p) {
+    const uint32_t* id = m_wordIds.Find(term.m_strWord);
+    if (id == nullptr) continue;
+    const uint32_t end = m_postingStart[*id + 1];
+    for (uint32_t p = m_postingStart[*id]; p < end; ++p) {
       dot[m_postingVector[p]] += static_cast<double>(m_postingWeight[p]) * weight;
     }
   }
   const auto testSegments = static_cast<double>(test.m_lstTerms.size());
 
-  // The slots' state as far as skipping goes: whether every slot is
-  // occupied, and the square of the farthest distance.
+  // Bounds of the float sum S that the exact merge computes for vector v.
+  // S is a float sum of n = (segments of both) non-negative addends, each
+  // rounded once in double and once to float, so that
+  //   S* (1 - n 2^-24 (1 + 2^-28)) - n 2^-150 <= S <= S* (1 + n 2^-24 (1 + 2^-28)) + n 2^-150,
+  // S* being the exact sum, which equals |T|^2 + |V|^2 - 2 T.V. The estimate
+  // of that expression computed here carries an error of at most
+  // (n + 3) 2^-52 (|T|^2 + |V|^2), as every product is exact and each of its
+  // sums has fewer than n terms. The bounds use 16 and 2 times those margins.
+  const auto bounds = [&](size_t v, double& lower, double& upper) {
+    const double n = static_cast<double>(m_segments[v]) + testSegments + 4.0;
+    const double norms = m_normSquared[v] + testNorm;
+    const double estimate = norms - 2.0 * dot[v];
+    const double error = norms * n * kDoubleSlack + kTinySlack;
+    lower = (estimate - error) * (1.0 - n * kFloatSlack);
+    upper = (estimate + error) * (1.0 + n * kFloatSlack) + kTinySlack;
+  };
+
+  int64_t exact = 0;
+  const auto insert = [&](size_t v) {
+    ++exact;
+    const CDocumentVector& vector = *vectors[v];
+    InsertIntoSlots(slots, CDocumentVector::Distance(vector, test), vector.m_strCategory);
+  };
+
+  // Without a zero distance the slots end up holding the k nearest vectors,
+  // ties to the earlier one, whatever else passes through them. Every one of
+  // those has S at most the k-th smallest upper bound U, so its distance is
+  // at most sqrt(U) rounded; a vector whose lower bound exceeds U (1 + 2^-20)
+  // has a distance at least one float step above that, cannot be among them,
+  // and is left out. The rest go in in list order. When one of them might be
+  // at distance 0.0, the slots depend on the order of arrival and the scan
+  // below replays it instead.
+  const size_t k = slots.size();
+  if (vectors.size() >= k) {
+    std::vector<double>& heap = scratch.heap;  // the k smallest upper bounds, largest on top
+    heap.clear();
+    bool finite = true;
+    for (size_t v = 0; v < vectors.size(); ++v) {
+      double lower = 0.0;
+      double upper = 0.0;
+      bounds(v, lower, upper);
+      finite = finite && std::isfinite(lower) && std::isfinite(upper);
+      if (heap.size() < k) {
+        heap.push_back(upper);
+        std::push_heap(heap.begin(), heap.end());
+      } else if (upper < heap.front()) {
+        std::pop_heap(heap.begin(), heap.end());
+        heap.back() = upper;
+        std::push_heap(heap.begin(), heap.end());
+      }
+    }
+    if (finite) {
+      const double threshold = heap.front() * (1.0 + kStepSlack);
+      std::vector<uint32_t>& candidates = scratch.candidates;
+      candidates.clear();
+      bool positive = true;
+      for (size_t v = 0; v < vectors.size(); ++v) {
+        double lower = 0.0;
+        double upper = 0.0;
+        bounds(v, lower, upper);
+        if (lower > threshold) continue;
+        candidates.push_back(static_cast<uint32_t>(v));
+        positive = positive && lower > 0.0;
+      }
+      if (positive) {
+        for (const uint32_t v : candidates) insert(v);
+        return exact;
+      }
+    }
+  }
+
+  // The scan: every vector in list order, skipping only those that provably
+  // leave the slots as they are, namely when every slot is occupied and the
+  // vector's distance is at least the farthest slot's d: its lower bound
+  // above d^2 gives S > d^2, so sqrt(S) > d, and its rounding to float is at
+  // least d.
   bool full = false;
   double farthestSquared = 0.0;
   const auto update = [&]() {
@@ -84,31 +171,14 @@ int64_t CKnnSearchIndex::Fill(const std::vector<std::unique_ptr<CDocumentVector>
     farthestSquared = static_cast<double>(farthest) * static_cast<double>(farthest);
   };
   update();
-
-  int64_t exact = 0;
   for (size_t v = 0; v < vectors.size(); ++v) {
     if (full) {
-      // A candidate changes nothing when every slot is occupied and none is
-      // farther than it. Its exact distance is sqrt(S) rounded to float,
-      // where S is a float sum of n = (segments of both) non-negative
-      // addends, each rounded once in double and once to float, so that
-      //   S >= S* (1 - n 2^-24 (1 + 2^-28)) - n 2^-150,
-      // S* being the exact sum, which equals |T|^2 + |V|^2 - 2 T.V. The
-      // estimate D of that expression carries an error of at most
-      // (n + 3) 2^-52 (|T|^2 + |V|^2), as every product is exact and each
-      // of the sums has fewer than n terms. The bounds below use 16 and 2
-      // times those margins; L > d^2 then gives S > d^2 for the farthest
-      // slot's float distance d, so sqrt(S) > d and its rounding to float
-      // is at least d: the vector cannot enter.
-      const double n = static_cast<double>(m_segments[v]) + testSegments + 4.0;
-      const double norms = m_normSquared[v] + testNorm;
-      const double estimate = norms - 2.0 * dot[v];
-      const double lower = (estimate - norms * n * kDoubleSlack - kTinySlack) * (1.0 - n * kFloatSlack);
+      double lower = 0.0;
+      double upper = 0.0;
+      bounds(v, lower, upper);
       if (lower > farthestSquared) continue;
     }
-    ++exact;
-    const CDocumentVector& vector = *vectors[v];
-    InsertIntoSlots(slots, CDocumentVector::Distance(vector, test), vector.m_strCategory);
+    insert(v);
     update();
   }
   return exact;

@@ -1,14 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/string_hash.h"
+#include "engine/word_map.h"
 
 class CDocumentVector;
 class CScoredCategory;
+
+// Working memory of one search, kept from document to document (one per thread).
+struct CKnnSearchScratch {
+  std::vector<double> dot;
+  std::vector<double> heap;
+  std::vector<uint32_t> candidates;
+};
 
 // The indexed neighbour search. An inverted index (word -> the training
 // vectors holding it, with their weights) gives every training vector's
@@ -17,17 +25,13 @@ class CScoredCategory;
 // words. The training vectors are then fed to the slots in list order, as
 // the plain scan feeds them; a vector is skipped only when it provably
 // leaves the slots as they are: no slot is empty and a lower bound of its
-// exact distance is not below the farthest slot. Every other vector gets its
-// exact distance by the same float merge as the plain scan. The slots
+// exact distance is not below the farthest slot, or, when no distance can be
+// 0.0, when it provably is not among the k nearest. Every other vector gets
+// its exact distance by the same float merge as the plain scan. The slots
 // therefore end up exactly as the plain scan leaves them, zero distances and
 // ties included.
 class CKnnSearchIndex {
  public:
-  // Per-thread working memory of Fill.
-  struct Scratch {
-    std::vector<double> dot;
-  };
-
   // Indexes the (weighted, sorted) training vectors.
   void Build(const std::vector<std::unique_ptr<CDocumentVector>>& vectors);
   size_t size() const { return m_normSquared.size(); }
@@ -36,10 +40,11 @@ class CKnnSearchIndex {
   // for the weighted, sorted test vector. Returns how many exact distances
   // were computed.
   int64_t Fill(const std::vector<std::unique_ptr<CDocumentVector>>& vectors, const CDocumentVector& test,
-               std::vector<CScoredCategory>& slots, Scratch& scratch) const;
+               std::vector<CScoredCategory>& slots, CKnnSearchScratch& scratch) const;
 
  private:
-  StringMap<uint32_t> m_wordIds;
+  std::deque<std::string> m_words;  // per word id; the map's keys view them
+  CWordMap<uint32_t> m_wordIds;
   std::vector<uint32_t> m_postingStart;  // per word id, into the two arrays below; one more at the end
   std::vector<uint32_t> m_postingVector;
   std::vector<float> m_postingWeight;

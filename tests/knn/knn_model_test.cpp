@@ -346,7 +346,7 @@ TEST(IndexedSearch, FillsTheSlotsExactlyAsThePlainScan) {
     }
     CKnnSearchIndex index;
     index.Build(training);
-    CKnnSearchIndex::Scratch scratch;
+    CKnnSearchScratch scratch;
     std::vector<CScoredCategory> indexed(k);
     skipped += static_cast<int64_t>(training.size()) - index.Fill(training, *test, indexed, scratch);
     ASSERT_EQ(indexed.size(), plain.size());
