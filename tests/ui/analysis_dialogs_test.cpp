@@ -1,0 +1,257 @@
+// The analysis dialogs: their figures (max-pick with ties, zeros, durations,
+// percentages, NaN) and what their charts are given, on hand-made models and
+// result sets.
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QtTest>
+#include <cmath>
+#include <limits>
+
+#include "bayes/bayes_model.h"
+#include "evaluation/classification_results.h"
+#include "knn/knn_model.h"
+#include "ui/analysis_dialogs.h"
+#include "ui/analysis_figures.h"
+#include "ui/ms_chart.h"
+#include "ui_test_support.h"
+
+namespace {
+
+QString Text(QWidget& dialog, const char* name) {
+  auto* label = dialog.findChild<QLabel*>(QLatin1String(name));
+  if (label == nullptr) qFatal("no static %s", name);
+  return label->text();
+}
+
+std::vector<double> Values(const CMSChart& chart) { return chart.SeriesValues(); }
+
+QStringList Labels(const CMSChart& chart) {
+  QStringList labels;
+  for (const QString& label : chart.SeriesLabels()) labels << label;
+  return labels;
+}
+
+void AddCategory(CBayesModel& model, const char* name, int32_t documents, float prior, int32_t words) {
+  CCategoryRecord record(name, documents);
+  record.m_fPrior = prior;
+  record.m_nDistinctWords = words;
+  model.m_Categories.m_lstCategories.push_back(record);
+}
+
+std::unique_ptr<CDocumentVector> Vector(const char* category, int segments) {
+  auto vector = std::make_unique<CDocumentVector>();
+  vector->m_strCategory = category;
+  for (int i = 0; i < segments; ++i) vector->m_lstTerms.emplace_back("w" + std::to_string(i), 1);
+  return vector;
+}
+
+void AddTally(CClassificationResults& results, const char* name, int32_t correct, int32_t incorrect) {
+  auto tally = std::make_unique<CCategoryTally>(name);
+  tally->m_nCorrect = correct;
+  tally->m_nIncorrect = incorrect;
+  results.m_lstCategoryTallies.push_back(std::move(tally));
+}
+
+}  // namespace
+
+class AnalysisDialogsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void maxPickJoinsTiesAndKeepsLeadingZeros_data() {
+    QTest::addColumn<QList<int>>("values");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("one maximum") << QList<int>{1, 4, 2} << "B (4)";
+    QTest::newRow("tie, in list order") << QList<int>{4, 1, 4} << "A,C (4)";
+    QTest::newRow("zero first, then higher") << QList<int>{0, 2, 3} << "C (3)";
+    QTest::newRow("zero first, then tie") << QList<int>{0, 3, 3} << "B,C (3)";
+    QTest::newRow("all zero") << QList<int>{0, 0, 0} << ",A,B,C (0)";
+    QTest::newRow("nothing") << QList<int>{} << " (0)";
+  }
+  void maxPickJoinsTiesAndKeepsLeadingZeros() {
+    QFETCH(QList<int>, values);
+    QFETCH(QString, expected);
+    CMaxPick pick;
+    const char* const names[] = {"A", "B", "C"};
+    for (qsizetype i = 0; i < values.size(); ++i) pick.Add(values[i], names[i]);
+    QCOMPARE(QString::fromStdString(pick.Text(" (%d)")), expected);
+  }
+
+  void durationShowsOnlyAboveZero_data() {
+    QTest::addColumn<int>("hours");
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("not timed") << 0 << 0 << 0 << "";
+    QTest::newRow("one second") << 0 << 0 << 1 << "0 h, 0 m, 1 s";
+    QTest::newRow("hours only") << 2 << 0 << 0 << "2 h, 0 m, 0 s";
+    QTest::newRow("negative") << 0 << 0 << -4 << "";
+  }
+  void durationShowsOnlyAboveZero() {
+    QFETCH(int, hours);
+    QFETCH(int, minutes);
+    QFETCH(int, seconds);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(DurationText(hours, minutes, seconds)), expected);
+  }
+
+  void bayesLearnedDialogShowsTheModel() {
+    CBayesModel model;
+    model.m_strDataset = "Medline bez K31";
+    AddCategory(model, "A", 3, 0.375f, 0);
+    AddCategory(model, "B", 3, 0.375f, 5);
+    AddCategory(model, "C", 2, 0.25f, 5);
+    model.m_Categories.m_nTotal = 8;
+    model.m_Dictionary.m_nWords = 42;
+    CBayesLearnedDialog dialog(model);
+    QCOMPARE(dialog.windowTitle(), u"Analiza nau\u010Denih podataka"_qs);
+    QCOMPARE(Text(dialog, "IDC_1022"), QStringLiteral("Naivni Bayesov klasifikator"));
+    QCOMPARE(Text(dialog, "IDC_1023"), QStringLiteral("Medline bez K31"));
+    QCOMPARE(Text(dialog, "IDC_1024"), QStringLiteral("8"));
+    QCOMPARE(Text(dialog, "IDC_1025"), QStringLiteral("3"));
+    QCOMPARE(Text(dialog, "IDC_1026"), QStringLiteral("42"));
+    QCOMPARE(Text(dialog, "IDC_1027"), QStringLiteral("A,B (3)"));
+    QCOMPARE(Text(dialog, "IDC_1028"), QStringLiteral("A,B (0.375000)"));
+    QCOMPARE(Text(dialog, "IDC_1029"), QStringLiteral("B,C (5)"));  // A's zero dropped at B
+    QCOMPARE(Text(dialog, "IDC_1080"), QString());
+    QCOMPARE(Text(dialog, "IDC_1081"), QString());
+
+    const QStringList names{"A", "B", "C"};
+    for (int id : {1017, 1018, 1019, 1020, 1021}) QCOMPARE(Labels(dialog.Chart(id)), names);
+    QCOMPARE(Values(dialog.Chart(1017)), (std::vector<double>{3, 3, 2}));
+    QCOMPARE(Values(dialog.Chart(1018)), (std::vector<double>{3, 3, 2}));
+    QCOMPARE(Values(dialog.Chart(1019)), (std::vector<double>{0.375, 0.375, 0.25}));
+    QCOMPARE(Values(dialog.Chart(1021)), (std::vector<double>{0, 5, 5}));
+    QCOMPARE(dialog.Chart(1017).ChartKind(), CMSChart::Kind::Bars);
+    QCOMPARE(dialog.Chart(1018).ChartKind(), CMSChart::Kind::Pie);
+    QCOMPARE(dialog.Chart(1020).ChartKind(), CMSChart::Kind::Pie);
+    QCOMPARE(dialog.Chart(1017).categoryAxisTitle(), QStringLiteral("Kategorije"));
+    QCOMPARE(dialog.Chart(1021).valueAxisTitle(), u"Broj raz. rije\u010Di"_qs);
+  }
+
+  void bayesLearnedDialogWithoutCategoriesAndTimed() {
+    CBayesModel model;
+    model.m_nSeconds = 1;
+    CBayesLearnedDialog dialog(model);
+    QCOMPARE(Text(dialog, "IDC_1027"), QStringLiteral(" (0)"));
+    QCOMPARE(Text(dialog, "IDC_1028"), QStringLiteral(" (0.000000)"));
+    QCOMPARE(Text(dialog, "IDC_1080"), u"Vrijeme potrebno za u\u010Denje:"_qs);
+    QCOMPARE(Text(dialog, "IDC_1081"), QStringLiteral("0 h, 0 m, 1 s"));
+    QCOMPARE(dialog.Chart(1017).ColumnCount(), 0);
+    QCOMPARE(dialog.Chart(1017).ChartKind(), CMSChart::Kind::Empty);
+  }
+
+  void knnLearnedDialogShowsTheVectors() {
+    CKnnModel model;
+    model.m_nK = 7;
+    model.m_strDataset = "Reuters";
+    model.m_TermIndex.m_nWords = 12;
+    model.m_nMinutes = 2;
+    model.AddVector(Vector("acq", 3));
+    model.AddVector(Vector("earn", 5));
+    model.AddVector(Vector("\x8A" "koda", 5));  // Škoda, code page 1250
+    model.AddVector(Vector("grain", 0));
+    CKnnLearnedDialog dialog(model);
+    QCOMPARE(Text(dialog, "IDC_1022"), QStringLiteral("7 - nn klasifikator"));
+    QCOMPARE(Text(dialog, "IDC_1023"), QStringLiteral("Reuters"));
+    QCOMPARE(Text(dialog, "IDC_1032"), QStringLiteral("12"));
+    QCOMPARE(Text(dialog, "IDC_1033"), QStringLiteral("4"));
+    QCOMPARE(Text(dialog, "IDC_1034"), QString());
+    QCOMPARE(Text(dialog, "IDC_1035"), u"earn,\u0160koda (5)"_qs);
+    QCOMPARE(Text(dialog, "IDC_1080"), u"Vrijeme potrebno za u\u010Denje:"_qs);
+    QCOMPARE(Text(dialog, "IDC_1081"), QStringLiteral("0 h, 2 m, 0 s"));
+    CMSChart& chart = dialog.Chart();
+    QCOMPARE(chart.RowCount(), 4);
+    QCOMPARE(chart.ColumnCount(), 1);
+    QCOMPARE(Values(chart), (std::vector<double>{3, 5, 5, 0}));
+    QCOMPARE(Labels(chart), (QStringList{"", "", "", ""}));  // vectors carry no labels
+    QCOMPARE(chart.ChartKind(), CMSChart::Kind::Bars);
+  }
+
+  // The size of the Reuters training set must open at once.
+  void thousandsOfVectorsOpenFastAsALine() {
+    CKnnModel model;
+    for (int i = 0; i < 9600; ++i) model.AddVector(Vector("c", 1 + i % 300));
+    QElapsedTimer timer;
+    timer.start();
+    CKnnLearnedDialog dialog(model);
+    dialog.show();
+    const QImage image = dialog.grab().toImage();
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(dialog.Chart().ChartKind(), CMSChart::Kind::Line);
+    QCOMPARE(dialog.Chart().RowCount(), 9600);
+    QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    QVERIFY(!image.isNull());
+  }
+
+  void resultsDialogShowsTheFigures() {
+    CClassificationResults r;
+    r.m_strAlgorithm = "3 - najbli\x9Eih susjeda";
+    r.m_strDataset = "Medline";
+    r.m_nDocuments = 10;
+    r.m_nDecided = 8;
+    r.m_nUndecided = 2;
+    r.m_nCorrect = 6;
+    r.m_nIncorrect = 2;
+    r.m_fDecidedPercent = 80.0f;
+    r.m_fUndecidedPercent = 20.0f;
+    r.m_fCorrectPercent = 85.1234f;
+    r.m_fIncorrectPercent = 14.8766f;
+    r.m_fPrecision = 0.75f;
+    r.m_fRecall = std::numeric_limits<float>::quiet_NaN();
+    r.m_nSeconds = 5;
+    AddTally(r, "A", 3, 0);
+    AddTally(r, "B", 3, 0);
+    AddTally(r, "A;B;", 0, 0);  // an undecided document's tie string
+    CResultsDialog dialog(r);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Analiza rezultata klasifikacije"));
+    QCOMPARE(Text(dialog, "IDC_1022"), u"3 - najbli\u017Eih susjeda"_qs);
+    QCOMPARE(Text(dialog, "IDC_1023"), QStringLiteral("Medline"));
+    QCOMPARE(Text(dialog, "IDC_1024"), QStringLiteral("10"));
+    QCOMPARE(Text(dialog, "IDC_1040"), QStringLiteral("2"));
+    QCOMPARE(Text(dialog, "IDC_1041"), QStringLiteral("8"));
+    QCOMPARE(Text(dialog, "IDC_1044"), QStringLiteral("6"));
+    QCOMPARE(Text(dialog, "IDC_1045"), QStringLiteral("2"));
+    QCOMPARE(Text(dialog, "IDC_1042"), QStringLiteral("80.00%"));
+    QCOMPARE(Text(dialog, "IDC_1043"), QStringLiteral("20.00%"));
+    QCOMPARE(Text(dialog, "IDC_1046"), QStringLiteral("85.12%"));
+    QCOMPARE(Text(dialog, "IDC_1047"), QStringLiteral("14.88%"));
+    QCOMPARE(Text(dialog, "IDC_1049"), QStringLiteral("A,B (3)"));
+    QCOMPARE(Text(dialog, "IDC_1048"), QStringLiteral(",A,B,A;B; (0)"));
+    QCOMPARE(Text(dialog, "IDC_1087"), QStringLiteral("0.7500"));
+    QCOMPARE(Text(dialog, "IDC_1088"), QStringLiteral("nan"));
+    QCOMPARE(Text(dialog, "IDC_1080"), QStringLiteral("Vrijeme potrebno za klasifikaciju"));
+    QCOMPARE(Text(dialog, "IDC_1081"), QStringLiteral("0 h, 0 m, 5 s"));
+
+    const QStringList outcomes{u"Neodlu\u010Deni"_qs, u"To\u010Dni"_qs, u"Neto\u010Dni"_qs};
+    QCOMPARE(Labels(dialog.Chart(1036)), outcomes);
+    QCOMPARE(Values(dialog.Chart(1036)), (std::vector<double>{20.0, 85.1234f, 14.8766f}));
+    QCOMPARE(Labels(dialog.Chart(1037)), outcomes);
+    QCOMPARE(Values(dialog.Chart(1037)), (std::vector<double>{2, 6, 2}));
+    QCOMPARE(dialog.Chart(1037).ChartKind(), CMSChart::Kind::Pie);
+    QCOMPARE(Labels(dialog.Chart(1038)), (QStringList{"Preciznost", "Odaziv"}));
+    QVERIFY(std::isnan(dialog.Chart(1038).Value(1, 2)));
+    QCOMPARE(dialog.Chart(1038).ChartKind(), CMSChart::Kind::Bars);  // NaN drawn as nothing, not a crash
+    QCOMPARE(dialog.Chart(1038).valueAxisTitle(), QStringLiteral("Vjerojatnost"));
+    QCOMPARE(Labels(dialog.Chart(1039)), (QStringList{"A", "B", "A;B;"}));
+    QCOMPARE(Values(dialog.Chart(1039)), (std::vector<double>{3, 3, 0}));
+  }
+
+  void resultsDialogOfAnEmptyResultSet() {
+    CClassificationResults r;
+    CResultsDialog dialog(r);
+    for (const char* count : {"IDC_1024", "IDC_1040", "IDC_1041", "IDC_1044", "IDC_1045"})
+      QCOMPARE(Text(dialog, count), QStringLiteral("0"));
+    for (const char* percent : {"IDC_1042", "IDC_1043", "IDC_1046", "IDC_1047"})
+      QCOMPARE(Text(dialog, percent), QStringLiteral("0.00%"));
+    QCOMPARE(Text(dialog, "IDC_1049"), QStringLiteral(" (0)"));
+    QCOMPARE(Text(dialog, "IDC_1048"), QStringLiteral(" (0)"));
+    QCOMPARE(Text(dialog, "IDC_1080"), QString());
+    QCOMPARE(dialog.Chart(1039).ColumnCount(), 0);
+    QCOMPARE(dialog.Chart(1037).ChartKind(), CMSChart::Kind::Pie);  // three slices of nothing
+  }
+};
+
+QTEST_MAIN(AnalysisDialogsTest)
+#include "analysis_dialogs_test.moc"

@@ -1,0 +1,250 @@
+// The algorithm menus: button states, the gated files and dialogs and their
+// order, the result set's lifetime, the stop-word load on every opening.
+
+#include <QFile>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+#include "bayes/bayes_model.h"
+#include "evaluation/classification_results.h"
+#include "knn/knn_model.h"
+#include "settings/postavke.h"
+#include "ui/menu_dialogs.h"
+#include "ui_test_support.h"
+
+namespace {
+
+std::unique_ptr<CAlgorithmMenuDialog> OpenMenu(bool knn, const CPostavke& settings, const CUiServices& services) {
+  if (knn) return std::make_unique<CKnnMenuDialog>(settings, services);
+  return std::make_unique<CBayesMenuDialog>(settings, services);
+}
+
+QPushButton& Button(QWidget& dialog, const char* name) {
+  auto* button = dialog.findChild<QPushButton*>(QLatin1String(name));
+  if (button == nullptr) qFatal("no button %s", name);
+  return *button;
+}
+
+// Enabled state of 1072, 1073, 1074, 1075 and "Izlaz", as a string of 0 and 1.
+QString EnabledButtons(QWidget& dialog) {
+  QString state;
+  for (const char* name : {"IDC_1072", "IDC_1073", "IDC_1074", "IDC_1075", "IDOK"})
+    state += Button(dialog, name).isEnabled() ? '1' : '0';
+  return state;
+}
+
+void SetSwitches(CPostavke& settings, bool knn, bool on) {
+  if (knn) {
+    settings.m_bKnnWriteLearnedDiag = settings.m_bKnnShowLearned = on;
+    settings.m_bKnnWriteResultsDiag = settings.m_bKnnShowResults = on;
+  } else {
+    settings.m_bNbWriteLearnedDiag = settings.m_bNbShowLearned = on;
+    settings.m_bNbWriteResultsDiag = settings.m_bNbShowResults = on;
+  }
+}
+
+QString LearnedFile(bool knn) {
+  return QString::fromLatin1(knn ? CKnnModel::kDiagnosticsFile : CBayesModel::kDiagnosticsFile);
+}
+
+void AddAlgorithmRows() {
+  QTest::addColumn<bool>("knn");
+  QTest::newRow("naive Bayes") << false;
+  QTest::newRow("k-NN") << true;
+}
+
+}  // namespace
+
+class MenuDialogsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void opensWithOnlyTrainingAndExit_data() { AddAlgorithmRows(); }
+  void opensWithOnlyTrainingAndExit() {
+    QFETCH(bool, knn);
+    CTempWorkDir dir;
+    WriteTinyCorpus();
+    CQuietServices services;
+    CPostavke settings;
+    auto menu = OpenMenu(knn, settings, services.Lend());
+    QCOMPARE(EnabledButtons(*menu), QStringLiteral("10001"));
+    QVERIFY(services.messages.m_messages.empty());
+    QVERIFY(Button(*menu, "IDOK").isDefault());
+    // Only the naive Bayes menu has a close box.
+    QCOMPARE(menu->windowFlags().testFlag(Qt::WindowCloseButtonHint), !knn);
+    QCOMPARE(menu->windowTitle(), knn ? QStringLiteral("k - nn algoritam - glavni izbornik")
+                                      : QStringLiteral("Naivni Bayesov klasifikator - glavni izbornik"));
+  }
+
+  // Opened, trained, classified: which files are written and which dialogs
+  // asked for, in which order, with every switch of the algorithm on or off.
+  void trainAndClassify_data() {
+    QTest::addColumn<bool>("knn");
+    QTest::addColumn<bool>("switches");
+    QTest::newRow("naive Bayes, switches off") << false << false;
+    QTest::newRow("naive Bayes, switches on") << false << true;
+    QTest::newRow("k-NN, switches off") << true << false;
+    QTest::newRow("k-NN, switches on") << true << true;
+  }
+  void trainAndClassify() {
+    QFETCH(bool, knn);
+    QFETCH(bool, switches);
+    CTempWorkDir dir;
+    WriteTinyCorpus();
+    CQuietServices services;
+    CPostavke settings;
+    SetSwitches(settings, knn, switches);
+    SetSwitches(settings, !knn, !switches);  // the other algorithm's switches must not count
+    auto menu = OpenMenu(knn, settings, services.Lend());
+    auto& events = services.viewer.m_events;
+
+    Button(*menu, "IDC_1072").click();
+    QCOMPARE(EnabledButtons(*menu), QStringLiteral("11101"));
+    QCOMPARE(QFile::exists(LearnedFile(knn)), switches);
+    QVERIFY(!QFile::exists(LearnedFile(!knn)));
+    QCOMPARE(static_cast<int>(events.size()), switches ? 1 : 0);
+    if (switches) {
+      QCOMPARE(events[0].kind, knn ? QStringLiteral("knn-learned") : QStringLiteral("bayes-learned"));
+      QVERIFY(events[0].learnedFileExisted);  // the file is written before the dialog shows
+    }
+
+    events.clear();
+    Button(*menu, "IDC_1073").click();
+    QCOMPARE(static_cast<int>(events.size()), 1);
+
+    events.clear();
+    Button(*menu, "IDC_1074").click();
+    QCOMPARE(EnabledButtons(*menu), QStringLiteral("11111"));
+    QVERIFY(menu->Results() != nullptr);
+    QCOMPARE(menu->Results()->m_nDocuments, 3);
+    QCOMPARE(QFile::exists(CClassificationResults::kResultsFile), switches);
+    QCOMPARE(static_cast<int>(events.size()), switches ? 1 : 0);
+    if (switches) {
+      QCOMPARE(events[0].kind, QStringLiteral("results"));
+      QCOMPARE(events[0].shown, static_cast<const void*>(menu->Results()));
+      QVERIFY(events[0].resultsFileExisted);
+    }
+    QVERIFY(services.messages.m_messages.empty());
+  }
+
+  void laterPassesKeepTheButtonsAndReplaceTheResults_data() { AddAlgorithmRows(); }
+  void laterPassesKeepTheButtonsAndReplaceTheResults() {
+    QFETCH(bool, knn);
+    CTempWorkDir dir;
+    WriteTinyCorpus();
+    CQuietServices services;
+    CPostavke settings;
+    SetSwitches(settings, knn, false);
+    auto menu = OpenMenu(knn, settings, services.Lend());
+    Button(*menu, "IDC_1072").click();
+    Button(*menu, "IDC_1074").click();
+    const int firstDocuments = menu->Results()->m_nDocuments;
+
+    Button(*menu, "IDC_1074").click();
+    const CClassificationResults* second = menu->Results();
+    QVERIFY(second != nullptr);
+    QCOMPARE(second->m_nDocuments, firstDocuments);
+
+    // A second training keeps the last result set on 1075.
+    Button(*menu, "IDC_1072").click();
+    QCOMPARE(EnabledButtons(*menu), QStringLiteral("11111"));
+    Button(*menu, "IDC_1075").click();
+    QCOMPARE(services.viewer.m_events.back().shown, static_cast<const void*>(second));
+  }
+
+  void closingReleasesTheResults_data() {
+    QTest::addColumn<bool>("knn");
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("naive Bayes, Izlaz") << false << false;
+    QTest::newRow("naive Bayes, Escape") << false << true;
+    QTest::newRow("k-NN, Izlaz") << true << false;
+    QTest::newRow("k-NN, Escape") << true << true;
+  }
+  void closingReleasesTheResults() {
+    QFETCH(bool, knn);
+    QFETCH(bool, escape);
+    CTempWorkDir dir;
+    WriteTinyCorpus();
+    CQuietServices services;
+    CPostavke settings;
+    SetSwitches(settings, knn, false);
+    auto menu = OpenMenu(knn, settings, services.Lend());
+    menu->show();
+    Button(*menu, "IDC_1072").click();
+    Button(*menu, "IDC_1074").click();
+    QVERIFY(menu->Results() != nullptr);
+    if (escape)
+      QTest::keyClick(menu.get(), Qt::Key_Escape);
+    else
+      Button(*menu, "IDOK").click();
+    QVERIFY(!menu->isVisible());
+    QVERIFY(menu->Results() == nullptr);
+  }
+
+  // The stop words are loaded on every opening, whatever the parser rule,
+  // and a missing file is reported before the menu is shown.
+  void missingStopWordsAreReportedOnOpening_data() {
+    QTest::addColumn<bool>("knn");
+    QTest::addColumn<int>("useStopWords");
+    QTest::newRow("naive Bayes, stop-word rule") << false << 1;
+    QTest::newRow("naive Bayes, length rule") << false << 0;
+    QTest::newRow("k-NN, length rule") << true << 0;
+  }
+  void missingStopWordsAreReportedOnOpening() {
+    QFETCH(bool, knn);
+    QFETCH(int, useStopWords);
+    CTempWorkDir dir;
+    WriteTinyCorpus();
+    QFile::remove("english.stop.txt");
+    CQuietServices services;
+    CPostavke settings;
+    settings.m_bUseStopWords = useStopWords;
+    auto menu = OpenMenu(knn, settings, services.Lend());
+    QVERIFY(!menu->isVisible());
+    QCOMPARE(services.messages.m_messages,
+             std::vector<std::string>{"Datoteka english.stop.txt nije na\xF0" "ena! Nisu u\xE8itane stop rije\xE8i!"});
+    QCOMPARE(EnabledButtons(*menu), QStringLiteral("10001"));
+  }
+
+  void missingCorpusStillEnablesTheNextStep_data() { AddAlgorithmRows(); }
+  void missingCorpusStillEnablesTheNextStep() {
+    QFETCH(bool, knn);
+    CTempWorkDir dir;
+    WriteTinyCorpus();
+    QFile::remove("MedlineTrainingK31.txt");
+    CQuietServices services;
+    CPostavke settings;
+    auto menu = OpenMenu(knn, settings, services.Lend());
+    Button(*menu, "IDC_1072").click();
+    QCOMPARE(services.messages.m_messages,
+             std::vector<std::string>{"Datoteka MedlineTrainingK31.txt nije na\xF0" "ena!"});
+    QCOMPARE(EnabledButtons(*menu), QStringLiteral("11101"));
+  }
+
+  void tabOrderOfTheTemplates_data() {
+    QTest::addColumn<bool>("knn");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("naive Bayes") << false << QStringList{"IDOK", "IDC_1072", "IDC_1073", "IDC_1074", "IDC_1075"};
+    QTest::newRow("k-NN") << true << QStringList{"IDOK", "IDC_1075", "IDC_1074", "IDC_1073", "IDC_1072"};
+  }
+  void tabOrderOfTheTemplates() {
+    QFETCH(bool, knn);
+    QFETCH(QStringList, order);
+    CTempWorkDir dir;
+    WriteTinyCorpus();
+    CQuietServices services;
+    CPostavke settings;
+    auto menu = OpenMenu(knn, settings, services.Lend());
+    QStringList chain;
+    QWidget* widget = &Button(*menu, "IDOK");
+    do {
+      if (qobject_cast<QPushButton*>(widget)) chain << widget->objectName();
+      widget = widget->nextInFocusChain();
+    } while (widget != &Button(*menu, "IDOK") && chain.size() < 10);
+    QCOMPARE(chain, order);
+  }
+};
+
+QTEST_MAIN(MenuDialogsTest)
+#include "menu_dialogs_test.moc"
