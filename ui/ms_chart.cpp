@@ -51,13 +51,14 @@ QFont ChartFont(int points, bool bold = false) {
 
 // A value axis from `bottom` to at least `top` with a round step and about
 // `intervals` to `intervals` + 2 intervals.
-void SetNiceRange(QValueAxis& axis, double bottom, double top, int intervals) {
+// Counts get whole steps.
+void SetNiceRange(QValueAxis& axis, double bottom, double top, int intervals, bool whole) {
   if (!(top > bottom)) top = bottom + 1.0;
-  const double raw = (top - bottom) / intervals;
+  const double raw = whole ? std::max((top - bottom) / intervals, 1.0) : (top - bottom) / intervals;
   const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
   double step = 10.0 * magnitude;
   for (double factor : {1.0, 2.0, 2.5, 5.0})
-    if (factor * magnitude >= raw) {
+    if (factor * magnitude >= raw && !(whole && std::floor(factor * magnitude) != factor * magnitude)) {
       step = factor * magnitude;
       break;
     }
@@ -65,6 +66,10 @@ void SetNiceRange(QValueAxis& axis, double bottom, double top, int intervals) {
   const double high = std::ceil(top / step - 1e-9) * step;
   axis.setRange(low, high);
   axis.setTickCount(static_cast<int>(std::lround((high - low) / step)) + 1);
+}
+
+bool AllWhole(const std::vector<double>& values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::floor(v) == v; });
 }
 
 void ShowTip(bool on, const QString& text) {
@@ -446,7 +451,8 @@ void CMSChart::BuildBars(QChart& chart, const std::vector<double>& values, const
   const double bottom = std::min(0.0, *std::min_element(values.begin(), values.end()));
   auto* axisY = new QValueAxis();
   // Room above the highest bar for its value label.
-  SetNiceRange(*axisY, bottom, n <= kBarValueLabels ? top * 1.08 : top, Intervals(m_view->LabelRoom()));
+  SetNiceRange(*axisY, bottom, n <= kBarValueLabels ? top * 1.08 : top, Intervals(m_view->LabelRoom()),
+               AllWhole(values));
   axisY->setLabelFormat(QStringLiteral("%g"));
   axisY->setTruncateLabels(false);
   axisY->setLabelsFont(labelFont);
@@ -489,7 +495,7 @@ void CMSChart::BuildLine(QChart& chart, const std::vector<double>& values) {
   const double top = *std::max_element(values.begin(), values.end());
   const double bottom = std::min(0.0, *std::min_element(values.begin(), values.end()));
   auto* axisY = new QValueAxis();
-  SetNiceRange(*axisY, bottom, top, Intervals(metrics.height() * 3));
+  SetNiceRange(*axisY, bottom, top, Intervals(metrics.height() * 3), AllWhole(values));
   axisY->setLabelFormat(QStringLiteral("%g"));
   axisY->setTruncateLabels(false);
   axisY->setLabelsFont(labelFont);
