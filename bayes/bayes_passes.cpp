@@ -109,12 +109,13 @@ void CClassifierEngine::TrainBayes() {
   const CPostavke& settings = *m_pPostavke;
   // "Proces učenja u tijeku"
   OpenProgress(kTitle, "Proces u\xE8" "enja u tijeku", "Parsiranje u toku");
-  if (const auto corpus = CorpusFor(settings.m_nDataset)) model.m_strDataset = corpus->displayName;
   const auto text = OpenCorpusFile(true);
   if (!text) {
+    // Nothing was read: the model stays as it was, its corpus name included.
     Progress().Close();
     return;
   }
+  if (const auto corpus = CorpusFor(settings.m_nDataset)) model.m_strDataset = corpus->displayName;
   // Each training starts from an empty model: counting on top of an earlier
   // training would double the distinct-word counts.
   model.ClearLearned();
@@ -152,12 +153,13 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyBayes() {
   CBayesModel& model = *m_pBayesModel;
   const CPostavke& settings = *m_pPostavke;
   OpenProgress(kTitle, "Proces klasifikacije u tijeku", "Klasifikacija u toku");
-  if (const auto corpus = CorpusFor(settings.m_nDataset)) results->m_strDataset = corpus->displayName;
   const auto text = OpenCorpusFile(false);
   if (!text) {
+    // Nothing was read: an empty result set, without names.
     Progress().Close();
     return results;
   }
+  if (const auto corpus = CorpusFor(settings.m_nDataset)) results->m_strDataset = corpus->displayName;
   results->m_strAlgorithm = kTitle;
   const int64_t start = settings.m_bNbTimeClassification ? Now() : 0;
 

@@ -155,6 +155,7 @@ TEST_F(BayesRun, MissingCorpusFileLeavesModelAndReadsNothing) {
   EXPECT_EQ(model.DiagnosticsText(), before);
   const auto results = engine.ClassifyBayes();  // no test file either
   EXPECT_EQ(results->m_nDocuments, 0);
+  EXPECT_EQ(results->ResultsText(), CClassificationResults().ResultsText());
   ASSERT_EQ(messages.messages.size(), 2u);
   EXPECT_EQ(messages.messages[0], "Datoteka MedlineTrainingK31.txt nije na\xF0" "ena!");
   EXPECT_EQ(messages.messages[1], "Datoteka MedlineTestK31.txt nije na\xF0" "ena!");
