@@ -1,5 +1,6 @@
 // The naive Bayes training and classification passes of the engine.
 #include "bayes/bayes_model.h"
+#include "engine/batch_pipeline.h"
 #include "engine/classifier_engine.h"
 #include "evaluation/classification_results.h"
 #include "settings/postavke.h"
@@ -8,77 +9,148 @@ namespace {
 
 constexpr const char* kTitle = "Naivni Bayesov klasifikator";
 
-// Reads a training file into the model: categories per record, every
-// accepted word once per category of its document.
+// Reads a training file: the calling thread reads records, counts their
+// categories and tokenises their text; the pipeline's worker counts every
+// accepted word, in reading order, once per category of its document.
 class CBayesTrainingActions final : public IRecordActions {
  public:
   CBayesTrainingActions(CClassifierEngine& engine, CBayesModel& model)
-      : m_engine(engine), m_model(model), m_filter(engine.WordFilter()) {}
+      : m_engine(engine),
+        m_model(model),
+        m_filter(engine.WordFilter()),
+        m_pipeline([this](CWordBatch& batch) { Count(batch); }, engine.Threaded()),
+        m_batch(m_pipeline.Take()) {}
 
   void OnHeader(std::string_view, CLineReader& reader) override {
     ReadLineOrEmpty(reader);  // the skipped line
     const std::string_view categoryLine = ReadLineOrEmpty(reader);
     m_engine.ResetDocCategories(SplitCategoryLine(categoryLine),
                                 [this](std::string_view name) { m_model.AddCategoryDocument(name); });
-    m_multiCategory = categoryLine.find(';') != std::string_view::npos;
-    // Positions of the document's categories, most recent first, as the
-    // counting step walks them.
-    m_categories.clear();
+    // A line with ';' counts every word for all its categories, most recent
+    // first; a line without counts it for its one category.
+    const bool multiCategory = categoryLine.find(';') != std::string_view::npos;
+    m_hasCategories = !m_engine.m_lstDocCategories.empty();
+    const auto first = static_cast<int32_t>(m_batch.numbers.size());
     for (const auto& record : m_engine.m_lstDocCategories) {
-      m_categories.push_back(m_model.m_Categories.IndexOf(record.m_strName));
-      if (!m_multiCategory) break;
+      m_batch.numbers.push_back(m_model.m_Categories.IndexOf(record.m_strName));
+      if (!multiCategory) break;
     }
+    m_batch.items.push_back({CWordBatch::Op::Header, first, 0, 0,
+                             static_cast<uint64_t>(m_batch.numbers.size()) - static_cast<uint64_t>(first)});
   }
 
   void OnTextLine(std::string_view line) override {
-    if (m_categories.empty()) return;
+    if (!m_hasCategories) return;
     ForEachAcceptedHashedWord(line, tokenizer::LineRule::Training, m_filter, m_engine.Scratch(),
-                              [this](std::string_view word, uint64_t hash) {
-                                m_model.AddWordForCategories(word, hash, m_categories);
-                              });
+                              [this](std::string_view word, uint64_t hash) { m_batch.AddWord(word, hash); });
+    if (m_batch.Full()) Hand();
   }
 
   void OnEndOfText() override {}
 
+  // Waits until every word read so far is counted.
+  void Finish() {
+    if (!m_batch.Empty()) Hand();
+    m_pipeline.Finish();
+  }
+
  private:
+  void Hand() {
+    m_pipeline.Push(std::move(m_batch));
+    m_batch = m_pipeline.Take();
+  }
+
+  // On the pipeline's worker: the dictionary side of reading.
+  void Count(CWordBatch& batch) {
+    for (const auto& item : batch.items) {
+      if (item.op == CWordBatch::Op::Header) {
+        const auto from = batch.numbers.begin() + item.value;
+        m_categories.assign(from, from + static_cast<std::ptrdiff_t>(item.hash));
+      } else {
+        m_model.AddWordForCategories(batch.Text(item), item.hash, m_categories);
+      }
+    }
+  }
+
   CClassifierEngine& m_engine;
   CBayesModel& m_model;
   CWordFilter m_filter;
-  bool m_multiCategory = false;  // keeps its value from record to record
-  std::vector<int32_t> m_categories;
+  bool m_hasCategories = false;
+  std::vector<int32_t> m_categories;  // the worker's: positions of the current document's categories
+  CBatchPipeline<CWordBatch> m_pipeline;
+  CWordBatch m_batch;
 };
 
-// Scores and decides every test record into a result set.
+// Classifies a test file: the calling thread reads and tokenises, the
+// pipeline's worker scores, decides and records every document in order.
 class CBayesTestActions final : public IRecordActions {
  public:
   CBayesTestActions(CClassifierEngine& engine, CBayesModel& model, CClassificationResults& results)
-      : m_engine(engine), m_model(model), m_results(results), m_filter(engine.WordFilter()) {}
+      : m_engine(engine),
+        m_model(model),
+        m_results(results),
+        m_filter(engine.WordFilter()),
+        m_pipeline([this](CWordBatch& batch) { Score(batch); }, engine.Threaded()),
+        m_batch(m_pipeline.Take()) {}
 
   void OnHeader(std::string_view header, CLineReader& reader) override {
-    m_outcome = std::make_unique<CDocumentOutcome>();
-    m_outcome->m_nNumber = ParseDocumentNumber(header);
-    m_model.ResetScores();
+    const int32_t number = ParseDocumentNumber(header);
     ReadLineOrEmpty(reader);
-    m_outcome->m_strTrueCategories = std::string(ReadLineOrEmpty(reader));
+    const std::string_view categoryLine = ReadLineOrEmpty(reader);
+    m_batch.items.push_back({CWordBatch::Op::Header, number, static_cast<uint32_t>(m_batch.arena.size()),
+                             static_cast<uint32_t>(categoryLine.size()), 0});
+    m_batch.arena.append(categoryLine);
   }
 
   void OnTextLine(std::string_view line) override {
     ForEachAcceptedHashedWord(line, tokenizer::LineRule::Test, m_filter, m_engine.Scratch(),
-                              [this](std::string_view word, uint64_t hash) { m_model.ScoreWord(word, hash); });
+                              [this](std::string_view word, uint64_t hash) { m_batch.AddWord(word, hash); });
+    if (m_batch.Full()) Hand();
   }
 
-  void OnEndOfText() override {
-    if (!m_outcome) return;
-    m_outcome->m_strClassified = m_model.Decide();
-    m_results.RecordOutcome(std::move(m_outcome), m_model.m_Categories);
+  void OnEndOfText() override { m_batch.items.push_back({CWordBatch::Op::EndOfText, 0, 0, 0, 0}); }
+
+  void Finish() {
+    if (!m_batch.Empty()) Hand();
+    m_pipeline.Finish();
   }
 
  private:
+  void Hand() {
+    m_pipeline.Push(std::move(m_batch));
+    m_batch = m_pipeline.Take();
+  }
+
+  // On the pipeline's worker: a header starts an outcome and resets the
+  // scores, every word multiplies them, the end of the text decides.
+  void Score(CWordBatch& batch) {
+    for (const auto& item : batch.items) {
+      switch (item.op) {
+        case CWordBatch::Op::Header:
+          m_outcome = std::make_unique<CDocumentOutcome>();
+          m_outcome->m_nNumber = item.value;
+          m_outcome->m_strTrueCategories = std::string(batch.Text(item));
+          m_model.ResetScores();
+          break;
+        case CWordBatch::Op::Word:
+          m_model.ScoreWord(batch.Text(item), item.hash);
+          break;
+        case CWordBatch::Op::EndOfText:
+          if (!m_outcome) break;
+          m_outcome->m_strClassified = m_model.Decide();
+          m_results.RecordOutcome(std::move(m_outcome), m_model.m_Categories);
+          break;
+      }
+    }
+  }
+
   CClassifierEngine& m_engine;
   CBayesModel& m_model;
   CClassificationResults& m_results;
   CWordFilter m_filter;
-  std::unique_ptr<CDocumentOutcome> m_outcome;
+  std::unique_ptr<CDocumentOutcome> m_outcome;  // the worker's
+  CBatchPipeline<CWordBatch> m_pipeline;
+  CWordBatch m_batch;
 };
 
 }  // namespace
@@ -121,9 +193,12 @@ void CClassifierEngine::TrainBayes() {
   model.ClearLearned();
   const int64_t start = settings.m_bNbTimeTraining ? Now() : 0;
 
-  CBayesTrainingActions actions(*this, model);
-  CLineReader reader(*text);
-  RunRecordLoop(reader, actions, Progress());
+  {
+    CBayesTrainingActions actions(*this, model);
+    CLineReader reader(*text);
+    RunRecordLoop(reader, actions, Progress());
+    actions.Finish();
+  }
 
   // Code page 1250: č E8, ž 9E, ć E6.
   Progress().SetStatus("Uklanjanje rije\xE8i manjih od n u tijeku");
@@ -163,9 +238,12 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyBayes() {
   results->m_strAlgorithm = kTitle;
   const int64_t start = settings.m_bNbTimeClassification ? Now() : 0;
 
-  CBayesTestActions actions(*this, model, *results);
-  CLineReader reader(*text);
-  RunRecordLoop(reader, actions, Progress());
+  {
+    CBayesTestActions actions(*this, model, *results);
+    CLineReader reader(*text);
+    RunRecordLoop(reader, actions, Progress());
+    actions.Finish();
+  }
 
   if (settings.m_bNbTimeClassification) {
     const Duration d = Elapsed(start, Now());

@@ -57,6 +57,11 @@ class CClassifierEngine {
   // True when the last pass could not open its corpus file.
   bool CorpusWasMissing() const { return m_bCorpusMissing; }
 
+  // Whether a pass may hand the model's side of its work to a second thread
+  // (results are the same either way).
+  void SetThreaded(bool threaded) { m_bThreaded = threaded; }
+  bool Threaded() const { return m_bThreaded; }
+
   // Replaces the wall clock, for tests of the timing.
   void SetClock(std::function<int64_t()> clock) { m_clock = std::move(clock); }
 
@@ -104,5 +109,6 @@ class CClassifierEngine {
   CWordMap<bool> m_stopWordSet;  // the stop-word list as a set, for the filter; keys view the list
   std::string m_scratch;
   bool m_bCorpusMissing = false;
+  bool m_bThreaded = true;
   std::function<int64_t()> m_clock = WallClockSeconds;
 };

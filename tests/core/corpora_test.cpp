@@ -19,10 +19,12 @@ struct BayesOutputs {
   int32_t documents = 0;
 };
 
+// `reference`: one thread, and scores by walking the occurrence records.
 BayesOutputs RunBayes(const CPostavke& settings, bool reference) {
   CNullProgressSink progress;
   CRecordingMessages messages;
   CClassifierEngine engine(progress, messages);
+  engine.SetThreaded(!reference);
   CBayesModel model;
   model.SetReferenceScoring(reference);
   engine.m_pPostavke = &settings;
@@ -34,8 +36,8 @@ BayesOutputs RunBayes(const CPostavke& settings, bool reference) {
   return {model.DiagnosticsText(), results->ResultsText(), results->m_nDocuments};
 }
 
-// The per-word factor table scores exactly as the walk over the occurrence
-// records does, on the real corpora.
+// The two-thread passes with their scoring factors give exactly what one
+// thread walking the occurrence records gives, on the real corpora.
 TEST(RealCorpora, NaiveBayesFastScoringMatchesTheWalk) {
   SORTILO_REQUIRE_CORPORA();
   testing_support::CScopedWorkDir dir;

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// Hands batches of work from the calling thread to one worker thread, which
+// processes them strictly in the order given. The caller keeps reading and
+// tokenising while the worker updates a model, so a pass uses two cores and
+// still does every step in file order. With `threaded` false (or a single
+// core) every batch is processed at once on the calling thread.
+template <typename Batch>
+class CBatchPipeline {
+ public:
+  CBatchPipeline(std::function<void(Batch&)> consume, bool threaded)
+      : m_consume(std::move(consume)), m_threaded(threaded && std::thread::hardware_concurrency() > 1) {
+    if (m_threaded) m_worker = std::thread([this] { Work(); });
+  }
+  ~CBatchPipeline() { Finish(); }
+  CBatchPipeline(const CBatchPipeline&) = delete;
+  CBatchPipeline& operator=(const CBatchPipeline&) = delete;
+
+  // An empty batch to fill, reused from earlier ones where possible.
+  Batch Take() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_free.empty()) return Batch{};
+    Batch batch = std::move(m_free.back());
+    m_free.pop_back();
+    return batch;
+  }
+
+  // Hands a filled batch over; waits while several are still queued.
+  void Push(Batch&& batch) {
+    if (!m_threaded) {
+      m_consume(batch);
+      Recycle(std::move(batch));
+      return;
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_space.wait(lock, [this] { return m_queue.size() < kMaxQueued; });
+    m_queue.push_back(std::move(batch));
+    m_ready.notify_one();
+  }
+
+  // Waits until every batch handed over has been processed.
+  void Finish() {
+    if (!m_worker.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_closing = true;
+    }
+    m_ready.notify_one();
+    m_worker.join();
+  }
+
+ private:
+  static constexpr size_t kMaxQueued = 4;
+
+  void Recycle(Batch&& batch) {
+    batch.Clear();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_free.push_back(std::move(batch));
+  }
+
+  void Work() {
+    for (;;) {
+      Batch batch;
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait(lock, [this] { return !m_queue.empty() || m_closing; });
+        if (m_queue.empty()) return;
+        batch = std::move(m_queue.front());
+        m_queue.pop_front();
+      }
+      m_space.notify_one();
+      m_consume(batch);
+      Recycle(std::move(batch));
+    }
+  }
+
+  std::function<void(Batch&)> m_consume;
+  bool m_threaded;
+  std::mutex m_mutex;
+  std::condition_variable m_ready;
+  std::condition_variable m_space;
+  std::deque<Batch> m_queue;
+  std::vector<Batch> m_free;
+  bool m_closing = false;
+  std::thread m_worker;
+};
+
+// A batch of a pass's record events in reading order: words (with their
+// hash), document headers and ends of text. Bytes live in one arena.
+struct CWordBatch {
+  enum class Op : unsigned char { Word, Header, EndOfText };
+  struct Item {
+    Op op;
+    int32_t value;     // a header's document number, or where its categories start in `numbers`
+    uint32_t offset;   // bytes in `arena` (a word, or a header's category line)
+    uint32_t length;
+    uint64_t hash;     // a word's HashWord; a header's category count
+  };
+
+  void AddWord(std::string_view word, uint64_t hash) {
+    items.push_back({Op::Word, 0, static_cast<uint32_t>(arena.size()), static_cast<uint32_t>(word.size()), hash});
+    arena.append(word);
+  }
+  std::string_view Text(const Item& item) const { return std::string_view(arena).substr(item.offset, item.length); }
+  bool Full() const { return items.size() >= 8192 || arena.size() >= (1u << 20); }
+  bool Empty() const { return items.empty(); }
+  void Clear() {
+    items.clear();
+    arena.clear();
+    numbers.clear();
+  }
+
+  std::vector<Item> items;
+  std::string arena;
+  std::vector<int32_t> numbers;
+};
