@@ -1,0 +1,63 @@
+#!/usr/bin/python3
+"""scikit-learn baseline for the k-NN benchmark: TfidfVectorizer and
+KNeighborsClassifier (k 3, brute force, Euclidean) fitted on a training
+corpus file and predicting a test corpus file. Each training document is
+learned once per category it carries, as Sortilo does. Prints the time of
+reading, fitting and predicting (imports excluded) and the accuracy."""
+import sys
+import time
+import warnings
+
+
+def read_corpus(path):
+    """(text, categories) per record: ".I" header, a skipped line, the
+    category line, ".W", text lines up to the next header."""
+    with open(path, "rb") as f:
+        lines = f.read().split(b"\x1a")[0].decode("cp1250").replace("\r\n", "\n").split("\n")
+    documents = []
+    i = 0
+    while i < len(lines):
+        if not lines[i].startswith(".I "):
+            i += 1
+            continue
+        line = lines[i + 2] if i + 2 < len(lines) else ""
+        names = [n for n in line.split(";") if n] if ";" in line else [line]
+        i += 3
+        text = []
+        if i < len(lines) and lines[i].startswith(".W"):
+            i += 1
+            while i < len(lines) and not lines[i].startswith(".I "):
+                text.append(lines[i])
+                i += 1
+        documents.append(("\n".join(text), names))
+    return documents
+
+
+def main(training, test, stop_words, k):
+    from sklearn.feature_extraction.text import TfidfVectorizer
+    from sklearn.neighbors import KNeighborsClassifier
+
+    # The SMART list holds words such as "don't" that the vectorizer splits.
+    warnings.filterwarnings("ignore", message="Your stop_words may be inconsistent")
+    start = time.perf_counter()
+    with open(stop_words, encoding="cp1250") as f:
+        stop = sorted({w.strip() for w in f if w.strip()})
+    train = read_corpus(training)
+    texts = [t for t, names in train for _ in names]
+    labels = [n for _, names in train for n in names]
+    vectorizer = TfidfVectorizer(stop_words=stop)
+    model = KNeighborsClassifier(n_neighbors=k, algorithm="brute", metric="euclidean")
+    model.fit(vectorizer.fit_transform(texts), labels)
+    documents = read_corpus(test)
+    queries = vectorizer.transform([t for t, _ in documents])
+    fitted = time.perf_counter()
+    predicted = model.predict(queries)
+    elapsed = time.perf_counter() - start
+    correct = sum(1 for p, (_, names) in zip(predicted, documents) if p in names)
+    print(f"sklearn_seconds {elapsed:.3f}")
+    print(f"sklearn: read and vectorise {fitted - start:.3f} s, predict {elapsed - (fitted - start):.3f} s")
+    print(f"sklearn k-NN: {len(texts)} training vectors, {len(documents)} test documents, {correct} correct")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]) if len(sys.argv) > 4 else 3)
