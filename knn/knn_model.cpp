@@ -25,16 +25,17 @@ size_t CTermIndex::BucketOf(std::string_view word) {
   return 0;
 }
 
-void CTermIndex::Add(std::string_view word, uint64_t hash) {
+CTermEntry& CTermIndex::Add(std::string_view word, uint64_t hash) {
   if (CTermEntry* const* found = m_index.Find(word, hash)) {
     ++(*found)->m_nCount;
-    return;
+    return **found;
   }
   auto& bucket = m_Buckets[BucketOf(word)];
   bucket.push_back(std::make_unique<CTermEntry>(std::string(word), 1));
   CTermEntry* entry = bucket.back().get();
   m_index.Insert(entry->m_strWord, hash, entry);
   ++m_nWords;
+  return *entry;
 }
 
 const CTermEntry* CTermIndex::Find(std::string_view word, uint64_t hash) const {

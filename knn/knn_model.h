@@ -56,11 +56,12 @@ class CTermIndex {
   // 'a'..'z' give 27..2, digits 1, any other first byte and the empty word 0.
   static size_t BucketOf(std::string_view word);
 
-  // Counts one occurrence; a new word is appended to its bucket.
-  void Add(std::string_view word) { Add(word, HashWord(word)); }
+  // Counts one occurrence; a new word is appended to its bucket. Gives the
+  // word's entry.
+  CTermEntry& Add(std::string_view word) { return Add(word, HashWord(word)); }
   const CTermEntry* Find(std::string_view word) const { return Find(word, HashWord(word)); }
   // The same with the word's HashWord already known.
-  void Add(std::string_view word, uint64_t hash);
+  CTermEntry& Add(std::string_view word, uint64_t hash);
   const CTermEntry* Find(std::string_view word, uint64_t hash) const;
 
   int32_t m_nWords = 0;

@@ -19,6 +19,33 @@ void CountWord(CClassifierEngine& engine, std::string_view word, uint64_t hash, 
   if (!engine.m_bKnnClassifying) engine.m_pKnnModel->AddTerm(word, hash);
 }
 
+// Counts the accepted words of one document of a pass into its vector, as
+// AddWord and AddTerm do, but finds a word's segment through a map instead
+// of walking the segments. The map's keys view the term index's copy of the
+// word, which stays put; a test word the index does not know goes to AddWord.
+class CVectorBuilder {
+ public:
+  void Start() { m_segmentOf.Clear(); }
+
+  void Count(CClassifierEngine& engine, std::string_view word, uint64_t hash, CDocumentVector& vector) {
+    CTermIndex& index = engine.m_pKnnModel->m_TermIndex;
+    const CTermEntry* entry = engine.m_bKnnClassifying ? index.Find(word, hash) : &index.Add(word, hash);
+    if (entry == nullptr) {
+      vector.AddWord(word);
+      return;
+    }
+    if (uint32_t* segment = m_segmentOf.Find(word, hash)) {
+      ++vector.m_lstTerms[*segment].m_nCount;
+      return;
+    }
+    m_segmentOf.Insert(entry->m_strWord, hash, static_cast<uint32_t>(vector.m_lstTerms.size()));
+    vector.m_lstTerms.emplace_back(std::string(word), 1);
+  }
+
+ private:
+  CWordMap<uint32_t> m_segmentOf;
+};
+
 // Reads a training file into the model: one vector per document and
 // category, every accepted word once into the term index.
 class CKnnTrainingActions final : public IRecordActions {
@@ -28,6 +55,7 @@ class CKnnTrainingActions final : public IRecordActions {
 
   void OnHeader(std::string_view, CLineReader& reader) override {
     m_vector = std::make_unique<CDocumentVector>();
+    m_builder.Start();
     ReadLineOrEmpty(reader);  // the skipped line
     const std::string_view categoryLine = ReadLineOrEmpty(reader);
     m_multiCategory = categoryLine.find(';') != std::string_view::npos;
@@ -44,7 +72,7 @@ class CKnnTrainingActions final : public IRecordActions {
     if (!m_vector) return;
     ForEachAcceptedHashedWord(
         line, tokenizer::LineRule::Training, m_filter, m_engine.Scratch(),
-        [this](std::string_view word, uint64_t hash) { CountWord(m_engine, word, hash, *m_vector); });
+        [this](std::string_view word, uint64_t hash) { m_builder.Count(m_engine, word, hash, *m_vector); });
   }
 
   void OnEndOfText() override {
@@ -71,6 +99,7 @@ class CKnnTrainingActions final : public IRecordActions {
   CClassifierEngine& m_engine;
   CKnnModel& m_model;
   CWordFilter m_filter;
+  CVectorBuilder m_builder;
   std::unique_ptr<CDocumentVector> m_vector;
   bool m_multiCategory = false;
 };
@@ -83,6 +112,7 @@ class CKnnTestActions final : public IRecordActions {
 
   void OnHeader(std::string_view header, CLineReader& reader) override {
     m_vector = std::make_unique<CDocumentVector>();
+    m_builder.Start();
     m_outcome = std::make_unique<CDocumentOutcome>();
     m_outcome->m_nNumber = ParseDocumentNumber(header);
     ReadLineOrEmpty(reader);
@@ -93,7 +123,7 @@ class CKnnTestActions final : public IRecordActions {
     if (!m_vector) return;
     ForEachAcceptedHashedWord(
         line, tokenizer::LineRule::Training, m_filter, m_engine.Scratch(),
-        [this](std::string_view word, uint64_t hash) { CountWord(m_engine, word, hash, *m_vector); });
+        [this](std::string_view word, uint64_t hash) { m_builder.Count(m_engine, word, hash, *m_vector); });
   }
 
   void OnEndOfText() override {
@@ -136,6 +166,7 @@ class CKnnTestActions final : public IRecordActions {
   CKnnModel& m_model;
   CClassificationResults& m_results;
   CWordFilter m_filter;
+  CVectorBuilder m_builder;
   std::unique_ptr<CDocumentVector> m_vector;
   std::unique_ptr<CDocumentOutcome> m_outcome;
   std::unique_ptr<CDocumentVector> m_last;

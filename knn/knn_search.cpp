@@ -23,7 +23,7 @@ void CKnnSearchIndex::Build(const std::vector<std::unique_ptr<CDocumentVector>>&
   m_wordIds.Clear();
   m_words.clear();
   m_normSquared.assign(vectors.size(), 0.0);
-  m_segments.assign(vectors.size(), 0);
+  m_maxSegments = 0;
 
   // Word ids in order of first appearance, and the posting count per word.
   std::vector<uint32_t> counts;
@@ -46,9 +46,11 @@ void CKnnSearchIndex::Build(const std::vector<std::unique_ptr<CDocumentVector>>&
       norm += static_cast<double>(term.m_fWeight) * static_cast<double>(term.m_fWeight);
     }
     m_normSquared[v] = norm;
-    m_segments[v] = static_cast<uint32_t>(vectors[v]->m_lstTerms.size());
+    m_maxSegments = std::max(m_maxSegments, static_cast<uint32_t>(vectors[v]->m_lstTerms.size()));
     postings += vectors[v]->m_lstTerms.size();
   }
+
+  m_finite = std::all_of(m_normSquared.begin(), m_normSquared.end(), [](double x) { return std::isfinite(x); });
 
   m_postingStart.assign(counts.size() + 1, 0);
   for (size_t w = 0; w < counts.size(); ++w) m_postingStart[w + 1] = m_postingStart[w] + counts[w];
@@ -84,24 +86,29 @@ int64_t CKnnSearchIndex::Fill(const std::vector<std::unique_ptr<CDocumentVector>
       dot[m_postingVector[p]] += static_cast<double>(m_postingWeight[p]) * weight;
     }
   }
-  const auto testSegments = static_cast<double>(test.m_lstTerms.size());
 
   // Bounds of the float sum S that the exact merge computes for vector v.
-  // S is a float sum of n = (segments of both) non-negative addends, each
-  // rounded once in double and once to float, so that
+  // S is a float sum of at most n = (segments of both) non-negative addends,
+  // each rounded once in double and once to float, so that
   //   S* (1 - n 2^-24 (1 + 2^-28)) - n 2^-150 <= S <= S* (1 + n 2^-24 (1 + 2^-28)) + n 2^-150,
-  // S* being the exact sum, which equals |T|^2 + |V|^2 - 2 T.V. The estimate
-  // of that expression computed here carries an error of at most
-  // (n + 3) 2^-52 (|T|^2 + |V|^2), as every product is exact and each of its
-  // sums has fewer than n terms. The bounds use 16 and 2 times those margins.
-  const auto bounds = [&](size_t v, double& lower, double& upper) {
-    const double n = static_cast<double>(m_segments[v]) + testSegments + 4.0;
-    const double norms = m_normSquared[v] + testNorm;
-    const double estimate = norms - 2.0 * dot[v];
-    const double error = norms * n * kDoubleSlack + kTinySlack;
-    lower = (estimate - error) * (1.0 - n * kFloatSlack);
-    upper = (estimate + error) * (1.0 + n * kFloatSlack) + kTinySlack;
+  // S* being the exact sum, which equals |T|^2 + |V|^2 - 2 T.V. That
+  // expression computed here carries an error of at most
+  // (n + 6) 2^-52 (|T|^2 + |V|^2), as every product is exact and each of its
+  // sums has fewer than n terms. The bounds use 16 and 2 times those
+  // margins, with n for the longest training vector, which makes them
+  // linear in |T|^2 and T.V.
+  const double n = static_cast<double>(m_maxSegments) + static_cast<double>(test.m_lstTerms.size()) + 8.0;
+  const double shrink = 1.0 - n * kFloatSlack;
+  const double grow = 1.0 + n * kFloatSlack;
+  const double normLow = (1.0 - n * kDoubleSlack) * shrink;
+  const double normHigh = (1.0 + n * kDoubleSlack) * grow;
+  const auto lowerBound = [&](size_t v) {
+    return normLow * (m_normSquared[v] + testNorm) - 2.0 * shrink * dot[v] - kTinySlack;
   };
+  const auto upperBound = [&](size_t v) {
+    return normHigh * (m_normSquared[v] + testNorm) - 2.0 * grow * dot[v] + 2.0 * grow * kTinySlack;
+  };
+  const bool finite = m_finite && std::isfinite(testNorm) && shrink > 0.0;
 
   int64_t exact = 0;
   const auto insert = [&](size_t v) {
@@ -119,15 +126,11 @@ int64_t CKnnSearchIndex::Fill(const std::vector<std::unique_ptr<CDocumentVector>
   // at distance 0.0, the slots depend on the order of arrival and the scan
   // below replays it instead.
   const size_t k = slots.size();
-  if (vectors.size() >= k) {
+  if (finite && vectors.size() >= k) {
     std::vector<double>& heap = scratch.heap;  // the k smallest upper bounds, largest on top
     heap.clear();
-    bool finite = true;
     for (size_t v = 0; v < vectors.size(); ++v) {
-      double lower = 0.0;
-      double upper = 0.0;
-      bounds(v, lower, upper);
-      finite = finite && std::isfinite(lower) && std::isfinite(upper);
+      const double upper = upperBound(v);
       if (heap.size() < k) {
         heap.push_back(upper);
         std::push_heap(heap.begin(), heap.end());
@@ -137,23 +140,19 @@ int64_t CKnnSearchIndex::Fill(const std::vector<std::unique_ptr<CDocumentVector>
         std::push_heap(heap.begin(), heap.end());
       }
     }
-    if (finite) {
-      const double threshold = heap.front() * (1.0 + kStepSlack);
-      std::vector<uint32_t>& candidates = scratch.candidates;
-      candidates.clear();
-      bool positive = true;
-      for (size_t v = 0; v < vectors.size(); ++v) {
-        double lower = 0.0;
-        double upper = 0.0;
-        bounds(v, lower, upper);
-        if (lower > threshold) continue;
-        candidates.push_back(static_cast<uint32_t>(v));
-        positive = positive && lower > 0.0;
-      }
-      if (positive) {
-        for (const uint32_t v : candidates) insert(v);
-        return exact;
-      }
+    const double threshold = heap.front() * (1.0 + kStepSlack);
+    std::vector<uint32_t>& candidates = scratch.candidates;
+    candidates.clear();
+    bool positive = true;
+    for (size_t v = 0; v < vectors.size(); ++v) {
+      const double lower = lowerBound(v);
+      if (lower > threshold) continue;
+      candidates.push_back(static_cast<uint32_t>(v));
+      positive = positive && lower > 0.0;
+    }
+    if (positive) {
+      for (const uint32_t v : candidates) insert(v);
+      return exact;
     }
   }
 
@@ -172,12 +171,7 @@ int64_t CKnnSearchIndex::Fill(const std::vector<std::unique_ptr<CDocumentVector>
   };
   update();
   for (size_t v = 0; v < vectors.size(); ++v) {
-    if (full) {
-      double lower = 0.0;
-      double upper = 0.0;
-      bounds(v, lower, upper);
-      if (lower > farthestSquared) continue;
-    }
+    if (full && finite && lowerBound(v) > farthestSquared) continue;
     insert(v);
     update();
   }

@@ -49,5 +49,6 @@ class CKnnSearchIndex {
   std::vector<uint32_t> m_postingVector;
   std::vector<float> m_postingWeight;
   std::vector<double> m_normSquared;  // per training vector: sum of its squared weights
-  std::vector<uint32_t> m_segments;   // per training vector: its number of segments
+  uint32_t m_maxSegments = 0;         // the most segments of a training vector
+  bool m_finite = true;               // every weight finite, so every bound is
 };
