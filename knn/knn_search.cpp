@@ -25,9 +25,10 @@ void CKnnSearchIndex::Build(const std::vector<std::unique_ptr<CDocumentVector>>&
   m_normSquared.assign(vectors.size(), 0.0);
   m_maxSegments = 0;
 
-  // Word ids in order of first appearance, and the posting count per word.
+  // Word ids in order of first appearance, the id of every segment, and the
+  // posting count per word.
   std::vector<uint32_t> counts;
-  size_t postings = 0;
+  std::vector<uint32_t> segmentIds;
   for (size_t v = 0; v < vectors.size(); ++v) {
     double norm = 0.0;
     for (const auto& term : vectors[v]->m_lstTerms) {
@@ -43,23 +44,23 @@ void CKnnSearchIndex::Build(const std::vector<std::unique_ptr<CDocumentVector>>&
         counts.push_back(0);
       }
       ++counts[id];
+      segmentIds.push_back(id);
       norm += static_cast<double>(term.m_fWeight) * static_cast<double>(term.m_fWeight);
     }
     m_normSquared[v] = norm;
     m_maxSegments = std::max(m_maxSegments, static_cast<uint32_t>(vectors[v]->m_lstTerms.size()));
-    postings += vectors[v]->m_lstTerms.size();
   }
-
   m_finite = std::all_of(m_normSquared.begin(), m_normSquared.end(), [](double x) { return std::isfinite(x); });
 
   m_postingStart.assign(counts.size() + 1, 0);
   for (size_t w = 0; w < counts.size(); ++w) m_postingStart[w + 1] = m_postingStart[w] + counts[w];
-  m_postingVector.assign(postings, 0);
-  m_postingWeight.assign(postings, 0.0f);
+  m_postingVector.assign(segmentIds.size(), 0);
+  m_postingWeight.assign(segmentIds.size(), 0.0f);
   std::vector<uint32_t> fill(m_postingStart.begin(), m_postingStart.end() - 1);
+  size_t segment = 0;
   for (size_t v = 0; v < vectors.size(); ++v) {
     for (const auto& term : vectors[v]->m_lstTerms) {
-      const uint32_t at = fill[*m_wordIds.Find(term.m_strWord)]++;
+      const uint32_t at = fill[segmentIds[segment++]]++;
       m_postingVector[at] = static_cast<uint32_t>(v);
       m_postingWeight[at] = term.m_fWeight;
     }
