@@ -128,29 +128,36 @@ int64_t CKnnSearchIndex::Fill(const std::vector<std::unique_ptr<CDocumentVector>
   // below replays it instead.
   const size_t k = slots.size();
   if (finite && vectors.size() >= k) {
+    // One pass keeps the k smallest upper bounds so far and every vector
+    // whose lower bound is within the threshold so far; as the threshold
+    // only falls, the final filter leaves exactly those within the final one.
     std::vector<double>& heap = scratch.heap;  // the k smallest upper bounds, largest on top
+    std::vector<uint32_t>& candidates = scratch.candidates;
     heap.clear();
+    candidates.clear();
     for (size_t v = 0; v < vectors.size(); ++v) {
       const double upper = upperBound(v);
       if (heap.size() < k) {
         heap.push_back(upper);
         std::push_heap(heap.begin(), heap.end());
-      } else if (upper < heap.front()) {
+        candidates.push_back(static_cast<uint32_t>(v));
+        continue;
+      }
+      if (upper < heap.front()) {
         std::pop_heap(heap.begin(), heap.end());
         heap.back() = upper;
         std::push_heap(heap.begin(), heap.end());
       }
+      if (lowerBound(v) <= heap.front() * (1.0 + kStepSlack)) candidates.push_back(static_cast<uint32_t>(v));
     }
     const double threshold = heap.front() * (1.0 + kStepSlack);
-    std::vector<uint32_t>& candidates = scratch.candidates;
-    candidates.clear();
     bool positive = true;
-    for (size_t v = 0; v < vectors.size(); ++v) {
+    std::erase_if(candidates, [&](uint32_t v) {
       const double lower = lowerBound(v);
-      if (lower > threshold) continue;
-      candidates.push_back(static_cast<uint32_t>(v));
+      if (lower > threshold) return true;
       positive = positive && lower > 0.0;
-    }
+      return false;
+    });
     if (positive) {
       for (const uint32_t v : candidates) insert(v);
       return exact;
