@@ -177,7 +177,9 @@ class CKnnModel {
   void ComputeWeights(int32_t minimum);
 
   // Weights and sorts the test vector and fills the k neighbour slots with
-  // the nearest training vectors.
+  // the nearest training vectors. The plain search also stores every
+  // training vector's distance to it; the indexed search leaves them (see
+  // StoreDistances).
   void FindNeighbours(CDocumentVector& test, int32_t k, int32_t minimum);
   void InsertNeighbour(float distance, const std::string& category);
   std::string Vote() const { return VoteOverSlots(m_lstNeighbours); }
@@ -197,7 +199,9 @@ class CKnnModel {
   // Stores every training vector's distance to the (weighted, sorted) test
   // vector, as the plain search leaves them.
   void StoreDistances(const CDocumentVector& test);
-  // Builds the index of the indexed search unless it is up to date.
+  // Builds the index of the indexed search unless it is up to date. Vectors
+  // added or weighted through the model make it stale; changing a vector's
+  // segments directly needs another AddVector or ComputeWeights.
   void PrepareSearch();
 
   // Writes "NauceniPodaciDijagnostikaKNN.txt"; a failure is told through `messages`.
