@@ -2,30 +2,37 @@
 #include "engine/text_format.h"
 
 // Code page 1250: č E8.
-void CWordDictionary::WriteWords(std::string& out) const {
-  ForEachEntry([&out](const CWordEntry& entry) {
+void CWordDictionary::WriteWords(std::string& out, const std::function<void()>& drain) const {
+  ForEachEntry([&out, &drain](const CWordEntry& entry) {
     AppendFormat(out, "\nRije\xE8: %s\n", {entry.m_strWord});
     for (const auto& occurrence : entry.m_lstOccurrences) {
       AppendFormat(out, "Kat: %s Broj poj.: %ld Vjer. poj.: %f\n",
                    {occurrence.m_strCategory, occurrence.m_nCount, occurrence.m_fProbability});
     }
+    if (drain) drain();
   });
 }
 
 std::string CBayesModel::DiagnosticsText() const {
   std::string out;
+  AppendDiagnostics(out, {});
+  return out;
+}
+
+void CBayesModel::AppendDiagnostics(std::string& out, const std::function<void()>& drain) const {
   AppendFormat(out, "Ukupan broj rije\xE8i: %d\n", {m_Dictionary.m_nWords});
-  m_Dictionary.WriteWords(out);
+  m_Dictionary.WriteWords(out, drain);
   out += "\n\nPOPIS KATEGORIJA\n";
   for (const auto& record : m_Categories.m_lstCategories) {
     AppendFormat(out,
                  "Kat: %20s Broj dok.: %ld Broj razl. rij: %ld Vjer. poj.: %f Defaultna vrij.: %f VK: %f\n",
                  {record.m_strName, record.m_nDocuments, record.m_nDistinctWords, record.m_fPrior,
                   record.m_fDefault, record.m_fScore});
+    if (drain) drain();
   }
-  return out;
 }
 
 WriteStatus CBayesModel::WriteDiagnostics(IMessageSink& messages) const {
-  return WriteReportFile(kDiagnosticsFile, DiagnosticsText(), messages);
+  return WriteReport(kDiagnosticsFile, messages,
+                     [this](std::string& text, const std::function<void()>& drain) { AppendDiagnostics(text, drain); });
 }

@@ -71,7 +71,7 @@ void CWordDictionary::FlushCounts(const CCategoryList& names) {
     for (const auto& p : m_pending) grouped[static_cast<size_t>(next[static_cast<size_t>(p.ordinal)]++)] = p.category;
   }
   m_pending.clear();
-  m_pending.shrink_to_fit();
+  m_pending.shrink_to_fit();  // a deque gives its blocks back
 
   // Per category: the entry that last used the slot, and its record there.
   std::vector<int32_t> stamp(names.size(), -1);
@@ -103,15 +103,21 @@ void CWordDictionary::FlushCounts(const CCategoryList& names) {
 }
 
 void CWordDictionary::Prune(int32_t minimum) {
+  // Keeps the survivors in their order and builds the word index afresh:
+  // cheaper than erasing the many rare words one by one.
+  m_index.Clear();
   for (auto& bucket : m_Buckets) {
-    const auto kept = std::stable_partition(bucket.begin(), bucket.end(),
-                                            [minimum](const auto& entry) { return entry->TotalCount() >= minimum; });
-    for (auto it = kept; it != bucket.end(); ++it) {
-      m_index.Erase((*it)->m_strWord);
-      m_byOrdinal[static_cast<size_t>((*it)->m_nOrdinal)] = nullptr;
-      --m_nWords;
+    size_t kept = 0;
+    for (auto& entry : bucket) {
+      if (entry->TotalCount() >= minimum) {
+        m_index.Insert(entry->m_strWord, entry.get());
+        bucket[kept++] = std::move(entry);
+      } else {
+        m_byOrdinal[static_cast<size_t>(entry->m_nOrdinal)] = nullptr;
+        --m_nWords;
+      }
     }
-    bucket.erase(kept, bucket.end());
+    bucket.resize(kept);
   }
 }
 
@@ -167,6 +173,27 @@ void CBayesModel::ComputeWordProbabilities() {
   m_vecDefaults.clear();
   for (const auto& record : m_Categories.m_lstCategories) m_vecDefaults.push_back(record.m_fDefault);
   m_vecFactors = m_vecDefaults;
+  m_vecFactorTable.clear();
+  const size_t width = m_vecDefaults.size();
+  constexpr size_t kMaxTableCells = size_t{4} << 20;  // 16 MiB of factors at most
+  const bool table = width > 0 && static_cast<size_t>(m_Dictionary.m_nWords) <= kMaxTableCells / width;
+  int32_t row = 0;
+  for (auto& bucket : m_Dictionary.m_Buckets) {
+    for (auto& entry : bucket) {
+      entry->m_nScoringRow = -1;
+      if (!table) continue;
+      entry->m_nScoringRow = row++;
+      // The first record of a category gives its probability; a probability
+      // of exactly 0 (or no record) leaves the default.
+      const size_t at = m_vecFactorTable.size();
+      m_vecFactorTable.insert(m_vecFactorTable.end(), m_vecDefaults.begin(), m_vecDefaults.end());
+      for (auto it = entry->m_lstOccurrences.rbegin(); it != entry->m_lstOccurrences.rend(); ++it) {
+        if (it->m_nCategory < 0) continue;
+        const auto c = static_cast<size_t>(it->m_nCategory);
+        m_vecFactorTable[at + c] = it->m_fProbability != 0.0f ? it->m_fProbability : m_vecDefaults[c];
+      }
+    }
+  }
   m_bScoringTableReady = true;
 }
 
@@ -201,6 +228,10 @@ void CBayesModel::ScoreWord(std::string_view word, uint64_t hash) {
       m_vecScores.resize(n);
       for (size_t c = 0; c < n; ++c) m_vecScores[c] = records[c].m_fScore;
       m_bScoresPending = true;
+    }
+    if (entry->m_nScoringRow >= 0) {
+      MultiplyScores(m_vecScores.data(), m_vecFactorTable.data() + static_cast<size_t>(entry->m_nScoringRow) * n, n);
+      return;
     }
     // The word's probability where it occurred (the first record of a
     // category counts, and a probability of exactly 0 leaves the default).
@@ -240,4 +271,5 @@ void CBayesModel::ClearLearned() {
   m_Dictionary.Clear();
   m_bScoringTableReady = false;
   m_bScoresPending = false;
+  m_vecFactorTable.clear();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <deque>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,7 +49,8 @@ class CWordEntry {
   std::string m_strWord;
   std::vector<CWordOccurrence> m_lstOccurrences;
 
-  int32_t m_nOrdinal = -1;  // number of the entry in its dictionary, in order of creation
+  int32_t m_nOrdinal = -1;     // number of the entry in its dictionary, in order of creation
+  int32_t m_nScoringRow = -1;  // its row of scoring factors in the model, -1 when it has none
 };
 
 // The naive Bayes dictionary: 28 buckets by first byte (a..z, digits,
@@ -72,7 +75,9 @@ class CWordDictionary {
   void Prune(int32_t minimum);
   void CountDistinctWords(CCategoryList& categories) const;
   void ComputeProbabilities(const CCategoryList& categories);
-  void WriteWords(std::string& out) const;
+  // Appends every word with its occurrence records; `drain` is called
+  // between words so that a writer can empty `out`.
+  void WriteWords(std::string& out, const std::function<void()>& drain = {}) const;
   void Clear();
 
   template <typename Visit>
@@ -93,7 +98,7 @@ class CWordDictionary {
     int32_t ordinal;
     int32_t category;
   };
-  std::vector<PendingOccurrence> m_pending;
+  std::deque<PendingOccurrence> m_pending;  // grows without copying what it holds
 };
 
 // What naive Bayes learns: the categories with their counts and
@@ -127,6 +132,7 @@ class CBayesModel {
   WriteStatus WriteDiagnostics(IMessageSink& messages) const;
   // The diagnostic file's text ("\n" line ends).
   std::string DiagnosticsText() const;
+  void AppendDiagnostics(std::string& out, const std::function<void()>& drain) const;
   static constexpr const char* kDiagnosticsFile = "NauceniPodaciDijagnostikaNB.txt";
 
   // Forgets everything learned, so that a new training starts afresh.
@@ -151,6 +157,10 @@ class CBayesModel {
   // them out again, so no per-word table is needed.
   std::vector<float> m_vecDefaults;
   std::vector<float> m_vecFactors;
+  // One row per word of the factor each category's score is multiplied by
+  // (the word's probability there, or the category's default); built after
+  // training while it stays small, otherwise words use the defaults above.
+  std::vector<float> m_vecFactorTable;
   // The running scores in one dense array while a document is scored; the
   // records' m_fScore receive them at the decision.
   std::vector<float> m_vecScores;

@@ -114,7 +114,7 @@ struct CWordBatch {
     arena.append(word);
   }
   std::string_view Text(const Item& item) const { return std::string_view(arena).substr(item.offset, item.length); }
-  bool Full() const { return items.size() >= 8192 || arena.size() >= (1u << 20); }
+  bool Full() const { return items.size() >= 4096 || arena.size() >= (1u << 16); }
   bool Empty() const { return items.empty(); }
   void Clear() {
     items.clear();

@@ -1,6 +1,7 @@
 #include "engine/corpus.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <memory>
 
@@ -26,9 +27,17 @@ std::optional<std::string> ReadCorpusFile(const std::string& path) {
   std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
   if (!file) return std::nullopt;
   std::string text;
+  // Read in one piece when the size is known, so the text is not copied as it grows.
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) {
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec) text.resize(static_cast<size_t>(size));
+  }
+  size_t length = std::fread(text.data(), 1, text.size(), file.get());
+  text.resize(length);
+  // Whatever the file still holds beyond its size at opening.
   char buffer[1 << 16];
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
+  while ((length = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, length);
   if (std::ferror(file.get()) != 0) return std::nullopt;  // a folder, or unreadable
   const size_t eof = text.find('\x1A');
   if (eof != std::string::npos) text.resize(eof);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,3 +21,37 @@ std::string CannotWriteMessage(std::string_view fileName);
 // "cannot write" when the file cannot be created, "disk full" when a write
 // fails midway (the part already written stays on disk).
 WriteStatus WriteReportFile(const std::string& path, std::string_view content, IMessageSink& messages);
+
+// A report written while it is produced: the producer appends text with "\n"
+// line ends to Text() and calls Drain() now and then; the text so far goes
+// to the file (as CR LF) and the buffer starts again, so a large report is
+// never held whole in memory.
+class CReportWriter {
+ public:
+  explicit CReportWriter(const std::string& path);
+  ~CReportWriter();
+  CReportWriter(const CReportWriter&) = delete;
+  CReportWriter& operator=(const CReportWriter&) = delete;
+
+  bool IsOpen() const { return m_file != nullptr; }
+  std::string& Text() { return m_text; }
+  // Writes the buffered text when enough has gathered.
+  void Drain() {
+    if (m_text.size() >= kDrainSize) Write();
+  }
+  // Writes the rest and closes the file.
+  WriteStatus Finish();
+
+ private:
+  static constexpr size_t kDrainSize = 1 << 16;
+  void Write();
+  std::FILE* m_file;
+  std::string m_text;
+  std::string m_converted;
+  bool m_failed = false;
+};
+
+// Produces a report through a writer and tells the user through `messages`
+// when the file cannot be created or a write fails (as WriteReportFile does).
+WriteStatus WriteReport(const std::string& path, IMessageSink& messages,
+                        const std::function<void(std::string& text, const std::function<void()>& drain)>& produce);

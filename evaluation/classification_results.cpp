@@ -28,6 +28,7 @@ std::vector<std::string_view> SplitCategoryString(std::string_view text) {
 
 bool IsCategoryIn(std::string_view text, std::string_view name) {
   if (text == name) return true;
+  if (text.find(';') == std::string_view::npos) return false;  // the other forms need a ';'
   if (text.size() > name.size() && text.substr(0, name.size()) == name && text[name.size()] == ';') return true;
   // ';' name ';' anywhere.
   for (size_t at = text.find(';'); at != std::string_view::npos; at = text.find(';', at + 1)) {

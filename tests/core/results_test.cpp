@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,30 @@ TEST(Format, PrintfConversionsWithoutLocale) {
   EXPECT_EQ(Format("%f %f %f", {std::nanf(""), -std::nanf(""), -1.0f / 0.0f}), "nan nan -inf");
   EXPECT_EQ(Format("%f", {1.0f / 3.0f}), "0.333333");
   EXPECT_EQ(Format("%s|%s", {std::string("a\0b", 3), ""}), std::string("a\0b|", 4));
+}
+
+}  // namespace
+
+namespace {
+
+// The formatter prints floats exactly as the C library's "%f" does, over
+// many values of every magnitude, ties of the last decimal included.
+TEST(Format, FloatsMatchTheCLibrary) {
+  std::vector<float> values = {0.0f, 1.0f, 0.5f, 0.0000005f, 0.0000015f, 0.0000025f, 0.1f, 0.6f, 1.0f / 3.0f,
+                               1048575.9f, 1048576.0f, 3.4e38f, 1e-45f, 123456.789f, -0.25f, -1e-7f};
+  uint32_t bits = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    bits = bits * 1664525u + 1013904223u;
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    if (std::isfinite(f)) values.push_back(std::fabs(f) < 1e7f ? f : f * 1e-30f);
+    values.push_back(static_cast<float>(bits % 100000000u) / 1e6f);  // around the sixth decimal
+  }
+  for (const float f : values) {
+    char expected[512];
+    std::snprintf(expected, sizeof expected, "%f", static_cast<double>(f));
+    ASSERT_EQ(Format("%f", {f}), expected) << f;
+  }
 }
 
 }  // namespace
