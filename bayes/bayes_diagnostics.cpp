@@ -15,24 +15,25 @@ void CWordDictionary::WriteWords(std::string& out, const std::function<void()>& 
 
 std::string CBayesModel::DiagnosticsText() const {
   std::string out;
-  AppendDiagnostics(out, {});
+  DiagnosticsProducer()(out, {});
   return out;
 }
 
-void CBayesModel::AppendDiagnostics(std::string& out, const std::function<void()>& drain) const {
-  AppendFormat(out, "Ukupan broj rije\xE8i: %d\n", {m_Dictionary.m_nWords});
-  m_Dictionary.WriteWords(out, drain);
-  out += "\n\nPOPIS KATEGORIJA\n";
+ReportProducer CBayesModel::DiagnosticsProducer() const {
+  std::string categories = "\n\nPOPIS KATEGORIJA\n";
   for (const auto& record : m_Categories.m_lstCategories) {
-    AppendFormat(out,
+    AppendFormat(categories,
                  "Kat: %20s Broj dok.: %ld Broj razl. rij: %ld Vjer. poj.: %f Defaultna vrij.: %f VK: %f\n",
                  {record.m_strName, record.m_nDocuments, record.m_nDistinctWords, record.m_fPrior,
                   record.m_fDefault, record.m_fScore});
-    if (drain) drain();
   }
+  return [this, categories = std::move(categories)](std::string& out, const std::function<void()>& drain) {
+    AppendFormat(out, "Ukupan broj rije\xE8i: %d\n", {m_Dictionary.m_nWords});
+    m_Dictionary.WriteWords(out, drain);
+    out += categories;
+  };
 }
 
 WriteStatus CBayesModel::WriteDiagnostics(IMessageSink& messages) const {
-  return WriteReport(kDiagnosticsFile, messages,
-                     [this](std::string& text, const std::function<void()>& drain) { AppendDiagnostics(text, drain); });
+  return WriteReport(kDiagnosticsFile, messages, DiagnosticsProducer());
 }

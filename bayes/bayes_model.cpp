@@ -19,6 +19,36 @@ float CWordEntry::GetProbability(std::string_view category) const {
   return 0.0f;
 }
 
+void CWordEntry::CountIn(int32_t categoryIndex, std::string_view category) {
+  constexpr size_t kIndexFrom = 8;  // records a walk may look through
+  const auto at = static_cast<size_t>(categoryIndex);
+  if (!m_vecRecordOf.empty()) {
+    if (at >= m_vecRecordOf.size()) m_vecRecordOf.resize(at + 1, 0);
+    int32_t& record = m_vecRecordOf[at];
+    if (record != 0) {
+      ++m_lstOccurrences[static_cast<size_t>(record - 1)].m_nCount;
+      return;
+    }
+    m_lstOccurrences.emplace_back(std::string(category), categoryIndex);
+    record = static_cast<int32_t>(m_lstOccurrences.size());
+    return;
+  }
+  for (auto& occurrence : m_lstOccurrences) {
+    if (occurrence.m_nCategory == categoryIndex) {
+      ++occurrence.m_nCount;
+      return;
+    }
+  }
+  m_lstOccurrences.emplace_back(std::string(category), categoryIndex);
+  if (m_lstOccurrences.size() > kIndexFrom) {
+    for (size_t r = 0; r < m_lstOccurrences.size(); ++r) {
+      const auto c = static_cast<size_t>(m_lstOccurrences[r].m_nCategory);
+      if (c >= m_vecRecordOf.size()) m_vecRecordOf.resize(c + 1, 0);
+      if (m_vecRecordOf[c] == 0) m_vecRecordOf[c] = static_cast<int32_t>(r + 1);
+    }
+  }
+}
+
 int32_t CWordEntry::TotalCount() const {
   int32_t total = 0;
   for (const auto& occurrence : m_lstOccurrences) total += occurrence.m_nCount;
@@ -39,8 +69,6 @@ CWordEntry* CWordDictionary::AddOccurrences(std::string_view word, uint64_t hash
   bucket.push_back(std::make_unique<CWordEntry>(std::string(word)));
   CWordEntry* entry = bucket.back().get();
   m_index.Insert(entry->m_strWord, hash, entry);
-  entry->m_nOrdinal = static_cast<int32_t>(m_byOrdinal.size());
-  m_byOrdinal.push_back(entry);
   ++m_nWords;
   return entry;
 }
@@ -54,54 +82,6 @@ const CWordEntry* CWordDictionary::Find(std::string_view word, uint64_t hash) co
   return found == nullptr ? nullptr : *found;
 }
 
-void CWordDictionary::CountOccurrences(const CWordEntry& entry, const std::vector<int32_t>& categories) {
-  for (const int32_t category : categories) m_pending.push_back({entry.m_nOrdinal, category});
-}
-
-void CWordDictionary::FlushCounts(const CCategoryList& names) {
-  if (m_pending.empty()) return;
-  // Group the noted occurrences by entry, keeping reading order within each
-  // entry (a counting sort), so that every entry is visited once.
-  std::vector<int32_t> start(m_byOrdinal.size() + 1, 0);
-  for (const auto& p : m_pending) ++start[static_cast<size_t>(p.ordinal) + 1];
-  for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-  std::vector<int32_t> grouped(m_pending.size());
-  {
-    std::vector<int32_t> next(start.begin(), start.end() - 1);
-    for (const auto& p : m_pending) grouped[static_cast<size_t>(next[static_cast<size_t>(p.ordinal)]++)] = p.category;
-  }
-  m_pending.clear();
-  m_pending.shrink_to_fit();  // a deque gives its blocks back
-
-  // Per category: the entry that last used the slot, and its record there.
-  std::vector<int32_t> stamp(names.size(), -1);
-  std::vector<int32_t> recordOf(names.size(), 0);
-  for (size_t ordinal = 0; ordinal + 1 < start.size(); ++ordinal) {
-    const auto from = static_cast<size_t>(start[ordinal]);
-    const auto to = static_cast<size_t>(start[ordinal + 1]);
-    if (from == to) continue;
-    CWordEntry& entry = *m_byOrdinal[ordinal];
-    const auto mark = static_cast<int32_t>(ordinal);
-    for (size_t r = 0; r < entry.m_lstOccurrences.size(); ++r) {
-      const int32_t c = entry.m_lstOccurrences[r].m_nCategory;
-      if (c >= 0 && stamp[static_cast<size_t>(c)] != mark) {
-        stamp[static_cast<size_t>(c)] = mark;
-        recordOf[static_cast<size_t>(c)] = static_cast<int32_t>(r);
-      }
-    }
-    for (size_t i = from; i < to; ++i) {
-      const auto c = static_cast<size_t>(grouped[i]);
-      if (stamp[c] == mark) {
-        ++entry.m_lstOccurrences[static_cast<size_t>(recordOf[c])].m_nCount;
-      } else {
-        stamp[c] = mark;
-        recordOf[c] = static_cast<int32_t>(entry.m_lstOccurrences.size());
-        entry.m_lstOccurrences.emplace_back(names.m_lstCategories[c].m_strName, grouped[i]);
-      }
-    }
-  }
-}
-
 void CWordDictionary::Prune(int32_t minimum) {
   // Keeps the survivors in their order and builds the word index afresh:
   // cheaper than erasing the many rare words one by one.
@@ -113,7 +93,6 @@ void CWordDictionary::Prune(int32_t minimum) {
         m_index.Insert(entry->m_strWord, entry.get());
         bucket[kept++] = std::move(entry);
       } else {
-        m_byOrdinal[static_cast<size_t>(entry->m_nOrdinal)] = nullptr;
         --m_nWords;
       }
     }
@@ -149,8 +128,6 @@ void CWordDictionary::ComputeProbabilities(const CCategoryList& categories) {
 void CWordDictionary::Clear() {
   for (auto& bucket : m_Buckets) bucket.clear();
   m_index.Clear();
-  m_byOrdinal.clear();
-  m_pending.clear();
   m_nWords = 0;
 }
 
@@ -162,9 +139,11 @@ void CBayesModel::AddWord(std::string_view word, std::string_view category) {
   m_bScoringTableReady = false;
 }
 
-void CBayesModel::AddWordForCategories(std::string_view word, uint64_t hash, const std::vector<int32_t>& categories) {
+void CBayesModel::AddWordForCategories(std::string_view word, uint64_t hash,
+                                       const std::vector<CategoryRef>& categories) {
   if (categories.empty()) return;
-  m_Dictionary.CountOccurrences(*m_Dictionary.AddOccurrences(word, hash), categories);
+  CWordEntry& entry = *m_Dictionary.AddOccurrences(word, hash);
+  for (const auto& category : categories) entry.CountIn(category.index, category.name);
   m_bScoringTableReady = false;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -45,12 +44,20 @@ class CWordEntry {
   // The probability in a category, 0.0 when the word never occurred there.
   float GetProbability(std::string_view category) const;
   int32_t TotalCount() const;
+  // Counts one occurrence in the category at `categoryIndex` of the list
+  // (named `category`), finding its record through an index once the word
+  // has many.
+  void CountIn(int32_t categoryIndex, std::string_view category);
 
   std::string m_strWord;
   std::vector<CWordOccurrence> m_lstOccurrences;
 
-  int32_t m_nOrdinal = -1;     // number of the entry in its dictionary, in order of creation
   int32_t m_nScoringRow = -1;  // its row of scoring factors in the model, -1 when it has none
+
+ private:
+  // Per category position, 1 + its record's position (0: none yet); built
+  // once the word occurs in many categories.
+  std::vector<int32_t> m_vecRecordOf;
 };
 
 // The naive Bayes dictionary: 28 buckets by first byte (a..z, digits,
@@ -63,11 +70,6 @@ class CWordDictionary {
   void AddWord(std::string_view word, std::string_view category, int32_t categoryIndex);
   // The entry of a word with its HashWord, created when new.
   CWordEntry* AddOccurrences(std::string_view word, uint64_t hash);
-  // Notes one occurrence of the entry in each category position of
-  // `categories`. The occurrence records (created in order of first
-  // occurrence) and their counts appear at FlushCounts.
-  void CountOccurrences(const CWordEntry& entry, const std::vector<int32_t>& categories);
-  void FlushCounts(const CCategoryList& names);
   const CWordEntry* Find(std::string_view word) const { return Find(word, HashWord(word)); }
   const CWordEntry* Find(std::string_view word, uint64_t hash) const;
 
@@ -91,14 +93,6 @@ class CWordDictionary {
 
  private:
   CWordMap<CWordEntry*> m_index;  // keys are the entries' own words
-  std::vector<CWordEntry*> m_byOrdinal;  // entries by m_nOrdinal; removed ones are null
-  // Occurrences noted but not yet counted into the records, in reading
-  // order: appending is cheap, and the flush counts them entry by entry.
-  struct PendingOccurrence {
-    int32_t ordinal;
-    int32_t category;
-  };
-  std::deque<PendingOccurrence> m_pending;  // grows without copying what it holds
 };
 
 // What naive Bayes learns: the categories with their counts and
@@ -111,15 +105,16 @@ class CBayesModel {
   CBayesModel& operator=(const CBayesModel&) = delete;
 
   void AddWord(std::string_view word, std::string_view category);
-  // Counts one occurrence of `word` (with its HashWord) for each category
-  // position in `categories`, in order. The counts reach the occurrence
-  // records when the dictionary flushes them (pruning does it first).
-  void AddWordForCategories(std::string_view word, uint64_t hash, const std::vector<int32_t>& categories);
+  // Counts one occurrence of `word` (with its HashWord) for each category of
+  // `categories` (position in the list and name), in order. It reads nothing
+  // of the category list, so it may run beside a thread that adds to it.
+  struct CategoryRef {
+    int32_t index;
+    std::string name;
+  };
+  void AddWordForCategories(std::string_view word, uint64_t hash, const std::vector<CategoryRef>& categories);
   void AddCategoryDocument(std::string_view category) { m_Categories.AddDocument(category); }
-  void PruneRareWords(int32_t minimum) {
-    m_Dictionary.FlushCounts(m_Categories);
-    m_Dictionary.Prune(minimum);
-  }
+  void PruneRareWords(int32_t minimum) { m_Dictionary.Prune(minimum); }
   void CountDistinctWords() { m_Dictionary.CountDistinctWords(m_Categories); }
   void ComputeCategoryProbabilities() { m_Categories.ComputeProbabilities(m_Dictionary.m_nWords); }
   void ComputeWordProbabilities();
@@ -132,7 +127,11 @@ class CBayesModel {
   WriteStatus WriteDiagnostics(IMessageSink& messages) const;
   // The diagnostic file's text ("\n" line ends).
   std::string DiagnosticsText() const;
-  void AppendDiagnostics(std::string& out, const std::function<void()>& drain) const;
+  // Produces that text as the model stands now. The category part (with the
+  // running scores) is taken at once; the rest reads only the dictionary,
+  // which classification leaves alone, so the producer may run beside a
+  // classification pass.
+  ReportProducer DiagnosticsProducer() const;
   static constexpr const char* kDiagnosticsFile = "NauceniPodaciDijagnostikaNB.txt";
 
   // Forgets everything learned, so that a new training starts afresh.

@@ -30,13 +30,19 @@ class CBayesTrainingActions final : public IRecordActions {
     // first; a line without counts it for its one category.
     const bool multiCategory = categoryLine.find(';') != std::string_view::npos;
     m_hasCategories = !m_engine.m_lstDocCategories.empty();
+    // The header carries each category's position in the list and its name
+    // (in the arena), so the worker never reads the growing list.
     const auto first = static_cast<int32_t>(m_batch.numbers.size());
+    int32_t count = 0;
     for (const auto& record : m_engine.m_lstDocCategories) {
       m_batch.numbers.push_back(m_model.m_Categories.IndexOf(record.m_strName));
+      m_batch.numbers.push_back(static_cast<int32_t>(m_batch.arena.size()));
+      m_batch.numbers.push_back(static_cast<int32_t>(record.m_strName.size()));
+      m_batch.arena += record.m_strName;
+      ++count;
       if (!multiCategory) break;
     }
-    m_batch.items.push_back({CWordBatch::Op::Header, first, 0, 0,
-                             static_cast<uint64_t>(m_batch.numbers.size()) - static_cast<uint64_t>(first)});
+    m_batch.items.push_back({CWordBatch::Op::Header, first, 0, 0, static_cast<uint64_t>(count)});
   }
 
   void OnTextLine(std::string_view line) override {
@@ -64,8 +70,12 @@ class CBayesTrainingActions final : public IRecordActions {
   void Count(CWordBatch& batch) {
     for (const auto& item : batch.items) {
       if (item.op == CWordBatch::Op::Header) {
-        const auto from = batch.numbers.begin() + item.value;
-        m_categories.assign(from, from + static_cast<std::ptrdiff_t>(item.hash));
+        m_categories.resize(item.hash);
+        for (size_t i = 0; i < item.hash; ++i) {
+          const int32_t* ref = batch.numbers.data() + item.value + 3 * i;
+          m_categories[i].index = ref[0];
+          m_categories[i].name.assign(batch.arena, static_cast<size_t>(ref[1]), static_cast<size_t>(ref[2]));
+        }
       } else {
         m_model.AddWordForCategories(batch.Text(item), item.hash, m_categories);
       }
@@ -76,7 +86,7 @@ class CBayesTrainingActions final : public IRecordActions {
   CBayesModel& m_model;
   CWordFilter m_filter;
   bool m_hasCategories = false;
-  std::vector<int32_t> m_categories;  // the worker's: positions of the current document's categories
+  std::vector<CBayesModel::CategoryRef> m_categories;  // the worker's: the current document's categories
   CBatchPipeline<CWordBatch> m_pipeline;
   CWordBatch m_batch;
 };

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -52,11 +53,36 @@ std::string DurationText(int32_t hours, int32_t minutes, int32_t seconds) {
 // The pieces a run needs of either algorithm.
 struct AlgorithmRun {
   std::function<void()> train;
-  std::function<WriteStatus(IMessageSink&)> writeLearned;
+  std::function<ReportProducer()> learnedProducer;
+  const char* learnedFile;
   std::function<std::unique_ptr<CClassificationResults>()> classify;
   std::function<std::string()> trainingDuration;
   bool writeLearnedSwitch;
   bool writeResultsSwitch;
+};
+
+// Messages kept back and shown later, in the order they came.
+class CHeldMessages final : public IMessageSink {
+ public:
+  void ShowMessage(std::string_view text) override { m_held.emplace_back(text); }
+  void ShowTo(IMessageSink& sink) {
+    for (const auto& text : m_held) sink.ShowMessage(text);
+    m_held.clear();
+  }
+
+ private:
+  std::vector<std::string> m_held;
+};
+
+// Forwards messages to whichever sink is current.
+class CRoutedMessages final : public IMessageSink {
+ public:
+  explicit CRoutedMessages(IMessageSink& target) : m_target(&target) {}
+  void ShowMessage(std::string_view text) override { m_target->ShowMessage(text); }
+  void Route(IMessageSink& target) { m_target = &target; }
+
+ private:
+  IMessageSink* m_target;
 };
 
 }  // namespace
@@ -82,7 +108,8 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
     if (!saved.created || !saved.errorMessage.empty()) status = kCliWriteFailed;
   }
 
-  CClassifierEngine engine(progress, messages);
+  CRoutedMessages engineMessages(messages);
+  CClassifierEngine engine(progress, engineMessages);
   engine.m_pPostavke = &settings;
   CBayesModel bayes;
   CKnnModel knn;
@@ -90,13 +117,13 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
   if (options.knn) {
     engine.m_pKnnModel = &knn;
     knn.SetPlainSearch(options.knnPlain);
-    run = {[&] { engine.TrainKnn(); }, [&](IMessageSink& m) { return knn.WriteDiagnostics(m); },
+    run = {[&] { engine.TrainKnn(); }, [&] { return knn.DiagnosticsProducer(); }, CKnnModel::kDiagnosticsFile,
            [&] { return engine.ClassifyKnn(); },
            [&] { return DurationText(knn.m_nHours, knn.m_nMinutes, knn.m_nSeconds); },
            settings.m_bKnnWriteLearnedDiag, settings.m_bKnnWriteResultsDiag};
   } else {
     engine.m_pBayesModel = &bayes;
-    run = {[&] { engine.TrainBayes(); }, [&](IMessageSink& m) { return bayes.WriteDiagnostics(m); },
+    run = {[&] { engine.TrainBayes(); }, [&] { return bayes.DiagnosticsProducer(); }, CBayesModel::kDiagnosticsFile,
            [&] { return engine.ClassifyBayes(); },
            [&] { return DurationText(bayes.m_nHours, bayes.m_nMinutes, bayes.m_nSeconds); },
            settings.m_bNbWriteLearnedDiag, settings.m_bNbWriteResultsDiag};
@@ -109,12 +136,32 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
   run.train();
   const double trainMs = MillisecondsSince(trainStart);
   corpusMissing |= engine.CorpusWasMissing();
-  if (run.writeLearnedSwitch) writeFailed |= run.writeLearned(messages) != WriteStatus::Written;
+
+  // The learned-data file reads nothing that classification changes, so it
+  // is written on a second thread while the test file is classified. The
+  // messages of both are held and shown afterwards in the order of a
+  // sequential run: the file's first.
+  CHeldMessages learnedMessages;
+  CHeldMessages classifyMessages;
+  std::future<WriteStatus> learnedWrite;
+  if (run.writeLearnedSwitch) {
+    learnedWrite = std::async(std::launch::async, [&learnedMessages, file = run.learnedFile,
+                                                   produce = run.learnedProducer()] {
+      return WriteReport(file, learnedMessages, produce);
+    });
+    engineMessages.Route(classifyMessages);
+  }
 
   const auto classifyStart = std::chrono::steady_clock::now();
   const std::unique_ptr<CClassificationResults> results = run.classify();
   const double classifyMs = MillisecondsSince(classifyStart);
   corpusMissing |= engine.CorpusWasMissing();
+  if (learnedWrite.valid()) {
+    writeFailed |= learnedWrite.get() != WriteStatus::Written;
+    learnedMessages.ShowTo(messages);
+    classifyMessages.ShowTo(messages);
+    engineMessages.Route(messages);
+  }
   if (run.writeResultsSwitch) writeFailed |= results->WriteResultsFile(messages) != WriteStatus::Written;
 
   const CClassificationResults& r = *results;

@@ -120,6 +120,8 @@ void AppendFormat(std::string& out, std::string_view format, std::initializer_li
   }
 }
 
+void AppendFixed(std::string& out, double value, int precision) { AppendFixed(out, value, precision, 0); }
+
 std::string FormatFixed(double value, int precision) {
   std::string out;
   AppendFixed(out, value, precision, 0);

@@ -38,3 +38,4 @@ std::string Format(std::string_view format, std::initializer_list<FormatArg> arg
 
 // A real number in fixed notation with `precision` decimals, as "%.Nf" prints it.
 std::string FormatFixed(double value, int precision);
+void AppendFixed(std::string& out, double value, int precision);

@@ -71,8 +71,7 @@ WriteStatus CReportWriter::Finish() {
   return !m_failed && closed ? WriteStatus::Written : WriteStatus::WriteFailed;
 }
 
-WriteStatus WriteReport(const std::string& path, IMessageSink& messages,
-                        const std::function<void(std::string& text, const std::function<void()>& drain)>& produce) {
+WriteStatus WriteReport(const std::string& path, IMessageSink& messages, const ReportProducer& produce) {
   CReportWriter writer(path);
   WriteStatus status = WriteStatus::CannotCreate;
   if (writer.IsOpen()) {

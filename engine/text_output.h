@@ -51,7 +51,10 @@ class CReportWriter {
   bool m_failed = false;
 };
 
+// Produces a report's text: appends to `text`, calling `drain` now and then
+// so that a writer can take what has gathered.
+using ReportProducer = std::function<void(std::string& text, const std::function<void()>& drain)>;
+
 // Produces a report through a writer and tells the user through `messages`
 // when the file cannot be created or a write fails (as WriteReportFile does).
-WriteStatus WriteReport(const std::string& path, IMessageSink& messages,
-                        const std::function<void(std::string& text, const std::function<void()>& drain)>& produce);
+WriteStatus WriteReport(const std::string& path, IMessageSink& messages, const ReportProducer& produce);

@@ -1,5 +1,4 @@
 #include <charconv>
-#include <cmath>
 
 #include "engine/text_format.h"
 #include "knn/knn_model.h"
@@ -17,13 +16,7 @@ void AppendSegment(std::string& out, const CTermEntry& term) {
   auto result = std::to_chars(buffer, buffer + sizeof buffer, term.m_nCount);
   out.append(buffer, result.ptr);
   out += "\tTezina: ";
-  const double weight = static_cast<double>(term.m_fWeight);
-  if (std::isfinite(weight)) {
-    result = std::to_chars(buffer, buffer + sizeof buffer, weight, std::chars_format::fixed, 6);
-    out.append(buffer, result.ptr);
-  } else {
-    out += FormatFixed(weight, 6);
-  }
+  AppendFixed(out, static_cast<double>(term.m_fWeight), 6);
   out += '\n';
 }
 
@@ -31,17 +24,26 @@ void AppendSegment(std::string& out, const CTermEntry& term) {
 
 std::string CKnnModel::DiagnosticsText() const {
   std::string out;
-  AppendFormat(out, "Ukupan broj vektora (dokumenata): %d\n", {static_cast<int32_t>(m_lstVectors.size())});
-  for (const auto& vector : m_lstVectors) {
-    AppendFormat(out, "\nKategorija vektora: %s\n", {vector->m_strCategory});
-    AppendFormat(out, "\nBroj segmenata: %d\n", {static_cast<int32_t>(vector->m_lstTerms.size())});
-    for (const auto& term : vector->m_lstTerms) AppendSegment(out, term);
-  }
-  out += "\n\nPOPIS KATEGORIJA\n";
-  for (const auto& record : m_Categories.m_lstCategories) AppendFormat(out, "Kat: %15s\n", {record.m_strName});
+  DiagnosticsProducer()(out, {});
   return out;
 }
 
+ReportProducer CKnnModel::DiagnosticsProducer() const {
+  // Reads the vectors' segments and the categories only: a classification
+  // pass changes neither, so the producer may run beside one.
+  return [this](std::string& out, const std::function<void()>& drain) {
+    AppendFormat(out, "Ukupan broj vektora (dokumenata): %d\n", {static_cast<int32_t>(m_lstVectors.size())});
+    for (const auto& vector : m_lstVectors) {
+      AppendFormat(out, "\nKategorija vektora: %s\n", {vector->m_strCategory});
+      AppendFormat(out, "\nBroj segmenata: %d\n", {static_cast<int32_t>(vector->m_lstTerms.size())});
+      for (const auto& term : vector->m_lstTerms) AppendSegment(out, term);
+      if (drain) drain();
+    }
+    out += "\n\nPOPIS KATEGORIJA\n";
+    for (const auto& record : m_Categories.m_lstCategories) AppendFormat(out, "Kat: %15s\n", {record.m_strName});
+  };
+}
+
 WriteStatus CKnnModel::WriteDiagnostics(IMessageSink& messages) const {
-  return WriteReportFile(kDiagnosticsFile, DiagnosticsText(), messages);
+  return WriteReport(kDiagnosticsFile, messages, DiagnosticsProducer());
 }

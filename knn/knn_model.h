@@ -208,6 +208,9 @@ class CKnnModel {
   WriteStatus WriteDiagnostics(IMessageSink& messages) const;
   // The diagnostic file's text ("\n" line ends).
   std::string DiagnosticsText() const;
+  // Produces that text; it reads only what a classification pass leaves
+  // alone, so it may run beside one.
+  ReportProducer DiagnosticsProducer() const;
   static constexpr const char* kDiagnosticsFile = "NauceniPodaciDijagnostikaKNN.txt";
 
   CCategoryList m_Categories;
