@@ -166,15 +166,18 @@ class CBayesTestActions final : public IRecordActions {
 }  // namespace
 
 void CClassifierEngine::ParseBayesTrainingLine(std::string_view line, bool multiCategory) {
+  // The words are already normalised and accepted; doing it again changes nothing.
   ForEachAcceptedWord(line, tokenizer::LineRule::Training, WordFilter(), Scratch(),
                       [&](std::string_view word) { ProcessBayesTrainingWord(word, multiCategory); });
 }
 
 void CClassifierEngine::ProcessBayesTrainingWord(std::string_view word, bool multiCategory) {
-  // Called with a word the filter accepted: counted for every category of
-  // the document (most recent first), or for the one at the front.
+  // An accepted word is counted for every category of the document (most
+  // recent first), or for the one at the front.
+  const std::string_view normalized = tokenizer::NormalizeWord(word);
+  if (!WordFilter().Accept(normalized)) return;
   for (const auto& record : m_lstDocCategories) {
-    m_pBayesModel->AddWord(word, record.m_strName);
+    m_pBayesModel->AddWord(normalized, record.m_strName);
     if (!multiCategory) break;
   }
 }
@@ -184,7 +187,10 @@ void CClassifierEngine::ParseBayesTestLine(std::string_view line) {
                       [&](std::string_view word) { ProcessBayesTestWord(word); });
 }
 
-void CClassifierEngine::ProcessBayesTestWord(std::string_view word) { m_pBayesModel->ScoreWord(word); }
+void CClassifierEngine::ProcessBayesTestWord(std::string_view word) {
+  const std::string_view normalized = tokenizer::NormalizeWord(word);
+  if (WordFilter().Accept(normalized)) m_pBayesModel->ScoreWord(normalized);
+}
 
 void CClassifierEngine::TrainBayes() {
   CBayesModel& model = *m_pBayesModel;

@@ -194,13 +194,14 @@ void CClassifierEngine::TrainKnn() {
   m_bKnnClassifying = false;
   // "Proces učenja u tijeku"
   OpenProgress(PassTitle(settings.m_nK), "Proces u\xE8" "enja u tijeku", "Parsiranje u toku");
-  if (const auto corpus = CorpusFor(settings.m_nDataset)) model.m_strDataset = corpus->displayName;
-  model.m_nK = settings.m_nK;
   const auto text = OpenCorpusFile(true);
   if (!text) {
+    // Nothing was read: the model stays as it was, its corpus name and k included.
     Progress().Close();
     return;
   }
+  if (const auto corpus = CorpusFor(settings.m_nDataset)) model.m_strDataset = corpus->displayName;
+  model.m_nK = settings.m_nK;
   // A second training adds to the model: nothing is cleared.
   const int64_t start = settings.m_bKnnTimeTraining ? Now() : 0;
 
@@ -229,14 +230,15 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyKnn() {
   m_bKnnClassifying = true;
   const std::string title = PassTitle(settings.m_nK);
   OpenProgress(title, "Proces klasifikacije u tijeku", "Parsiranje u toku");
+  const auto text = OpenCorpusFile(false);
+  if (!text) {
+    // Nothing was read: an empty result set, without names; the model is untouched.
+    Progress().Close();
+    return results;
+  }
   if (const auto corpus = CorpusFor(settings.m_nDataset)) {
     model.m_strDataset = corpus->displayName;
     results->m_strDataset = corpus->displayName;
-  }
-  const auto text = OpenCorpusFile(false);
-  if (!text) {
-    Progress().Close();
-    return results;
   }
   results->m_strAlgorithm = title;
   const int64_t start = settings.m_bKnnTimeClassification ? Now() : 0;

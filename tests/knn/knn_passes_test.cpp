@@ -153,6 +153,8 @@ TEST_P(KnnRun, MissingFilesLeaveTheModelAndGiveAnEmptyResultSet) {
   EXPECT_EQ(messages.messages, std::vector<std::string>{"Datoteka MedlineTraining.txt nije na\xF0" "ena!"});
   EXPECT_TRUE(model.m_lstVectors.empty());
   EXPECT_EQ(model.m_TermIndex.m_nWords, 0);
+  EXPECT_EQ(model.m_strDataset, "");
+  EXPECT_EQ(model.m_nK, 0);
   EXPECT_EQ(progress.calls.back(), "close");
 
   Train(kTraining);
@@ -162,7 +164,7 @@ TEST_P(KnnRun, MissingFilesLeaveTheModelAndGiveAnEmptyResultSet) {
   EXPECT_EQ(messages.messages.back(), "Datoteka MedlineTest.txt nije na\xF0" "ena!");
   EXPECT_EQ(results->m_nDocuments, 0);
   EXPECT_TRUE(results->m_lstDocuments.empty());
-  EXPECT_EQ(results->m_strDataset, "Medline");
+  EXPECT_EQ(results->m_strDataset, "");
   EXPECT_EQ(results->m_strAlgorithm, "");
   EXPECT_EQ(model.m_lstVectors.size(), 4u);
 }
