@@ -71,6 +71,7 @@ class CWordDictionary {
   // The entry of a word with its HashWord, created when new.
   CWordEntry* AddOccurrences(std::string_view word, uint64_t hash);
   const CWordEntry* Find(std::string_view word) const { return Find(word, HashWord(word)); }
+  void Prefetch(uint64_t hash) const { m_index.Prefetch(hash); }
   const CWordEntry* Find(std::string_view word, uint64_t hash) const;
 
   // Removes every word with fewer than `minimum` occurrences in all.

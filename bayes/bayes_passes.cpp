@@ -68,13 +68,21 @@ class CBayesTrainingActions final : public IRecordActions {
 
   // On the pipeline's worker: the dictionary side of reading.
   void Count(CWordBatch& batch) {
-    for (const auto& item : batch.items) {
+    // The word index is larger than the caches: ask for the slots of words a
+    // few steps ahead while the current ones are counted.
+    constexpr size_t kAhead = 8;
+    const auto& items = batch.items;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i + kAhead < items.size() && items[i + kAhead].op == CWordBatch::Op::Word) {
+        m_model.m_Dictionary.Prefetch(items[i + kAhead].hash);
+      }
+      const auto& item = items[i];
       if (item.op == CWordBatch::Op::Header) {
         m_categories.resize(item.hash);
-        for (size_t i = 0; i < item.hash; ++i) {
-          const int32_t* ref = batch.numbers.data() + item.value + 3 * i;
-          m_categories[i].index = ref[0];
-          m_categories[i].name.assign(batch.arena, static_cast<size_t>(ref[1]), static_cast<size_t>(ref[2]));
+        for (size_t k = 0; k < item.hash; ++k) {
+          const int32_t* ref = batch.numbers.data() + item.value + 3 * k;
+          m_categories[k].index = ref[0];
+          m_categories[k].name.assign(batch.arena, static_cast<size_t>(ref[1]), static_cast<size_t>(ref[2]));
         }
       } else {
         m_model.AddWordForCategories(batch.Text(item), item.hash, m_categories);
@@ -134,7 +142,13 @@ class CBayesTestActions final : public IRecordActions {
   // On the pipeline's worker: a header starts an outcome and resets the
   // scores, every word multiplies them, the end of the text decides.
   void Score(CWordBatch& batch) {
-    for (const auto& item : batch.items) {
+    constexpr size_t kAhead = 8;  // fetch the index slots of words a few steps ahead
+    const auto& items = batch.items;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i + kAhead < items.size() && items[i + kAhead].op == CWordBatch::Op::Word) {
+        m_model.m_Dictionary.Prefetch(items[i + kAhead].hash);
+      }
+      const auto& item = items[i];
       switch (item.op) {
         case CWordBatch::Op::Header:
           m_outcome = std::make_unique<CDocumentOutcome>();

@@ -9,19 +9,9 @@
 namespace tokenizer {
 namespace {
 
-constexpr std::array<bool, 256> MakeWordTable() {
-  std::array<bool, 256> table{};
-  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<size_t>(c)] = true;
-  for (int c = '0'; c <= '9'; ++c) table[static_cast<size_t>(c)] = true;
-  return table;
-}
-constexpr std::array<bool, 256> kWordChar = MakeWordTable();
-
 bool IsSpace(unsigned char byte) { return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D); }
 
 }  // namespace
-
-bool IsWordChar(unsigned char byte) { return kWordChar[byte]; }
 
 void PrepareLine(std::string_view line, std::string& out) {
   size_t begin = 0;
@@ -47,14 +37,6 @@ void PrepareLine(std::string_view line, std::string& out) {
     std::memcpy(p + i, &chunk, 8);
   }
   for (; i < n; ++i) p[i] = static_cast<char>(cp1250::ToLower(static_cast<unsigned char>(p[i])));
-}
-
-std::string_view NormalizeWord(std::string_view word) {
-  size_t begin = 0;
-  size_t end = word.size();
-  while (begin < end && !IsWordChar(static_cast<unsigned char>(word[begin]))) ++begin;
-  while (end > begin && !IsWordChar(static_cast<unsigned char>(word[end - 1]))) --end;
-  return word.substr(begin, end - begin);
 }
 
 }  // namespace tokenizer

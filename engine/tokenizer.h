@@ -11,14 +11,20 @@
 namespace tokenizer {
 
 // Word characters are the small ASCII letters and the ASCII digits.
-bool IsWordChar(unsigned char byte);
+inline bool IsWordChar(unsigned char byte) { return (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9'); }
 
 // Trims white space (0x09..0x0D, 0x20) from both ends and lower-cases the
 // line by the code page's case pairs, into `out`.
 void PrepareLine(std::string_view line, std::string& out);
 
 // Removes non-word bytes from both ends of a word; inner bytes stay.
-std::string_view NormalizeWord(std::string_view word);
+inline std::string_view NormalizeWord(std::string_view word) {
+  size_t begin = 0;
+  size_t end = word.size();
+  while (begin < end && !IsWordChar(static_cast<unsigned char>(word[begin]))) ++begin;
+  while (end > begin && !IsWordChar(static_cast<unsigned char>(word[end - 1]))) --end;
+  return word.substr(begin, end - begin);
+}
 
 // Which lines a pass skips: training lines of at most one byte, test lines
 // only when empty.

@@ -50,6 +50,15 @@ class CWordMap {
   }
   Value* Find(std::string_view key) { return Find(key, HashWord(key)); }
 
+  // Asks the processor to fetch the slot a lookup of this hash starts at.
+  void Prefetch(uint64_t h) const {
+#if defined(__GNUC__)
+    __builtin_prefetch(&m_slots[h & Mask()]);
+#else
+    (void)h;
+#endif
+  }
+
   // Adds a key that is not in the map yet.
   void Insert(std::string_view key, Value value) { Insert(key, HashWord(key), value); }
   void Insert(std::string_view key, uint64_t h, Value value) {
