@@ -244,12 +244,7 @@ void CClassifierEngine::TrainBayes() {
   Progress().Refresh();
   model.ComputeWordProbabilities();
 
-  if (settings.m_bNbTimeTraining) {
-    const Duration d = Elapsed(start, Now());
-    model.m_nHours = d.hours;
-    model.m_nMinutes = d.minutes;
-    model.m_nSeconds = d.seconds;
-  }
+  if (settings.m_bNbTimeTraining) StoreElapsed(start, model);
   Progress().Close();
 }
 
@@ -275,12 +270,7 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyBayes() {
     actions.Finish();
   }
 
-  if (settings.m_bNbTimeClassification) {
-    const Duration d = Elapsed(start, Now());
-    results->m_nHours = d.hours;
-    results->m_nMinutes = d.minutes;
-    results->m_nSeconds = d.seconds;
-  }
+  if (settings.m_bNbTimeClassification) StoreElapsed(start, *results);
   Progress().Close();
   return results;
 }

@@ -8,29 +8,7 @@ import sys
 import time
 import warnings
 
-
-def read_corpus(path):
-    """(text, categories) per record: ".I" header, a skipped line, the
-    category line, ".W", text lines up to the next header."""
-    with open(path, "rb") as f:
-        lines = f.read().split(b"\x1a")[0].decode("cp1250").replace("\r\n", "\n").split("\n")
-    documents = []
-    i = 0
-    while i < len(lines):
-        if not lines[i].startswith(".I "):
-            i += 1
-            continue
-        line = lines[i + 2] if i + 2 < len(lines) else ""
-        names = [n for n in line.split(";") if n] if ";" in line else [line]
-        i += 3
-        text = []
-        if i < len(lines) and lines[i].startswith(".W"):
-            i += 1
-            while i < len(lines) and not lines[i].startswith(".I "):
-                text.append(lines[i])
-                i += 1
-        documents.append(("\n".join(text), names))
-    return documents
+from corpus_reader import read_corpus
 
 
 def main(training, test, stop_words, k):

@@ -101,6 +101,15 @@ class CClassifierEngine {
   }
 
   int64_t Now() const { return m_clock(); }
+  // Stores the time since `start` (whole days dropped) in a model's or a
+  // result set's m_nHours, m_nMinutes and m_nSeconds.
+  template <typename Timed>
+  void StoreElapsed(int64_t start, Timed& target) const {
+    const Duration d = Elapsed(start, Now());
+    target.m_nHours = d.hours;
+    target.m_nMinutes = d.minutes;
+    target.m_nSeconds = d.seconds;
+  }
   static Duration Elapsed(int64_t start, int64_t end) { return SplitDuration(static_cast<int32_t>(end - start)); }
 
  private:

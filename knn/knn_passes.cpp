@@ -214,12 +214,7 @@ void CClassifierEngine::TrainKnn() {
   Progress().Refresh();
   model.ComputeWeights(settings.m_nMinOccurrences);
 
-  if (settings.m_bKnnTimeTraining) {
-    const Duration d = Elapsed(start, Now());
-    model.m_nHours = d.hours;
-    model.m_nMinutes = d.minutes;
-    model.m_nSeconds = d.seconds;
-  }
+  if (settings.m_bKnnTimeTraining) StoreElapsed(start, model);
   Progress().Close();
 }
 
@@ -252,12 +247,7 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyKnn() {
   // vector's distance to the last test document as the plain scan does.
   if (!model.PlainSearch() && actions.LastVector() != nullptr) model.StoreDistances(*actions.LastVector());
 
-  if (settings.m_bKnnTimeClassification) {
-    const Duration d = Elapsed(start, Now());
-    results->m_nHours = d.hours;
-    results->m_nMinutes = d.minutes;
-    results->m_nSeconds = d.seconds;
-  }
+  if (settings.m_bKnnTimeClassification) StoreElapsed(start, *results);
   Progress().Close();
   return results;
 }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,18 +12,8 @@ namespace fs = std::filesystem;
 using testing_support::CScopedWorkDir;
 using testing_support::ReadFile;
 
-// Runs the batch runner in the current folder; returns its exit status.
-int RunCli(const std::string& arguments) {
-  const std::string command = std::string(SORTILO_CLI_PATH) + " " + arguments + " > out.txt 2> err.txt";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void CopyDemo(const fs::path& to) {
-  for (const auto& entry : fs::directory_iterator(SORTILO_DEMO_DIR)) {
-    fs::copy_file(entry.path(), to / entry.path().filename());
-  }
-}
+using testing_support::RunCli;
+const auto CopyDemo = testing_support::CopyDemoCorpus;
 
 // The naive Bayes run of the demo corpus reproduces the committed files.
 TEST(CliDemo, NaiveBayesMatchesExpectedFiles) {

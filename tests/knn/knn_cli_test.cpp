@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,11 +12,7 @@ namespace fs = std::filesystem;
 using testing_support::CScopedWorkDir;
 using testing_support::ReadFile;
 
-int RunCli(const std::string& arguments) {
-  const std::string command = std::string(SORTILO_CLI_PATH) + " " + arguments + " > out.txt 2> err.txt";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing_support::RunCli;
 
 // The k-NN run of the demo corpus reproduces the committed files, with the
 // indexed search and with the plain scan.
@@ -36,9 +30,7 @@ TEST(KnnCliDemo, MatchesExpectedFiles) {
     for (const char* search : {"", " --knn-plain"}) {
       SCOPED_TRACE(std::string(c.name) + search);
       CScopedWorkDir dir;
-      for (const auto& entry : fs::directory_iterator(SORTILO_DEMO_DIR)) {
-        fs::copy_file(entry.path(), dir.path() / entry.path().filename());
-      }
+      testing_support::CopyDemoCorpus(dir.path());
       ASSERT_EQ(RunCli(std::string("--algorithm knn ") + c.arguments + search + " --write-learned --write-results"), 0)
           << ReadFile("err.txt");
       const fs::path expected = fs::path(SORTILO_EXPECTED_DIR) / "knn" / c.name;

@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -52,6 +54,18 @@ void LinkFiles(const std::filesystem::path& from, const std::filesystem::path& t
   for (const auto& entry : std::filesystem::directory_iterator(from)) {
     if (entry.is_regular_file()) std::filesystem::create_symlink(entry.path(), to / entry.path().filename());
   }
+}
+
+void CopyDemoCorpus(const std::filesystem::path& to) {
+  for (const auto& entry : std::filesystem::directory_iterator(SORTILO_DEMO_DIR)) {
+    if (entry.path().extension() == ".txt") std::filesystem::copy_file(entry.path(), to / entry.path().filename());
+  }
+}
+
+int RunCli(const std::string& arguments) {
+  const std::string command = std::string(SORTILO_CLI_PATH) + " " + arguments + " > out.txt 2> err.txt";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace testing_support

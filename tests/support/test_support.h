@@ -63,6 +63,13 @@ bool RunningUnderCi();
 // Links every file of `from` into `to`.
 void LinkFiles(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Copies the demo corpus (and its stop words) into `to`.
+void CopyDemoCorpus(const std::filesystem::path& to);
+
+// Runs the batch runner in the current folder with `arguments`, its output
+// going to out.txt and err.txt there; returns its exit status.
+int RunCli(const std::string& arguments);
+
 }  // namespace testing_support
 
 // Skips the test when the real corpora are missing, fails under CI.
