@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Runs Sortilo on a copy of the demo corpus in out/demo/.
+# Runs Sortilo on a copy of the demo corpus in out/demo/: the desktop
+# application when a display is available, otherwise the batch runner for
+# each algorithm (its files in out/demo/nb/ and out/demo/knn/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mkdir -p out/demo
@@ -8,7 +10,9 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/bin/sortilo ]; then
   exec build/bin/sortilo out/demo
 fi
 for algorithm in nb knn; do
-  echo "== $algorithm, Medline bez K31 (demo) =="
-  build/bin/sortilo-cli -C out/demo --algorithm "$algorithm" --dataset 2 --write-learned --write-results --time
+  mkdir -p "out/demo/$algorithm"
+  cp data/demo/*.txt "out/demo/$algorithm/"
+  echo "== $algorithm, Medline bez K31 (demo), files in out/demo/$algorithm/ =="
+  build/bin/sortilo-cli -C "out/demo/$algorithm" --algorithm "$algorithm" --dataset 2 \
+    --write-learned --write-results --time
 done
-echo "Files written in out/demo/: Rezultati.txt, NauceniPodaciDijagnostikaNB.txt, NauceniPodaciDijagnostikaKNN.txt"
