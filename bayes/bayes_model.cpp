@@ -20,9 +20,10 @@ float CWordEntry::GetProbability(std::string_view category) const {
 }
 
 void CWordEntry::CountIn(int32_t categoryIndex, std::string_view category) {
-  constexpr size_t kIndexFrom = 8;  // records a walk may look through
+  constexpr size_t kIndexFrom = 8;      // records a walk may look through
+  constexpr size_t kIndexed = 1 << 12;  // category positions the index covers
   const auto at = static_cast<size_t>(categoryIndex);
-  if (!m_vecRecordOf.empty()) {
+  if (m_bIndexed && at < kIndexed) {
     if (at >= m_vecRecordOf.size()) m_vecRecordOf.resize(at + 1, 0);
     int32_t& record = m_vecRecordOf[at];
     if (record != 0) {
@@ -40,9 +41,11 @@ void CWordEntry::CountIn(int32_t categoryIndex, std::string_view category) {
     }
   }
   m_lstOccurrences.emplace_back(std::string(category), categoryIndex);
-  if (m_lstOccurrences.size() > kIndexFrom) {
+  if (!m_bIndexed && m_lstOccurrences.size() > kIndexFrom) {
+    m_bIndexed = true;
     for (size_t r = 0; r < m_lstOccurrences.size(); ++r) {
       const auto c = static_cast<size_t>(m_lstOccurrences[r].m_nCategory);
+      if (c >= kIndexed) continue;
       if (c >= m_vecRecordOf.size()) m_vecRecordOf.resize(c + 1, 0);
       if (m_vecRecordOf[c] == 0) m_vecRecordOf[c] = static_cast<int32_t>(r + 1);
     }

@@ -58,6 +58,7 @@ class CWordEntry {
   // Per category position, 1 + its record's position (0: none yet); built
   // once the word occurs in many categories.
   std::vector<int32_t> m_vecRecordOf;
+  bool m_bIndexed = false;
 };
 
 // The naive Bayes dictionary: 28 buckets by first byte (a..z, digits,
