@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,32 @@ TEST_F(BayesRun, StopWordsComeFromTheNamedFile) {
   engine.LoadStopWords();
   ASSERT_EQ(messages.messages.size(), 1u);
   EXPECT_EQ(messages.messages[0], "Datoteka gone.txt nije na\xF0" "ena! Nisu u\xE8itane stop rije\xE8i!");
+}
+
+}  // namespace
+
+namespace {
+
+// Counting switches to an index once a word has many categories; records
+// must keep the order of first occurrence and the right counts either way.
+TEST(WordEntry, CountsInOrderOfFirstOccurrenceAcrossTheIndexSwitch) {
+  CWordEntry entry("word");
+  std::vector<int32_t> expectedOrder;
+  std::map<int32_t, int32_t> expectedCounts;
+  uint32_t state = 7;
+  for (int i = 0; i < 500; ++i) {
+    state = state * 1103515245u + 12345u;
+    // Mostly small positions, now and then one beyond what the index covers.
+    const auto category = static_cast<int32_t>(i % 50 == 49 ? 5000 + (state >> 16) % 3 : (state >> 16) % 30);
+    if (expectedCounts[category]++ == 0) expectedOrder.push_back(category);
+    entry.CountIn(category, "c" + std::to_string(category));
+  }
+  ASSERT_EQ(entry.m_lstOccurrences.size(), expectedOrder.size());
+  for (size_t r = 0; r < expectedOrder.size(); ++r) {
+    EXPECT_EQ(entry.m_lstOccurrences[r].m_nCategory, expectedOrder[r]);
+    EXPECT_EQ(entry.m_lstOccurrences[r].m_strCategory, "c" + std::to_string(expectedOrder[r]));
+    EXPECT_EQ(entry.m_lstOccurrences[r].m_nCount, expectedCounts[expectedOrder[r]]);
+  }
 }
 
 }  // namespace
