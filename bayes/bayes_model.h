@@ -44,6 +44,12 @@ class CWordEntry {
   // The probability in a category, 0.0 when the word never occurred there.
   float GetProbability(std::string_view category) const;
   int32_t TotalCount() const;
+  // Asks the processor to fetch the entry and its occurrence records.
+  void Prefetch() const {
+#if defined(__GNUC__)
+    __builtin_prefetch(m_lstOccurrences.data());
+#endif
+  }
   // Counts one occurrence in the category at `categoryIndex` of the list
   // (named `category`), finding its record through an index once the word
   // has many.

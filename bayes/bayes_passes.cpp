@@ -9,16 +9,35 @@ namespace {
 
 constexpr const char* kTitle = "Naivni Bayesov klasifikator";
 
+// A batch of the training pass: document headers (their categories) and,
+// for every accepted word, its dictionary entry, in reading order.
+struct CTrainingBatch {
+  struct Item {
+    CWordEntry* entry;  // null for a header
+    int32_t first;      // a header's first category in `categories`
+    int32_t count;      // and how many
+  };
+  bool Full() const { return items.size() >= 4096; }
+  bool Empty() const { return items.empty(); }
+  void Clear() {
+    items.clear();
+    categories.clear();
+  }
+  std::vector<Item> items;
+  std::vector<CBayesModel::CategoryRef> categories;
+};
+
 // Reads a training file: the calling thread reads records, counts their
-// categories and tokenises their text; the pipeline's worker counts every
-// accepted word, in reading order, once per category of its document.
+// categories, tokenises their text and finds (or adds) each accepted word in
+// the dictionary; the pipeline's worker counts every word, in reading order,
+// once per category of its document, in the word's own records.
 class CBayesTrainingActions final : public IRecordActions {
  public:
   CBayesTrainingActions(CClassifierEngine& engine, CBayesModel& model)
       : m_engine(engine),
         m_model(model),
         m_filter(engine.WordFilter()),
-        m_pipeline([this](CWordBatch& batch) { Count(batch); }, engine.Threaded()),
+        m_pipeline([this](CTrainingBatch& batch) { Count(batch); }, engine.Threaded()),
         m_batch(m_pipeline.Take()) {}
 
   void OnHeader(std::string_view, CLineReader& reader) override {
@@ -30,25 +49,22 @@ class CBayesTrainingActions final : public IRecordActions {
     // first; a line without counts it for its one category.
     const bool multiCategory = categoryLine.find(';') != std::string_view::npos;
     m_hasCategories = !m_engine.m_lstDocCategories.empty();
-    // The header carries each category's position in the list and its name
-    // (in the arena), so the worker never reads the growing list.
-    const auto first = static_cast<int32_t>(m_batch.numbers.size());
-    int32_t count = 0;
+    // The header carries each category's position in the list and its name,
+    // so the worker never reads the growing list.
+    const auto first = static_cast<int32_t>(m_batch.categories.size());
     for (const auto& record : m_engine.m_lstDocCategories) {
-      m_batch.numbers.push_back(m_model.m_Categories.IndexOf(record.m_strName));
-      m_batch.numbers.push_back(static_cast<int32_t>(m_batch.arena.size()));
-      m_batch.numbers.push_back(static_cast<int32_t>(record.m_strName.size()));
-      m_batch.arena += record.m_strName;
-      ++count;
+      m_batch.categories.push_back({m_model.m_Categories.IndexOf(record.m_strName), record.m_strName});
       if (!multiCategory) break;
     }
-    m_batch.items.push_back({CWordBatch::Op::Header, first, 0, 0, static_cast<uint64_t>(count)});
+    m_batch.items.push_back({nullptr, first, static_cast<int32_t>(m_batch.categories.size()) - first});
   }
 
   void OnTextLine(std::string_view line) override {
     if (!m_hasCategories) return;
     ForEachAcceptedHashedWord(line, tokenizer::LineRule::Training, m_filter, m_engine.Scratch(),
-                              [this](std::string_view word, uint64_t hash) { m_batch.AddWord(word, hash); });
+                              [this](std::string_view word, uint64_t hash) {
+                                m_batch.items.push_back({m_model.m_Dictionary.AddOccurrences(word, hash), 0, 0});
+                              });
     if (m_batch.Full()) Hand();
   }
 
@@ -66,27 +82,27 @@ class CBayesTrainingActions final : public IRecordActions {
     m_batch = m_pipeline.Take();
   }
 
-  // On the pipeline's worker: the dictionary side of reading.
-  void Count(CWordBatch& batch) {
-    // The word index is larger than the caches: ask for the slots of words a
-    // few steps ahead while the current ones are counted.
-    constexpr size_t kAhead = 8;
+  // On the pipeline's worker: the counting side of reading.
+  void Count(CTrainingBatch& batch) {
+    constexpr size_t kAhead = 4;  // fetch the records of words a few steps ahead
     const auto& items = batch.items;
+    const CBayesModel::CategoryRef* categories = nullptr;
+    size_t count = 0;
     for (size_t i = 0; i < items.size(); ++i) {
-      if (i + kAhead < items.size() && items[i + kAhead].op == CWordBatch::Op::Word) {
-        m_model.m_Dictionary.Prefetch(items[i + kAhead].hash);
-      }
+      if (i + kAhead < items.size() && items[i + kAhead].entry != nullptr) items[i + kAhead].entry->Prefetch();
       const auto& item = items[i];
-      if (item.op == CWordBatch::Op::Header) {
-        m_categories.resize(item.hash);
-        for (size_t k = 0; k < item.hash; ++k) {
-          const int32_t* ref = batch.numbers.data() + item.value + 3 * k;
-          m_categories[k].index = ref[0];
-          m_categories[k].name.assign(batch.arena, static_cast<size_t>(ref[1]), static_cast<size_t>(ref[2]));
-        }
-      } else {
-        m_model.AddWordForCategories(batch.Text(item), item.hash, m_categories);
+      if (item.entry == nullptr) {
+        m_categories.assign(batch.categories.begin() + item.first,
+                            batch.categories.begin() + item.first + item.count);
+        categories = m_categories.data();
+        count = m_categories.size();
+        continue;
       }
+      if (categories == nullptr) {
+        categories = m_categories.data();
+        count = m_categories.size();
+      }
+      for (size_t c = 0; c < count; ++c) item.entry->CountIn(categories[c].index, categories[c].name);
     }
   }
 
@@ -95,8 +111,8 @@ class CBayesTrainingActions final : public IRecordActions {
   CWordFilter m_filter;
   bool m_hasCategories = false;
   std::vector<CBayesModel::CategoryRef> m_categories;  // the worker's: the current document's categories
-  CBatchPipeline<CWordBatch> m_pipeline;
-  CWordBatch m_batch;
+  CBatchPipeline<CTrainingBatch> m_pipeline;
+  CTrainingBatch m_batch;
 };
 
 // Classifies a test file: the calling thread reads and tokenises, the
