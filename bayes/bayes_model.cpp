@@ -142,14 +142,6 @@ void CBayesModel::AddWord(std::string_view word, std::string_view category) {
   m_bScoringTableReady = false;
 }
 
-void CBayesModel::AddWordForCategories(std::string_view word, uint64_t hash,
-                                       const std::vector<CategoryRef>& categories) {
-  if (categories.empty()) return;
-  CWordEntry& entry = *m_Dictionary.AddOccurrences(word, hash);
-  for (const auto& category : categories) entry.CountIn(category.index, category.name);
-  m_bScoringTableReady = false;
-}
-
 void CBayesModel::ComputeWordProbabilities() {
   m_Dictionary.ComputeProbabilities(m_Categories);
   m_vecDefaults.clear();

@@ -113,14 +113,12 @@ class CBayesModel {
   CBayesModel& operator=(const CBayesModel&) = delete;
 
   void AddWord(std::string_view word, std::string_view category);
-  // Counts one occurrence of `word` (with its HashWord) for each category of
-  // `categories` (position in the list and name), in order. It reads nothing
-  // of the category list, so it may run beside a thread that adds to it.
+  // A category as the training pass hands it to the counting thread: its
+  // position in the list and its name.
   struct CategoryRef {
     int32_t index;
     std::string name;
   };
-  void AddWordForCategories(std::string_view word, uint64_t hash, const std::vector<CategoryRef>& categories);
   void AddCategoryDocument(std::string_view category) { m_Categories.AddDocument(category); }
   void PruneRareWords(int32_t minimum) { m_Dictionary.Prune(minimum); }
   void CountDistinctWords() { m_Dictionary.CountDistinctWords(m_Categories); }
