@@ -3,8 +3,13 @@
 #include <algorithm>
 
 void CWordEntry::AddOccurrence(std::string_view category, int32_t categoryIndex) {
+  if (categoryIndex >= 0) {
+    CountIn(categoryIndex, category);
+    return;
+  }
+  // A category outside the list: its records are found by name.
   for (auto& occurrence : m_lstOccurrences) {
-    if (occurrence.m_strCategory == category) {
+    if (occurrence.m_nCategory < 0 && occurrence.m_strCategory == category) {
       ++occurrence.m_nCount;
       return;
     }
