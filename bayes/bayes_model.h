@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/category.h"
-#include "engine/string_hash.h"
 #include "engine/text_output.h"
 #include "engine/word_map.h"
 

@@ -11,7 +11,6 @@
 #include "engine/category.h"
 #include "engine/corpus.h"
 #include "engine/sinks.h"
-#include "engine/string_hash.h"
 #include "engine/timing.h"
 #include "engine/tokenizer.h"
 #include "engine/word_map.h"

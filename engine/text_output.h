@@ -12,8 +12,6 @@ class IMessageSink;
 // disk as CR LF, on every platform. An existing file is replaced.
 enum class WriteStatus { Written, CannotCreate, WriteFailed };
 
-WriteStatus WriteTextFile(const std::string& path, std::string_view content);
-
 // The user's message for a report file that could not be created.
 std::string CannotWriteMessage(std::string_view fileName);
 
