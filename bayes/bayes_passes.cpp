@@ -61,10 +61,17 @@ class CBayesTrainingActions final : public IRecordActions {
 
   void OnTextLine(std::string_view line) override {
     if (!m_hasCategories) return;
+    // The line's words first, with their index slots asked for, so that the
+    // lookups that follow overlap their waits for memory.
+    m_words.clear();
     ForEachAcceptedHashedWord(line, tokenizer::LineRule::Training, m_filter, m_engine.Scratch(),
                               [this](std::string_view word, uint64_t hash) {
-                                m_batch.items.push_back({m_model.m_Dictionary.AddOccurrences(word, hash), 0, 0});
+                                m_words.emplace_back(word, hash);
+                                m_model.m_Dictionary.Prefetch(hash);
                               });
+    for (const auto& [word, hash] : m_words) {
+      m_batch.items.push_back({m_model.m_Dictionary.AddOccurrences(word, hash), 0, 0});
+    }
     if (m_batch.Full()) Hand();
   }
 
@@ -110,6 +117,7 @@ class CBayesTrainingActions final : public IRecordActions {
   CBayesModel& m_model;
   CWordFilter m_filter;
   bool m_hasCategories = false;
+  std::vector<std::pair<std::string_view, uint64_t>> m_words;  // the accepted words of a line
   std::vector<CBayesModel::CategoryRef> m_categories;  // the worker's: the current document's categories
   CBatchPipeline<CTrainingBatch> m_pipeline;
   CTrainingBatch m_batch;
