@@ -1,13 +1,26 @@
+#include <charconv>
+
 #include "bayes/bayes_model.h"
 #include "engine/text_format.h"
 
 // Code page 1250: č E8.
 void CWordDictionary::WriteWords(std::string& out, const std::function<void()>& drain) const {
-  ForEachEntry([&out, &drain](const CWordEntry& entry) {
-    AppendFormat(out, "\nRije\xE8: %s\n", {entry.m_strWord});
+  // "\nRiječ: %s\n", then "Kat: %s Broj poj.: %ld Vjer. poj.: %f\n" per
+  // record, appended piece by piece: a large dictionary has a line per
+  // (word, category).
+  char number[16];
+  ForEachEntry([&](const CWordEntry& entry) {
+    out += "\nRije\xE8: ";
+    out += entry.m_strWord;
+    out += '\n';
     for (const auto& occurrence : entry.m_lstOccurrences) {
-      AppendFormat(out, "Kat: %s Broj poj.: %ld Vjer. poj.: %f\n",
-                   {occurrence.m_strCategory, occurrence.m_nCount, occurrence.m_fProbability});
+      out += "Kat: ";
+      out += occurrence.m_strCategory;
+      out += " Broj poj.: ";
+      out.append(number, std::to_chars(number, number + sizeof number, occurrence.m_nCount).ptr);
+      out += " Vjer. poj.: ";
+      AppendFixed(out, static_cast<double>(occurrence.m_fProbability), 6);
+      out += '\n';
     }
     if (drain) drain();
   });
