@@ -9,4 +9,4 @@ bash scripts/build.sh build
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 bash scripts/build.sh build-asan -DSORTILO_SANITIZE=ON -DSORTILO_BUILD_BENCH=OFF
 (cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j "$jobs" -LE slow)
+  ctest --output-on-failure -j "$jobs")
