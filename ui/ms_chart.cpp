@@ -404,6 +404,21 @@ void CMSChart::FitWidth() {
   m_scroll->horizontalScrollBar()->setValue(0);
 }
 
+void CMSChart::AddValueAxis(QChart& chart, QAbstractSeries& series, const std::vector<double>& values,
+                            double headroom, int intervals) {
+  const double top = *std::max_element(values.begin(), values.end());
+  const double bottom = std::min(0.0, *std::min_element(values.begin(), values.end()));
+  auto* axis = new QValueAxis();
+  SetNiceRange(*axis, bottom, top * headroom, intervals, AllWhole(values));
+  axis->setLabelFormat(QStringLiteral("%g"));
+  axis->setTruncateLabels(false);
+  axis->setLabelsFont(ChartFont(7));
+  axis->setTitleText(m_valueAxisTitle);
+  axis->setTitleFont(ChartFont(7, true));
+  chart.addAxis(axis, Qt::AlignLeft);
+  series.attachAxis(axis);
+}
+
 void CMSChart::BuildBars(QChart& chart, const std::vector<double>& values, const std::vector<QString>& labels) {
   const int n = static_cast<int>(values.size());
   auto* set = new QBarSet(QString());
@@ -447,19 +462,8 @@ void CMSChart::BuildBars(QChart& chart, const std::vector<double>& values, const
   chart.addAxis(axisX, Qt::AlignBottom);
   series->attachAxis(axisX);
 
-  const double top = *std::max_element(values.begin(), values.end());
-  const double bottom = std::min(0.0, *std::min_element(values.begin(), values.end()));
-  auto* axisY = new QValueAxis();
   // Room above the highest bar for its value label.
-  SetNiceRange(*axisY, bottom, n <= kBarValueLabels ? top * 1.08 : top, Intervals(m_view->LabelRoom()),
-               AllWhole(values));
-  axisY->setLabelFormat(QStringLiteral("%g"));
-  axisY->setTruncateLabels(false);
-  axisY->setLabelsFont(labelFont);
-  axisY->setTitleText(m_valueAxisTitle);
-  axisY->setTitleFont(ChartFont(7, true));
-  chart.addAxis(axisY, Qt::AlignLeft);
-  series->attachAxis(axisY);
+  AddValueAxis(chart, *series, values, n <= kBarValueLabels ? 1.08 : 1.0, Intervals(m_view->LabelRoom()));
 
   connect(set, &QBarSet::hovered, this, [labels, values](bool on, int index) {
     if (index < 0 || index >= static_cast<int>(values.size())) return;
@@ -492,17 +496,7 @@ void CMSChart::BuildLine(QChart& chart, const std::vector<double>& values) {
   chart.addAxis(axisX, Qt::AlignBottom);
   series->attachAxis(axisX);
 
-  const double top = *std::max_element(values.begin(), values.end());
-  const double bottom = std::min(0.0, *std::min_element(values.begin(), values.end()));
-  auto* axisY = new QValueAxis();
-  SetNiceRange(*axisY, bottom, top, Intervals(metrics.height() * 3), AllWhole(values));
-  axisY->setLabelFormat(QStringLiteral("%g"));
-  axisY->setTruncateLabels(false);
-  axisY->setLabelsFont(labelFont);
-  axisY->setTitleText(m_valueAxisTitle);
-  axisY->setTitleFont(ChartFont(7, true));
-  chart.addAxis(axisY, Qt::AlignLeft);
-  series->attachAxis(axisY);
+  AddValueAxis(chart, *series, values, 1.0, Intervals(metrics.height() * 3));
 
   connect(series, &QLineSeries::hovered, this, [values](const QPointF& point, bool on) {
     const auto index = static_cast<qsizetype>(std::lround(point.x())) - 1;

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <vector>
 
+class QAbstractSeries;
 class QChart;
 class QLabel;
 class QScrollArea;
@@ -97,6 +98,10 @@ class CMSChart : public QWidget {
   void SetValue(int row, int column, double value);
   void SetLabel(std::vector<QString>& labels, int index, const QString& text);
   void Changed();
+  // The value axis on the left, with the stored title, over the values
+  // (the top stretched by `headroom`).
+  void AddValueAxis(QChart& chart, QAbstractSeries& series, const std::vector<double>& values, double headroom,
+                    int intervals);
   void BuildBars(QChart& chart, const std::vector<double>& values, const std::vector<QString>& labels);
   void BuildLine(QChart& chart, const std::vector<double>& values);
   void BuildPie(QChart& chart, const std::vector<double>& values, const std::vector<QString>& labels);
