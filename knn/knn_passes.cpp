@@ -22,18 +22,23 @@ void CountWord(CClassifierEngine& engine, std::string_view word, uint64_t hash, 
 // Counts the accepted words of one document of a pass into its vector, as
 // AddWord and AddTerm do, but finds a word's segment through a map instead
 // of walking the segments. The map's keys view the term index's copy of the
-// word, which stays put; a test word the index does not know goes to AddWord.
+// word, which stays put. A test word the index does not know is left out:
+// weighting would remove its segment anyway.
 class CVectorBuilder {
  public:
   void Start() { m_segmentOf.Clear(); }
 
+  // Counts the accepted words of a text line.
+  void CountLine(CClassifierEngine& engine, const CWordFilter& filter, std::string_view line,
+                 CDocumentVector& vector) {
+    ForEachAcceptedHashedWord(line, tokenizer::LineRule::Training, filter, engine.Scratch(),
+                              [&](std::string_view word, uint64_t hash) { Count(engine, word, hash, vector); });
+  }
+
   void Count(CClassifierEngine& engine, std::string_view word, uint64_t hash, CDocumentVector& vector) {
     CTermIndex& index = engine.m_pKnnModel->m_TermIndex;
     const CTermEntry* entry = engine.m_bKnnClassifying ? index.Find(word, hash) : &index.Add(word, hash);
-    if (entry == nullptr) {
-      vector.AddWord(word);
-      return;
-    }
+    if (entry == nullptr) return;
     if (uint32_t* segment = m_segmentOf.Find(word, hash)) {
       ++vector.m_lstTerms[*segment].m_nCount;
       return;
@@ -70,9 +75,7 @@ class CKnnTrainingActions final : public IRecordActions {
 
   void OnTextLine(std::string_view line) override {
     if (!m_vector) return;
-    ForEachAcceptedHashedWord(
-        line, tokenizer::LineRule::Training, m_filter, m_engine.Scratch(),
-        [this](std::string_view word, uint64_t hash) { m_builder.Count(m_engine, word, hash, *m_vector); });
+    m_builder.CountLine(m_engine, m_filter, line, *m_vector);
   }
 
   void OnEndOfText() override {
@@ -121,9 +124,7 @@ class CKnnTestActions final : public IRecordActions {
 
   void OnTextLine(std::string_view line) override {
     if (!m_vector) return;
-    ForEachAcceptedHashedWord(
-        line, tokenizer::LineRule::Training, m_filter, m_engine.Scratch(),
-        [this](std::string_view word, uint64_t hash) { m_builder.Count(m_engine, word, hash, *m_vector); });
+    m_builder.CountLine(m_engine, m_filter, line, *m_vector);
   }
 
   void OnEndOfText() override {
