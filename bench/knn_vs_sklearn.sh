@@ -8,32 +8,12 @@
 # wrote the same files, and the speed-ups.
 #   BUILD=build-dir CORPORA=corpora-dir RUNS=n bench/knn_vs_sklearn.sh
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-corpora="${CORPORA:-$root/../shared/corpora}"
-runs="${RUNS:-5}"
-cli="${BUILD:-$root/build}/bin/sortilo-cli"
-if ! /usr/bin/python3 -c "import sklearn" 2>/dev/null; then
-  echo "python3-sklearn is needed (apt-get install python3-sklearn)" >&2
-  exit 1
-fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/common.sh"
 mkdir "$work/indexed" "$work/plain"
 for dir in "$work/indexed" "$work/plain"; do
   cp "$corpora"/ReutersTraining.txt "$corpora"/ReutersTest.txt "$corpora"/english.stop.txt "$dir"/
 done
 args=(--algorithm knn --dataset 0 --rule stopwords --min-occurrences 3 --k 3 --write-learned --write-results)
-
-measure() {  # runs "$@" N times; prints "seconds peak_kib" of the best run
-  local n="$1" best="" mem=""
-  shift
-  for _ in $(seq "$n"); do
-    /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" > "$work/out.txt" 2>&1
-    read -r s m < "$work/time.txt"
-    if [ -z "$best" ] || awk "BEGIN{exit !($s < $best)}"; then best=$s; mem=$m; fi
-  done
-  echo "$best $mem"
-}
 
 read -r indexed_s indexed_kib < <(measure "$runs" "$cli" -C "$work/indexed" "${args[@]}")
 read -r plain_s plain_kib < <(measure 1 "$cli" -C "$work/plain" "${args[@]}" --knn-plain)
@@ -44,7 +24,6 @@ same=yes
 for file in Rezultati.txt NauceniPodaciDijagnostikaKNN.txt; do
   cmp -s "$work/indexed/$file" "$work/plain/$file" || same=NO
 done
-mib() { awk "BEGIN{printf \"%.1f\", $1/1024}"; }
 printf "sortilo k-NN, indexed search: %7.2f s  peak %6s MiB\n" "$indexed_s" "$(mib "$indexed_kib")"
 printf "sortilo k-NN, plain scan:     %7.2f s  peak %6s MiB\n" "$plain_s" "$(mib "$plain_kib")"
 printf "scikit-learn k-NN:            %7.2f s  peak %6s MiB  (read, fit, predict: %s s)\n" \
