@@ -11,6 +11,7 @@
 #include "cli/terminal_sinks.h"
 #include "engine/classifier_engine.h"
 #include "engine/text_format.h"
+#include "engine/timing.h"
 #include "evaluation/classification_results.h"
 #include "knn/knn_model.h"
 #include "settings/codepage.h"
@@ -44,10 +45,6 @@ void ApplyOptions(const CliOptions& options, CPostavke& settings) {
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::string DurationText(int32_t hours, int32_t minutes, int32_t seconds) {
-  return Format("%d h, %d m, %d s", {hours, minutes, seconds});
 }
 
 // The pieces a run needs of either algorithm.
@@ -119,13 +116,13 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
     knn.SetPlainSearch(options.knnPlain);
     run = {[&] { engine.TrainKnn(); }, [&] { return knn.DiagnosticsProducer(); }, CKnnModel::kDiagnosticsFile,
            [&] { return engine.ClassifyKnn(); },
-           [&] { return DurationText(knn.m_nHours, knn.m_nMinutes, knn.m_nSeconds); },
+           [&] { return FormatDuration(knn.m_nHours, knn.m_nMinutes, knn.m_nSeconds); },
            settings.m_bKnnWriteLearnedDiag, settings.m_bKnnWriteResultsDiag};
   } else {
     engine.m_pBayesModel = &bayes;
     run = {[&] { engine.TrainBayes(); }, [&] { return bayes.DiagnosticsProducer(); }, CBayesModel::kDiagnosticsFile,
            [&] { return engine.ClassifyBayes(); },
-           [&] { return DurationText(bayes.m_nHours, bayes.m_nMinutes, bayes.m_nSeconds); },
+           [&] { return FormatDuration(bayes.m_nHours, bayes.m_nMinutes, bayes.m_nSeconds); },
            settings.m_bNbWriteLearnedDiag, settings.m_bNbWriteResultsDiag};
   }
   engine.LoadStopWords();
@@ -175,7 +172,7 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
   AppendFormat(summary, "Trajanje u\xC4\x8D" "enja: %s ms", {FormatFixed(trainMs, 1)});
   if (options.time) AppendFormat(summary, " (%s)", {run.trainingDuration()});
   AppendFormat(summary, "\nTrajanje klasifikacije: %s ms", {FormatFixed(classifyMs, 1)});
-  if (options.time) AppendFormat(summary, " (%s)", {DurationText(r.m_nHours, r.m_nMinutes, r.m_nSeconds)});
+  if (options.time) AppendFormat(summary, " (%s)", {FormatDuration(r.m_nHours, r.m_nMinutes, r.m_nSeconds)});
   summary += '\n';
   std::fputs(summary.c_str(), out);
   std::fflush(out);

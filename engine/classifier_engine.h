@@ -75,7 +75,6 @@ class CClassifierEngine {
   // --- Shared by the passes ---
 
   IProgressSink& Progress() { return m_progress; }
-  IMessageSink& Messages() { return m_messages; }
   CWordFilter WordFilter() const;
   std::string& Scratch() { return m_scratch; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // A wall-clock span in whole seconds split into hours (whole days dropped),
 // minutes and seconds, with division truncating toward zero.
@@ -11,6 +12,9 @@ struct Duration {
 };
 
 Duration SplitDuration(int32_t elapsedSeconds);
+
+// "%d h, %d m, %d s", as the analysis dialogs and the batch runner show a time.
+std::string FormatDuration(int32_t hours, int32_t minutes, int32_t seconds);
 
 // Wall-clock time in whole seconds.
 int64_t WallClockSeconds();

@@ -2,6 +2,7 @@
 
 #include "bayes/bayes_model.h"
 #include "engine/text_format.h"
+#include "engine/timing.h"
 #include "evaluation/classification_results.h"
 #include "knn/knn_model.h"
 
@@ -21,7 +22,7 @@ std::string CMaxPick::Text(std::string_view format) const { return m_names + For
 
 std::string DurationText(int32_t hours, int32_t minutes, int32_t seconds) {
   if (hours <= 0 && minutes <= 0 && seconds <= 0) return {};
-  return Format("%d h, %d m, %d s", {hours, minutes, seconds});
+  return FormatDuration(hours, minutes, seconds);
 }
 
 BayesLearnedFigures ComputeBayesLearnedFigures(const CBayesModel& model) {
