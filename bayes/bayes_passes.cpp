@@ -27,6 +27,35 @@ struct CTrainingBatch {
   std::vector<CBayesModel::CategoryRef> categories;
 };
 
+// A batch of the classification pass: document headers (number and
+// category line), accepted words with their hash, and ends of text, in
+// reading order; the bytes live in one arena.
+struct CTestBatch {
+  enum class Op : unsigned char { Word, Header, EndOfText };
+  struct Item {
+    Op op;
+    int32_t number;   // a header's document number
+    uint32_t offset;  // bytes in `arena`: a word, or a header's category line
+    uint32_t length;
+    uint64_t hash;  // a word's HashWord
+  };
+
+  void AddWord(std::string_view word, uint64_t hash) {
+    items.push_back({Op::Word, 0, static_cast<uint32_t>(arena.size()), static_cast<uint32_t>(word.size()), hash});
+    arena.append(word);
+  }
+  std::string_view Text(const Item& item) const { return std::string_view(arena).substr(item.offset, item.length); }
+  bool Full() const { return items.size() >= 4096 || arena.size() >= (1u << 16); }
+  bool Empty() const { return items.empty(); }
+  void Clear() {
+    items.clear();
+    arena.clear();
+  }
+
+  std::vector<Item> items;
+  std::string arena;
+};
+
 // Reads a training file: the calling thread reads records, counts their
 // categories, tokenises their text and finds (or adds) each accepted word in
 // the dictionary; the pipeline's worker counts every word, in reading order,
@@ -132,14 +161,14 @@ class CBayesTestActions final : public IRecordActions {
         m_model(model),
         m_results(results),
         m_filter(engine.WordFilter()),
-        m_pipeline([this](CWordBatch& batch) { Score(batch); }, engine.Threaded()),
+        m_pipeline([this](CTestBatch& batch) { Score(batch); }, engine.Threaded()),
         m_batch(m_pipeline.Take()) {}
 
   void OnHeader(std::string_view header, CLineReader& reader) override {
     const int32_t number = ParseDocumentNumber(header);
     ReadLineOrEmpty(reader);
     const std::string_view categoryLine = ReadLineOrEmpty(reader);
-    m_batch.items.push_back({CWordBatch::Op::Header, number, static_cast<uint32_t>(m_batch.arena.size()),
+    m_batch.items.push_back({CTestBatch::Op::Header, number, static_cast<uint32_t>(m_batch.arena.size()),
                              static_cast<uint32_t>(categoryLine.size()), 0});
     m_batch.arena.append(categoryLine);
   }
@@ -150,7 +179,7 @@ class CBayesTestActions final : public IRecordActions {
     if (m_batch.Full()) Hand();
   }
 
-  void OnEndOfText() override { m_batch.items.push_back({CWordBatch::Op::EndOfText, 0, 0, 0, 0}); }
+  void OnEndOfText() override { m_batch.items.push_back({CTestBatch::Op::EndOfText, 0, 0, 0, 0}); }
 
   void Finish() {
     if (!m_batch.Empty()) Hand();
@@ -165,25 +194,25 @@ class CBayesTestActions final : public IRecordActions {
 
   // On the pipeline's worker: a header starts an outcome and resets the
   // scores, every word multiplies them, the end of the text decides.
-  void Score(CWordBatch& batch) {
+  void Score(CTestBatch& batch) {
     constexpr size_t kAhead = 8;  // fetch the index slots of words a few steps ahead
     const auto& items = batch.items;
     for (size_t i = 0; i < items.size(); ++i) {
-      if (i + kAhead < items.size() && items[i + kAhead].op == CWordBatch::Op::Word) {
+      if (i + kAhead < items.size() && items[i + kAhead].op == CTestBatch::Op::Word) {
         m_model.m_Dictionary.Prefetch(items[i + kAhead].hash);
       }
       const auto& item = items[i];
       switch (item.op) {
-        case CWordBatch::Op::Header:
+        case CTestBatch::Op::Header:
           m_outcome = std::make_unique<CDocumentOutcome>();
-          m_outcome->m_nNumber = item.value;
+          m_outcome->m_nNumber = item.number;
           m_outcome->m_strTrueCategories = std::string(batch.Text(item));
           m_model.ResetScores();
           break;
-        case CWordBatch::Op::Word:
+        case CTestBatch::Op::Word:
           m_model.ScoreWord(batch.Text(item), item.hash);
           break;
-        case CWordBatch::Op::EndOfText:
+        case CTestBatch::Op::EndOfText:
           if (!m_outcome) break;
           m_outcome->m_strClassified = m_model.Decide();
           m_results.RecordOutcome(std::move(m_outcome), m_model.m_Categories);
@@ -197,8 +226,8 @@ class CBayesTestActions final : public IRecordActions {
   CClassificationResults& m_results;
   CWordFilter m_filter;
   std::unique_ptr<CDocumentOutcome> m_outcome;  // the worker's
-  CBatchPipeline<CWordBatch> m_pipeline;
-  CWordBatch m_batch;
+  CBatchPipeline<CTestBatch> m_pipeline;
+  CTestBatch m_batch;
 };
 
 }  // namespace

@@ -96,33 +96,3 @@ class CBatchPipeline {
   bool m_closing = false;
   std::thread m_worker;
 };
-
-// A batch of a pass's record events in reading order: words (with their
-// hash), document headers and ends of text. Bytes live in one arena.
-struct CWordBatch {
-  enum class Op : unsigned char { Word, Header, EndOfText };
-  struct Item {
-    Op op;
-    int32_t value;     // a header's document number, or where its categories start in `numbers`
-    uint32_t offset;   // bytes in `arena` (a word, or a header's category line)
-    uint32_t length;
-    uint64_t hash;     // a word's HashWord; a header's category count
-  };
-
-  void AddWord(std::string_view word, uint64_t hash) {
-    items.push_back({Op::Word, 0, static_cast<uint32_t>(arena.size()), static_cast<uint32_t>(word.size()), hash});
-    arena.append(word);
-  }
-  std::string_view Text(const Item& item) const { return std::string_view(arena).substr(item.offset, item.length); }
-  bool Full() const { return items.size() >= 4096 || arena.size() >= (1u << 16); }
-  bool Empty() const { return items.empty(); }
-  void Clear() {
-    items.clear();
-    arena.clear();
-    numbers.clear();
-  }
-
-  std::vector<Item> items;
-  std::string arena;
-  std::vector<int32_t> numbers;
-};
