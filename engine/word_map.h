@@ -67,27 +67,6 @@ class CWordMap {
     ++m_size;
   }
 
-  void Erase(std::string_view key) {
-    const uint64_t h = HashWord(key);
-    size_t i = h & Mask();
-    for (;; i = (i + 1) & Mask()) {
-      if (!m_slots[i].used) return;
-      if (m_slots[i].hash == h && m_slots[i].Matches(key)) break;
-    }
-    // Backward-shift deletion keeps every probe chain unbroken.
-    for (size_t j = (i + 1) & Mask();; j = (j + 1) & Mask()) {
-      if (!m_slots[j].used) break;
-      const size_t home = m_slots[j].hash & Mask();
-      const bool movable = (j > i) ? (home <= i || home > j) : (home <= i && home > j);
-      if (movable) {
-        m_slots[i] = m_slots[j];
-        i = j;
-      }
-    }
-    m_slots[i] = Slot{};
-    --m_size;
-  }
-
   void Clear() {
     m_slots.assign(16, Slot{});
     m_size = 0;
