@@ -104,6 +104,16 @@ class CBayesTrainingActions final : public IRecordActions {
     if (m_batch.Full()) Hand();
   }
 
+  void OnTextPiece(std::string_view piece, bool last) override {
+    if (!m_hasCategories) return;
+    const auto add = [this](std::string_view word, uint64_t hash) {
+      m_batch.items.push_back({m_model.m_Dictionary.AddOccurrences(word, hash), 0, 0});
+      if (m_batch.Full()) Hand();
+    };
+    m_pieces.Feed(piece, m_filter, add);
+    if (last) m_pieces.Finish(m_filter, add);
+  }
+
   void OnEndOfText() override {}
 
   // Waits until every word read so far is counted.
@@ -147,6 +157,7 @@ class CBayesTrainingActions final : public IRecordActions {
   CWordFilter m_filter;
   bool m_hasCategories = false;
   std::vector<std::pair<std::string_view, uint64_t>> m_words;  // the accepted words of a line
+  CLinePieceSplitter m_pieces{tokenizer::LineRule::Training};
   std::vector<CBayesModel::CategoryRef> m_categories;  // the worker's: the current document's categories
   CBatchPipeline<CTrainingBatch> m_pipeline;
   CTrainingBatch m_batch;
@@ -177,6 +188,15 @@ class CBayesTestActions final : public IRecordActions {
     ForEachAcceptedHashedWord(line, tokenizer::LineRule::Test, m_filter, m_engine.Scratch(),
                               [this](std::string_view word, uint64_t hash) { m_batch.AddWord(word, hash); });
     if (m_batch.Full()) Hand();
+  }
+
+  void OnTextPiece(std::string_view piece, bool last) override {
+    const auto add = [this](std::string_view word, uint64_t hash) {
+      m_batch.AddWord(word, hash);
+      if (m_batch.Full()) Hand();
+    };
+    m_pieces.Feed(piece, m_filter, add);
+    if (last) m_pieces.Finish(m_filter, add);
   }
 
   void OnEndOfText() override { m_batch.items.push_back({CTestBatch::Op::EndOfText, 0, 0, 0, 0}); }
@@ -226,6 +246,7 @@ class CBayesTestActions final : public IRecordActions {
   CClassificationResults& m_results;
   CWordFilter m_filter;
   std::unique_ptr<CDocumentOutcome> m_outcome;  // the worker's
+  CLinePieceSplitter m_pieces{tokenizer::LineRule::Test};
   CBatchPipeline<CTestBatch> m_pipeline;
   CTestBatch m_batch;
 };
@@ -264,8 +285,8 @@ void CClassifierEngine::TrainBayes() {
   const CPostavke& settings = *m_pPostavke;
   // "Proces učenja u tijeku"
   OpenProgress(kTitle, "Proces u\xE8" "enja u tijeku", "Parsiranje u toku");
-  const auto text = OpenCorpusFile(true);
-  if (!text) {
+  const auto reader = OpenCorpusFile(true);
+  if (!reader) {
     // Nothing was read: the model stays as it was, its corpus name included.
     Progress().Close();
     return;
@@ -278,8 +299,7 @@ void CClassifierEngine::TrainBayes() {
 
   {
     CBayesTrainingActions actions(*this, model);
-    CLineReader reader(*text);
-    RunRecordLoop(reader, actions, Progress());
+    RunRecordLoop(*reader, actions, Progress());
     actions.Finish();
   }
 
@@ -306,8 +326,8 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyBayes() {
   CBayesModel& model = *m_pBayesModel;
   const CPostavke& settings = *m_pPostavke;
   OpenProgress(kTitle, "Proces klasifikacije u tijeku", "Klasifikacija u toku");
-  const auto text = OpenCorpusFile(false);
-  if (!text) {
+  const auto reader = OpenCorpusFile(false);
+  if (!reader) {
     // Nothing was read: an empty result set, without names.
     Progress().Close();
     return results;
@@ -318,8 +338,7 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyBayes() {
 
   {
     CBayesTestActions actions(*this, model, *results);
-    CLineReader reader(*text);
-    RunRecordLoop(reader, actions, Progress());
+    RunRecordLoop(*reader, actions, Progress());
     actions.Finish();
   }
 

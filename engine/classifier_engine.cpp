@@ -37,7 +37,7 @@ void CClassifierEngine::OpenProgress(std::string_view title, std::string_view pr
   m_progress.Refresh();
 }
 
-std::optional<std::string> CClassifierEngine::OpenCorpusFile(bool training) {
+std::unique_ptr<CLineReader> CClassifierEngine::OpenCorpusFile(bool training) {
   m_bCorpusMissing = false;
   const auto corpus = CorpusFor(m_pPostavke->m_nDataset);
   std::string name;
@@ -45,13 +45,13 @@ std::optional<std::string> CClassifierEngine::OpenCorpusFile(bool training) {
     name = training ? corpus->trainingFile : corpus->testFile;
     m_progress.SetRange(0, training ? corpus->trainingRange : corpus->testRange);
   }
-  auto text = ReadCorpusFile(name);
-  if (!text) {
+  auto reader = CLineReader::OpenFile(name);
+  if (!reader) {
     m_bCorpusMissing = true;
     // "Datoteka %s nije nađena!"
     m_messages.ShowMessage(Format("Datoteka %s nije na\xF0" "ena!", {name}));
-    return std::nullopt;
+    return nullptr;
   }
   m_progress.SetStep(1);
-  return text;
+  return reader;
 }

@@ -81,10 +81,11 @@ class CClassifierEngine {
   // Opens the progress sink with a pass's first texts.
   void OpenProgress(std::string_view title, std::string_view processLine, std::string_view status);
 
-  // Sets the progress range of the corpus, then reads its training or test
-  // file. A file that cannot be opened shows "Datoteka %s nije nađena!" and
-  // gives nothing. The progress step is 1 afterwards.
-  std::optional<std::string> OpenCorpusFile(bool training);
+  // Sets the progress range of the corpus, then opens its training or test
+  // file for reading in blocks. A file that cannot be opened shows
+  // "Datoteka %s nije nađena!" and gives nothing. The progress step is 1
+  // afterwards.
+  std::unique_ptr<CLineReader> OpenCorpusFile(bool training);
 
   // Rebuilds the category records of a training document from its category
   // line, most recent name at the front, and calls `count` for each name in

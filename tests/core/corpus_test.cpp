@@ -64,6 +64,9 @@ class CTraceActions final : public IRecordActions {
     trace.push_back("C:" + std::string(ReadLineOrEmpty(reader)));
   }
   void OnTextLine(std::string_view line) override { trace.push_back("T:" + std::string(line)); }
+  void OnTextPiece(std::string_view piece, bool last) override {
+    trace.push_back("P:" + std::string(piece) + (last ? "|" : ""));
+  }
   void OnEndOfText() override { trace.push_back("E"); }
   std::vector<std::string> trace;
 };
