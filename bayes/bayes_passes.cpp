@@ -82,7 +82,8 @@ class CBayesTrainingActions final : public IRecordActions {
     // so the worker never reads the growing list.
     const auto first = static_cast<int32_t>(m_batch.categories.size());
     for (const auto& record : m_engine.m_lstDocCategories) {
-      m_batch.categories.push_back({m_model.m_Categories.IndexOf(record.m_strName), record.m_strName});
+      m_batch.categories.push_back(
+          {m_model.m_Categories.IndexOf(record.m_strName), m_model.m_Dictionary.InternCategory(record.m_strName)});
       if (!multiCategory) break;
     }
     m_batch.items.push_back({nullptr, first, static_cast<int32_t>(m_batch.categories.size()) - first});
