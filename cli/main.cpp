@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,10 @@ int main(int argc, char** argv) {
     std::fputs(kCliUsage, stdout);
     return kCliOk;
   }
-  return RunCli(*options, stdout, stderr);
+  try {
+    return RunCli(*options, stdout, stderr);
+  } catch (const std::bad_alloc&) {
+    std::fputs("sortilo-cli: nema dovoljno memorije za ovaj posao\n", stderr);
+    return kCliOutOfMemory;
+  }
 }
