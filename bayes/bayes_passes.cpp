@@ -289,10 +289,10 @@ void CClassifierEngine::TrainBayes() {
   const auto reader = OpenCorpusFile(true);
   if (!reader) {
     // Nothing was read: the model stays as it was, its corpus name included.
-    Progress().Close();
+    CloseFailedPass();
     return;
   }
-  if (const auto corpus = CorpusFor(settings.m_nDataset)) model.m_strDataset = corpus->displayName;
+  model.m_strDataset = CorpusDisplayName();
   // Each training starts from an empty model: counting on top of an earlier
   // training would double the distinct-word counts.
   model.ClearLearned();
@@ -302,6 +302,12 @@ void CClassifierEngine::TrainBayes() {
     CBayesTrainingActions actions(*this, model);
     RunRecordLoop(*reader, actions, Progress());
     actions.Finish();
+  }
+  if (CorpusReadFailed(*reader)) {
+    // Reading broke off midway: what was counted is no training.
+    model.ClearLearned();
+    CloseFailedPass();
+    return;
   }
 
   // Code page 1250: č E8, ž 9E, ć E6.
@@ -330,10 +336,10 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyBayes() {
   const auto reader = OpenCorpusFile(false);
   if (!reader) {
     // Nothing was read: an empty result set, without names.
-    Progress().Close();
+    CloseFailedPass();
     return results;
   }
-  if (const auto corpus = CorpusFor(settings.m_nDataset)) results->m_strDataset = corpus->displayName;
+  results->m_strDataset = CorpusDisplayName();
   results->m_strAlgorithm = kTitle;
   const int64_t start = settings.m_bNbTimeClassification ? Now() : 0;
 
@@ -341,6 +347,10 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyBayes() {
     CBayesTestActions actions(*this, model, *results);
     RunRecordLoop(*reader, actions, Progress());
     actions.Finish();
+  }
+  if (CorpusReadFailed(*reader)) {
+    CloseFailedPass();
+    return results;
   }
 
   if (settings.m_bNbTimeClassification) StoreElapsed(start, *results);

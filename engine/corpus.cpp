@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "engine/sinks.h"
+#include "engine/text_format.h"
+#include "fileio/file_errors.h"
 
 std::optional<CorpusInfo> CorpusFor(int32_t dataset) {
   switch (dataset) {
@@ -21,50 +23,102 @@ std::optional<CorpusInfo> CorpusFor(int32_t dataset) {
   }
 }
 
-std::optional<std::string> ReadCorpusFile(const std::string& path) {
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::nullopt;
-  std::string text;
-  // Read in one piece when the size is known, so the text is not copied as it grows.
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(path, ec)) {
-    const auto size = std::filesystem::file_size(path, ec);
-    if (!ec) text.resize(static_cast<size_t>(size));
+SInputText ReadCorpusText(const std::string& path) {
+  SInputText input = ReadInputFile(path, kMaxCorpusBytes);
+  if (input.Ok()) {
+    const size_t eof = input.text.find('\x1A');
+    if (eof != std::string::npos) input.text.resize(eof);
   }
-  size_t length = std::fread(text.data(), 1, text.size(), file.get());
-  text.resize(length);
-  // Whatever the file still holds beyond its size at opening.
-  char buffer[1 << 16];
-  while ((length = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, length);
-  if (std::ferror(file.get()) != 0) return std::nullopt;  // a folder, or unreadable
-  const size_t eof = text.find('\x1A');
-  if (eof != std::string::npos) text.resize(eof);
-  return text;
+  return input;
 }
 
-CLineReader::CLineReader(std::FILE* file, size_t bufferSize)
-    : m_file(file),
+std::optional<std::string> ReadCorpusFile(const std::string& path) {
+  SInputText input = ReadCorpusText(path);
+  if (!input.Ok()) return std::nullopt;
+  return std::move(input.text);
+}
+
+std::string UnreadableFileMessage(const std::string& shownPath, const SInputText& failure) {
+  switch (failure.error) {
+    case EInputError::None:
+    case EInputError::NotFound:
+      // "Datoteka %s nije nađena!"
+      return Format("Datoteka %s nije na\xF0" "ena!", {shownPath});
+    case EInputError::Directory:
+      return Format("Datoteka %s je mapa, a ne datoteka!", {shownPath});
+    case EInputError::NotRegular:
+      // "... nije obična datoteka (nego cijev, uređaj ili priključnica) i ne čita se!"
+      return Format("Datoteka %s nije obi\xE8na datoteka (nego cijev, ure\xF0" "aj ili priklju\xE8nica) i ne \xE8ita se!",
+                    {shownPath});
+    case EInputError::TooLarge:
+      // "... je veća od %s bajtova i ne čita se!"
+      return Format("Datoteka %s je ve\xE6" "a od %s bajtova i ne \xE8ita se!",
+                    {shownPath, std::to_string(failure.limit)});
+    case EInputError::OutOfMemory:
+      return Format("Za datoteku %s nema dovoljno memorije!", {shownPath});
+    case EInputError::Unreadable:
+      break;
+  }
+  // "Datoteku %s nije moguće pročitati (%s)!"
+  return Format("Datoteku %s nije mogu\xE6" "e pro\xE8itati (%s)!", {shownPath, ErrorReason(failure.sysError)});
+}
+
+int32_t CountRecords(CLineReader& reader) {
+  int32_t count = 0;
+  while (const auto line = reader.Next()) {
+    if (StartsWith(*line, ".I ")) ++count;
+  }
+  return count;
+}
+
+int32_t CountRecords(std::string_view text) {
+  int32_t count = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    if (text.compare(pos, 3, ".I ") == 0) ++count;
+    const size_t lf = text.find('\n', pos);
+    if (lf == std::string_view::npos) break;
+    pos = lf + 1;
+  }
+  return count;
+}
+
+CLineReader::CLineReader(CInputFile file, size_t bufferSize)
+    : m_file(std::move(file)),
       m_buffer(std::make_unique_for_overwrite<char[]>(bufferSize < 2 ? 2 : bufferSize)),
       m_capacity(bufferSize < 2 ? 2 : bufferSize),
-      m_eof(file == nullptr) {
+      m_eof(!m_file.IsOpen()) {
   m_text = std::string_view(m_buffer.get(), 0);
 }
 
-CLineReader::~CLineReader() {
-  if (m_file != nullptr) std::fclose(m_file);
+std::unique_ptr<CLineReader> CLineReader::OpenFile(const std::string& path, size_t bufferSize,
+                                                   SInputText* failure) {
+  CInputFile file = CInputFile::Open(path, kMaxCorpusBytes);
+  if (!file.IsOpen()) {
+    if (failure != nullptr) {
+      failure->error = file.Error();
+      failure->sysError = file.SysError();
+      failure->limit = kMaxCorpusBytes;
+    }
+    return nullptr;
+  }
+  auto reader = std::make_unique<CLineReader>(std::move(file), bufferSize);
+  // The first block tells an unreadable file before any line is read.
+  reader->Fill();
+  if (reader->m_failed) {
+    if (failure != nullptr) *failure = reader->Failure();
+    return nullptr;
+  }
+  return reader;
 }
 
-std::unique_ptr<CLineReader> CLineReader::OpenFile(const std::string& path, size_t bufferSize) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return nullptr;
-  auto reader = std::make_unique<CLineReader>(file, bufferSize);
-  // The first block tells a folder or an unreadable file before any line is read.
-  reader->Fill();
-  if (reader->m_failed) return nullptr;
-  return reader;
+SInputText CLineReader::Failure() const {
+  SInputText failure;
+  if (!m_failed) return failure;
+  failure.error = m_file.Error() == EInputError::None ? EInputError::Unreadable : m_file.Error();
+  failure.sysError = m_file.SysError();
+  failure.limit = m_file.Limit();
+  return failure;
 }
 
 bool CLineReader::Fill() {
@@ -73,11 +127,12 @@ bool CLineReader::Fill() {
   const size_t kept = m_text.size() - m_pos;
   if (m_pos > 0 && kept > 0) std::memmove(buffer, buffer + m_pos, kept);
   m_pos = 0;
-  const size_t got = std::fread(buffer + kept, 1, m_capacity - kept, m_file);
+  const int64_t read = m_file.Read(buffer + kept, m_capacity - kept);
+  const size_t got = read > 0 ? static_cast<size_t>(read) : 0;
   size_t length = kept + got;
   if (got == 0) {
     m_eof = true;
-    m_failed = std::ferror(m_file) != 0;
+    m_failed = read < 0;
   } else if (const void* eof = std::memchr(buffer + kept, '\x1A', got)) {
     length = static_cast<size_t>(static_cast<const char*>(eof) - buffer);
     m_eof = true;

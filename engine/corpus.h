@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fileio/safe_input.h"
+
 class IProgressSink;
 
 // The three corpora the program knows, each a training and a test file in
@@ -23,9 +25,28 @@ struct CorpusInfo {
 // The corpus of a dataset index 0..2, or nothing for any other value.
 std::optional<CorpusInfo> CorpusFor(int32_t dataset);
 
+// A corpus of the user's own: a training and a test file in the record
+// format, anywhere, with the name shown in figures and files.
+struct SOwnCorpus {
+  std::string trainingPath;
+  std::string testPath;
+  std::string name;
+};
+
 // A whole corpus file in memory, cut at the first Ctrl-Z (0x1A), which ends a
 // text file. Returns nothing when the file cannot be opened.
 std::optional<std::string> ReadCorpusFile(const std::string& path);
+
+// The same, saying why a file could not be read: only regular files of at
+// most kMaxCorpusBytes are read.
+SInputText ReadCorpusText(const std::string& path);
+
+// The user's message (code page 1250) for a file that could not be read,
+// naming `shownPath`: "Datoteka %s nije nađena!" when it does not exist.
+std::string UnreadableFileMessage(const std::string& shownPath, const SInputText& failure);
+
+// The number of records (".I " header lines) of a corpus text.
+int32_t CountRecords(std::string_view text);
 
 // Splits text into lines: a line runs to the next LF, which is removed with a
 // CR right before it; a last line without LF is still a line. The text is
@@ -42,16 +63,17 @@ class CLineReader {
   static constexpr size_t kMaxWholeLine = size_t{1} << 20;
 
   explicit CLineReader(std::string_view text) : m_text(text) {}
-  // Reads `file` (open for reading; the reader closes it) in blocks of a
-  // buffer of `bufferSize` bytes (lines longer than that come in pieces).
-  CLineReader(std::FILE* file, size_t bufferSize = kMaxWholeLine);
-  ~CLineReader();
+  // Reads an open file in blocks of a buffer of `bufferSize` bytes (lines
+  // longer than that come in pieces).
+  CLineReader(CInputFile file, size_t bufferSize = kMaxWholeLine);
   CLineReader(const CLineReader&) = delete;
   CLineReader& operator=(const CLineReader&) = delete;
 
-  // Opens a corpus file for reading in blocks; nothing when it cannot be
-  // opened or read (a folder, an unreadable file).
-  static std::unique_ptr<CLineReader> OpenFile(const std::string& path, size_t bufferSize = kMaxWholeLine);
+  // Opens a corpus file (a regular file of at most kMaxCorpusBytes) for
+  // reading in blocks, and reads the first block. Nothing when it cannot be
+  // read; `failure` then says why.
+  static std::unique_ptr<CLineReader> OpenFile(const std::string& path, size_t bufferSize = kMaxWholeLine,
+                                               SInputText* failure = nullptr);
 
   // The next line (or the first piece of a long one), or nothing at the end
   // (a failed read).
@@ -60,8 +82,9 @@ class CLineReader {
   bool Partial() const { return m_partial; }
   // The next piece of a long line; empty when the line has none left.
   std::string_view NextPiece();
-  // True when reading the file failed before its end.
+  // True when reading the file failed before its end; Failure() says why.
   bool Failed() const { return m_failed; }
+  SInputText Failure() const;
 
  private:
   // Reads more of the file behind the unread bytes; false when nothing came.
@@ -72,7 +95,7 @@ class CLineReader {
 
   std::string_view m_text;  // in memory: the whole text; from a file: the buffer's filled part
   size_t m_pos = 0;
-  std::FILE* m_file = nullptr;
+  CInputFile m_file;
   std::unique_ptr<char[]> m_buffer;
   size_t m_capacity = 0;
   size_t m_scanned = 0;  // bytes from m_pos known to hold no LF
@@ -80,6 +103,9 @@ class CLineReader {
   bool m_partial = false;
   bool m_failed = false;
 };
+
+// The number of records of the lines a reader gives, read to their end.
+int32_t CountRecords(CLineReader& reader);
 
 // The per-pass actions of the record-reading loop.
 class IRecordActions {

@@ -217,16 +217,20 @@ void CClassifierEngine::TrainKnn() {
   const auto reader = OpenCorpusFile(true);
   if (!reader) {
     // Nothing was read: the model stays as it was, its corpus name and k included.
-    Progress().Close();
+    CloseFailedPass();
     return;
   }
-  if (const auto corpus = CorpusFor(settings.m_nDataset)) model.m_strDataset = corpus->displayName;
+  model.m_strDataset = CorpusDisplayName();
   model.m_nK = settings.m_nK;
   // A second training adds to the model: nothing is cleared.
   const int64_t start = settings.m_bKnnTimeTraining ? Now() : 0;
 
   CKnnTrainingActions actions(*this, model);
   RunRecordLoop(*reader, actions, Progress());
+  if (CorpusReadFailed(*reader)) {
+    CloseFailedPass();
+    return;
+  }
 
   // "Izračun težina u tijeku"
   Progress().SetStatus("Izra\xE8un te\x9Eina u tijeku");
@@ -247,13 +251,11 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyKnn() {
   const auto reader = OpenCorpusFile(false);
   if (!reader) {
     // Nothing was read: an empty result set, without names; the model is untouched.
-    Progress().Close();
+    CloseFailedPass();
     return results;
   }
-  if (const auto corpus = CorpusFor(settings.m_nDataset)) {
-    model.m_strDataset = corpus->displayName;
-    results->m_strDataset = corpus->displayName;
-  }
+  model.m_strDataset = CorpusDisplayName();
+  results->m_strDataset = CorpusDisplayName();
   results->m_strAlgorithm = title;
   const int64_t start = settings.m_bKnnTimeClassification ? Now() : 0;
 
@@ -261,6 +263,10 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyKnn() {
   CKnnTestActions actions(*this, model, *results);
   RunRecordLoop(*reader, actions, Progress());
   actions.Flush();
+  if (CorpusReadFailed(*reader)) {
+    CloseFailedPass();
+    return results;
+  }
   // The indexed search merges only the candidates; leave every training
   // vector's distance to the last test document as the plain scan does.
   if (!model.PlainSearch() && actions.LastVector() != nullptr) model.StoreDistances(*actions.LastVector());
