@@ -28,7 +28,8 @@ std::string_view Between(std::string_view text, std::string_view open, std::stri
 }
 
 std::string_view Attribute(std::string_view tag, std::string_view name) {
-  const std::string key = " " + std::string(name) + "=\"";
+  std::string key(1, ' ');
+  key.append(name).append("=\"");
   const size_t at = tag.find(key);
   if (at == std::string_view::npos) return {};
   const size_t from = at + key.size();
