@@ -147,7 +147,7 @@ ImportResult ImportCorpus(const ImportOptions& options, const ProgressCallback& 
   std::error_code ec;
   const bool dirExisted = std::filesystem::is_directory(options.outputDir, ec);
   if (!dirExisted && !std::filesystem::create_directories(options.outputDir, ec)) {
-    result.error = "Mapa " + ShowPath(options.outputDir) + " ne mo\xC5\xBE" "e se stvoriti (" + ec.message() + ").";
+    result.error = "Mapa " + ShowPath(options.outputDir) + " ne mo\xC5\xBE" "e se stvoriti (" + SystemReason(ec.value()) + ").";
     return result;
   }
   result.training = {options.outputDir / (options.name + "Training.txt"), static_cast<int32_t>(training.size()),

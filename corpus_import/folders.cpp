@@ -31,7 +31,7 @@ bool CollectSide(ImportContext& context, const std::filesystem::path& root, Spli
   for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
     if (!IsHidden(it->path())) entries.push_back(it->path());
   }
-  if (ec) return context.Fail("Mapa " + ShowPath(root) + " ne mo\xC5\xBE" "e se \xC4\x8Ditati (" + ec.message() + ").");
+  if (ec) return context.Fail("Mapa " + ShowPath(root) + " ne mo\xC5\xBE" "e se \xC4\x8Ditati (" + SystemReason(ec.value()) + ").");
   std::sort(entries.begin(), entries.end());
   for (const auto& entry : entries) {
     if (!std::filesystem::is_directory(entry, ec)) {
@@ -46,7 +46,7 @@ bool CollectSide(ImportContext& context, const std::filesystem::path& root, Spli
       }
       if (!it->is_directory(ec)) inside.push_back(it->path());
     }
-    if (ec) return context.Fail("Mapa " + ShowPath(entry) + " ne mo\xC5\xBE" "e se \xC4\x8Ditati (" + ec.message() + ").");
+    if (ec) return context.Fail("Mapa " + ShowPath(entry) + " ne mo\xC5\xBE" "e se \xC4\x8Ditati (" + SystemReason(ec.value()) + ").");
     std::sort(inside.begin(), inside.end());
     for (auto& path : inside) files.push_back({std::move(path), entry.filename().string(), split});
   }

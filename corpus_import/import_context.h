@@ -48,6 +48,8 @@ class ImportContext {
 
 // A path as the user reads it (UTF-8).
 std::string ShowPath(const std::filesystem::path& path);
+// Croatian text (UTF-8) for a system error number.
+std::string SystemReason(int error);
 
 // The bytes of a regular file no larger than `maxBytes`, or nothing with
 // `reason` (Croatian, UTF-8) saying why not.

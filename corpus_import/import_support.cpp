@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "corpus_import/import_context.h"
+#include "fileio/file_errors.h"
+#include "fileio/safe_input.h"
 #include "settings/codepage.h"
 
 namespace corpus_import {
@@ -96,38 +98,33 @@ bool ImportContext::Fail(std::string error) {
 
 std::string ShowPath(const std::filesystem::path& path) { return path.string(); }
 
+std::string SystemReason(int error) { return cp1250::ToUtf8(ErrorReason(error)); }
+
 std::optional<std::string> ReadSourceFile(const std::filesystem::path& path, uint64_t maxBytes, std::string& reason) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::exists(status)) {
-    reason = "ne postoji";
-    return std::nullopt;
+  SInputText input = ReadInputFile(path.string(), maxBytes);
+  switch (input.error) {
+    case EInputError::None:
+      return std::move(input.text);
+    case EInputError::NotFound:
+      reason = "ne postoji";
+      break;
+    case EInputError::Directory:
+      reason = "mapa je, a ne datoteka";
+      break;
+    case EInputError::NotRegular:
+      reason = "nije obi\xC4\x8Dna datoteka";
+      break;
+    case EInputError::TooLarge:
+      reason = "ve\xC4\x87" "a je od " + std::to_string(input.limit) + " bajtova";
+      break;
+    case EInputError::OutOfMemory:
+      reason = "nema dovoljno memorije";
+      break;
+    case EInputError::Unreadable:
+      reason = "ne mo\xC5\xBE" "e se pro\xC4\x8Ditati (" + SystemReason(input.sysError) + ")";
+      break;
   }
-  if (!std::filesystem::is_regular_file(status)) {
-    reason = "nije obi\xC4\x8Dna datoteka";
-    return std::nullopt;
-  }
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    reason = "veli\xC4\x8Dina se ne mo\xC5\xBE" "e odrediti (" + ec.message() + ")";
-    return std::nullopt;
-  }
-  if (size > maxBytes) {
-    reason = "ve\xC4\x87" "a je od " + std::to_string(maxBytes) + " bajtova";
-    return std::nullopt;
-  }
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    reason = std::string("ne mo\xC5\xBE" "e se otvoriti (") + std::strerror(errno) + ")";
-    return std::nullopt;
-  }
-  std::string bytes(static_cast<size_t>(size), '\0');
-  const size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
-  if (got != bytes.size() || std::ferror(file.get()) != 0) {
-    reason = "gre\xC5\xA1ka pri \xC4\x8Ditanju";
-    return std::nullopt;
-  }
-  return bytes;
+  return std::nullopt;
 }
 
 bool DecodeText(std::string_view bytes, TextEncoding encoding, std::string& out, int64_t& replaced,
@@ -265,7 +262,7 @@ bool WriteTemporary(const std::filesystem::path& target, const std::string& text
                     std::string& error) {
   FilePtr file = CreateTemporary(target, temporary);
   if (!file) {
-    error = "Datoteka " + ShowPath(target) + " ne mo\xC5\xBE" "e se zapisati (" + std::strerror(errno) + ").";
+    error = "Datoteka " + ShowPath(target) + " ne mo\xC5\xBE" "e se zapisati (" + SystemReason(errno) + ").";
     temporary.clear();
     return false;
   }
@@ -296,14 +293,14 @@ bool WriteFilePair(const std::filesystem::path& training, const std::string& tra
   }
   std::filesystem::rename(trainingTemp, training, ec);
   if (ec) {
-    error = "Datoteka " + ShowPath(training) + " ne mo\xC5\xBE" "e se zapisati (" + ec.message() + ").";
+    error = "Datoteka " + ShowPath(training) + " ne mo\xC5\xBE" "e se zapisati (" + SystemReason(ec.value()) + ").";
     cleanUp();
     return false;
   }
   trainingTemp.clear();
   std::filesystem::rename(testTemp, test, ec);
   if (ec) {
-    error = "Datoteka " + ShowPath(test) + " ne mo\xC5\xBE" "e se zapisati (" + ec.message() + ").";
+    error = "Datoteka " + ShowPath(test) + " ne mo\xC5\xBE" "e se zapisati (" + SystemReason(ec.value()) + ").";
     // The training file without its test file would be half an import.
     std::error_code ignored;
     std::filesystem::remove(training, ignored);

@@ -316,7 +316,7 @@ TEST(ImportFailures, NothingIsLeftBehind) {
   const std::vector<Case> cases = {
       {{"good.csv", "missing.csv"}, "Datoteka missing.csv: ne postoji."},
       {{"empty.csv"}, "Datoteka empty.csv je prazna."},
-      {{"folder.csv"}, "Datoteka folder.csv: nije obi\xC4\x8Dna datoteka."},
+      {{"folder.csv"}, "Datoteka folder.csv: mapa je, a ne datoteka."},
   };
   for (const auto& c : cases) {
     ImportOptions options = Options(SourceFormat::Csv, c.sources);
