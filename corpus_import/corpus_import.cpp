@@ -96,6 +96,7 @@ void AssignStratifiedSplit(std::vector<ImportedDocument>& documents, double shar
 ImportResult ImportCorpus(const ImportOptions& options, const ProgressCallback& progress) {
   ImportResult result;
   ImportContext context(options, progress, result);
+  result.failure = ImportFailure::BadOptions;
   if (options.sources.empty()) {
     result.error = "Nije navedena nijedna izvorna datoteka.";
     return result;
@@ -108,6 +109,7 @@ ImportResult ImportCorpus(const ImportOptions& options, const ProgressCallback& 
     result.error = "Udio testnih dokumenata mora biti izme\xC4\x91u 0 i 1.";
     return result;
   }
+  result.failure = ImportFailure::None;
   if (!ReadSources(context)) return result;
 
   auto& documents = context.documents();
@@ -133,6 +135,7 @@ ImportResult ImportCorpus(const ImportOptions& options, const ProgressCallback& 
   std::stable_sort(training.begin(), training.end(), byNumber);
   std::stable_sort(test.begin(), test.end(), byNumber);
   if (training.empty()) {
+    result.failure = ImportFailure::NoDocuments;
     result.error = "Nijedan dokument nije ostao za skup za u\xC4\x8D" "enje.";
     return result;
   }
@@ -147,6 +150,7 @@ ImportResult ImportCorpus(const ImportOptions& options, const ProgressCallback& 
   std::error_code ec;
   const bool dirExisted = std::filesystem::is_directory(options.outputDir, ec);
   if (!dirExisted && !std::filesystem::create_directories(options.outputDir, ec)) {
+    result.failure = ImportFailure::Write;
     result.error = "Mapa " + ShowPath(options.outputDir) + " ne mo\xC5\xBE" "e se stvoriti (" + SystemReason(ec.value()) + ").";
     return result;
   }
@@ -155,6 +159,7 @@ ImportResult ImportCorpus(const ImportOptions& options, const ProgressCallback& 
   result.test = {options.outputDir / (options.name + "Test.txt"), static_cast<int32_t>(test.size()),
                  CountCategories(test)};
   if (!WriteFilePair(result.training.path, trainingText, result.test.path, testText, result.error)) {
+    result.failure = ImportFailure::Write;
     if (!dirExisted) std::filesystem::remove(options.outputDir, ec);
     return result;
   }

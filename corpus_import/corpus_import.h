@@ -76,9 +76,20 @@ struct FileSummary {
   int32_t categories = 0;  // distinct category names
 };
 
+// What stopped an import.
+enum class ImportFailure {
+  None,
+  BadOptions,   // the options do not make sense
+  Source,       // a source is missing, unreadable, empty or not of its format
+  NoDocuments,  // nothing was left for the training file
+  Write,        // an output file could not be written
+  Cancelled,    // the progress callback said stop
+};
+
 struct ImportResult {
   bool ok = false;
   bool cancelled = false;
+  ImportFailure failure = ImportFailure::None;
   std::string error;  // UTF-8, Croatian; set when !ok and !cancelled
   FileSummary training;
   FileSummary test;

@@ -84,6 +84,7 @@ bool DecodeUtf8(std::string_view bytes, std::string& out, int64_t& replaced, uin
 bool ImportContext::Report(ImportProgress::Stage stage, int64_t done, int64_t total) {
   if (!m_progress || m_progress(ImportProgress{stage, done, total})) return true;
   m_result.cancelled = true;
+  m_result.failure = ImportFailure::Cancelled;
   return false;
 }
 
@@ -93,6 +94,7 @@ void ImportContext::Skip(std::string source, SkipReason reason, uint64_t offset,
 
 bool ImportContext::Fail(std::string error) {
   m_result.error = std::move(error);
+  m_result.failure = ImportFailure::Source;
   return false;
 }
 
