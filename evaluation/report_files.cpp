@@ -143,6 +143,24 @@ std::string EvaluationCsv(const CEvaluation& evaluation) {
   return out;
 }
 
+std::string ConfusionMatrixCsv(const CConfusionMatrix& matrix) {
+  const auto& names = matrix.Names();
+  std::vector<std::string> fields = {""};
+  for (const auto& name : names) fields.push_back(Name(name));
+  fields.push_back("tie");
+  fields.push_back("undecided");
+  std::string out;
+  AppendCsvRow(out, fields);
+  for (size_t t = 0; t < names.size(); ++t) {
+    fields = {Name(names[t])};
+    for (size_t d = 0; d < names.size(); ++d) fields.push_back(Int(matrix.Count(t, d)));
+    fields.push_back(Int(matrix.Ties(t)));
+    fields.push_back(Int(matrix.Undecided(t)));
+    AppendCsvRow(out, fields);
+  }
+  return out;
+}
+
 std::string EvaluationJson(const CEvaluation& evaluation, size_t largestConfusions) {
   const CConfusionMatrix& matrix = evaluation.Confusion();
   const auto& names = matrix.Names();

@@ -23,6 +23,10 @@ std::optional<ReportFormat> ReportFormatFor(std::string_view path);
 // The evaluation as one CSV table: the categories, the micro and macro
 // rows, then the confusion matrix's non-empty cells.
 std::string EvaluationCsv(const CEvaluation& evaluation);
+// The confusion matrix as a grid, for a window's export: a header of the
+// decided names (after an empty corner field) and "tie", "undecided", then a
+// row per true name with its counts.
+std::string ConfusionMatrixCsv(const CConfusionMatrix& matrix);
 // The evaluation as a JSON object, with the largest confusions listed.
 std::string EvaluationJson(const CEvaluation& evaluation, size_t largestConfusions = 10);
 // One row per test document: number, true names, decided names.

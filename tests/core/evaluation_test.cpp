@@ -342,6 +342,16 @@ TEST(Reports, CsvReadsBack) {
   EXPECT_EQ(confusion, expected);
 }
 
+TEST(Reports, ConfusionGridReadsBack) {
+  const CEvaluation e = CEvaluation::Evaluate(HandCase(), kModel);
+  const std::vector<Names> expected = {{"", "A", "B", "C", "D", "tie", "undecided"},
+                                       {"A", "1", "2", "0", "0", "0", "0"},
+                                       {"B", "0", "1", "0", "0", "1", "0"},
+                                       {"C", "0", "0", "0", "0", "0", "0"},
+                                       {"D", "0", "0", "0", "0", "0", "1"}};
+  EXPECT_EQ(ReadCsv(ConfusionMatrixCsv(e.Confusion())), expected);
+}
+
 TEST(Reports, CsvQuotesAndConvertsNames) {
   const SPredictionSet set = AwkwardNames();
   const auto rows = ReadCsv(PredictionsCsv(set));
