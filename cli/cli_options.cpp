@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "evaluation/report_files.h"
+
 const char* const kCliUsage =
     "usage: sortilo-cli [-C DIR] [--algorithm nb|knn] [--dataset 0|1|2] [--rule length|stopwords]\n"
     "                   [--min-word-length N] [--min-occurrences N] [--k N] [--write-learned]\n"
@@ -75,6 +77,18 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
       options.saveSettings = true;
     } else if (arg == "--knn-plain") {
       options.knnPlain = true;
+    } else if (arg == "--report") {
+      const std::string* text = value();
+      if (text == nullptr) return std::nullopt;
+      if (!ReportFormatFor(*text)) {
+        error = "--report takes a file name ending in .csv or .json";
+        return std::nullopt;
+      }
+      options.reportPath = *text;
+    } else if (arg == "--predictions") {
+      const std::string* text = value();
+      if (text == nullptr) return std::nullopt;
+      options.predictionsPath = *text;
     } else if (arg == "-h" || arg == "--help") {
       options.help = true;
     } else {

@@ -19,6 +19,8 @@ struct CliOptions {
   bool time = false;
   bool saveSettings = false;
   bool help = false;
+  std::string reportPath;       // --report FILE (.csv or .json)
+  std::string predictionsPath;  // --predictions FILE
 };
 
 // Parses the arguments (without the program name). Returns nothing and sets

@@ -8,11 +8,13 @@
 #include <string>
 
 #include "bayes/bayes_model.h"
+#include "cli/cli_evaluation.h"
 #include "cli/terminal_sinks.h"
 #include "engine/classifier_engine.h"
 #include "engine/text_format.h"
 #include "engine/timing.h"
 #include "evaluation/classification_results.h"
+#include "evaluation/faithful_predictions.h"
 #include "knn/knn_model.h"
 #include "settings/codepage.h"
 #include "settings/settings_file.h"
@@ -174,8 +176,17 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
   AppendFormat(summary, "\nTrajanje klasifikacije: %s ms", {FormatFixed(classifyMs, 1)});
   if (options.time) AppendFormat(summary, " (%s)", {FormatDuration(r.m_nHours, r.m_nMinutes, r.m_nSeconds)});
   summary += '\n';
+  const SPredictionSet predictions = PredictionsFromResults(r);
+  const CEvaluation evaluation =
+      CEvaluation::Evaluate(predictions, CategoryNames(options.knn ? knn.m_Categories : bayes.m_Categories));
+  summary += F1SummaryLines(evaluation);
   std::fputs(summary.c_str(), out);
   std::fflush(out);
+  // Nothing is evaluated into a file without a test file.
+  if (!corpusMissing) {
+    writeFailed |=
+        !WriteEvaluationFiles(evaluation, predictions, options.reportPath, options.predictionsPath, messages);
+  }
 
   if (corpusMissing) return kCliCorpusMissing;
   if (writeFailed) return kCliWriteFailed;
