@@ -4,7 +4,7 @@
 #include "engine/sinks.h"
 #include "engine/text_format.h"
 #include "engine/text_output.h"
-#include "evaluation/atomic_file.h"
+#include "fileio/atomic_output.h"
 #include "evaluation/report_files.h"
 
 std::vector<std::string> CategoryNames(const CCategoryList& categories) {
@@ -20,9 +20,9 @@ std::string F1SummaryLines(const CEvaluation& evaluation) {
 
 namespace {
 bool WriteOne(const std::string& path, const std::string& text, IMessageSink& messages) {
-  const std::string reason = WriteFileAtomically(path, text);
-  if (reason.empty()) return true;
-  messages.ShowMessage(CannotWriteMessage(path) + " (" + reason + ")");
+  const int error = WriteFileAtomically(path, text);
+  if (error == 0) return true;
+  messages.ShowMessage(CannotWriteMessage(path, error));
   return false;
 }
 }  // namespace

@@ -5,7 +5,25 @@
 #include "cli/cli_options.h"
 
 // Exit statuses of the batch runner.
-enum CliStatus : int { kCliOk = 0, kCliBadArguments = 1, kCliCorpusMissing = 2, kCliWriteFailed = 3 };
+enum CliStatus : int {
+  kCliOk = 0,
+  kCliBadArguments = 1,
+  kCliCorpusMissing = 2,  // a corpus file could not be read
+  kCliWriteFailed = 3,
+  kCliEmptyInput = 4,  // no stop words, or a corpus without records (unless --allow-empty)
+  kCliOutOfMemory = 5,
+};
+
+class CClassifierEngine;
+class CPostavke;
+class IMessageSink;
+
+// The settings a run starts from: "postavke.data" in the working directory
+// (or the defaults) with the options applied and out-of-range values
+// clamped, with a warning through `messages`.
+CPostavke RunSettings(const CliOptions& options, IMessageSink& messages);
+// Points the engine at the corpus of the user's own that the options name, if any.
+void ApplyCorpusOptions(const CliOptions& options, CClassifierEngine& engine);
 
 // One training and one classification, as the algorithm's menu dialog runs
 // them, in the current (or -C) directory. The summary goes to `out`,

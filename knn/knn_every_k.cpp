@@ -114,11 +114,10 @@ std::vector<std::unique_ptr<CClassificationResults>> ClassifyKnnForEveryK(CClass
   engine.OpenProgress(PassTitle(kMax), "Proces klasifikacije u tijeku", "Parsiranje u toku");
   const auto text = engine.OpenCorpusFile(false);
   if (!text) {
-    engine.Progress().Close();
+    engine.CloseFailedPass();
     return results;
   }
-  const auto corpus = CorpusFor(settings.m_nDataset);
-  if (corpus) model.m_strDataset = corpus->displayName;
+  model.m_strDataset = engine.CorpusDisplayName();
   const int64_t start = settings.m_bKnnTimeClassification ? engine.Now() : 0;
 
   CTestReader reader(engine);
@@ -130,7 +129,7 @@ std::vector<std::unique_ptr<CClassificationResults>> ClassifyKnnForEveryK(CClass
   for (int32_t k = 1; k <= kMax; ++k) {
     CClassificationResults& set = *results[static_cast<size_t>(k - 1)];
     set.m_strAlgorithm = PassTitle(k);
-    if (corpus) set.m_strDataset = corpus->displayName;
+    set.m_strDataset = engine.CorpusDisplayName();
     for (size_t i = 0; i < documents.size(); ++i) {
       auto outcome = std::make_unique<CDocumentOutcome>();
       outcome->m_nNumber = documents[i].number;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/category.h"
-#include "evaluation/atomic_file.h"
 #include "evaluation/classification_results.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/faithful_predictions.h"
@@ -422,20 +421,6 @@ TEST(Reports, FormatByExtension) {
   EXPECT_EQ(ReportFormatFor("r.txt"), std::nullopt);
   EXPECT_EQ(ReportFormatFor(".csv"), std::nullopt);
   EXPECT_EQ(ReportFormatFor("csv"), std::nullopt);
-}
-
-TEST(Reports, AtomicWriteReplacesWholeOrNothing) {
-  testing_support::CScopedWorkDir dir;
-  EXPECT_EQ(WriteFileAtomically("r.csv", "old"), "");
-  EXPECT_EQ(WriteFileAtomically("r.csv", "new,\r\n"), "");
-  EXPECT_EQ(testing_support::ReadFile("r.csv"), "new,\r\n");
-  EXPECT_NE(WriteFileAtomically("missing/r.csv", "x"), "");
-  fs::create_directory("folder");
-  EXPECT_NE(WriteFileAtomically("folder", "x"), "");
-  EXPECT_TRUE(fs::is_directory("folder"));
-  size_t files = 0;
-  for (const auto& entry : fs::directory_iterator(dir.path())) files += entry.is_regular_file() ? 1 : 0;
-  EXPECT_EQ(files, 1u) << "a temporary file was left behind";
 }
 
 }  // namespace
