@@ -169,8 +169,15 @@ int RunSweep(const CliOptions& options, const SSweepSpec& spec, std::FILE* out, 
   const int kMax = ks.back();
   const std::optional<int> noK;
 
-  std::fputs(kSweepHeader, out);
-  std::fflush(out);
+  // The header comes with the first row, so that a sweep that cannot read
+  // its corpus prints nothing on `out`.
+  bool headerPrinted = false;
+  const auto printRow = [&](std::optional<int> k, int minimum, int length, const SRowFigures& figures,
+                            double seconds) {
+    if (!headerPrinted) std::fputs(kSweepHeader, out);
+    headerPrinted = true;
+    PrintRow(out, k, minimum, length, figures, seconds);
+  };
   // Under the stop-word rule the word filter ignores the minimum word
   // length, so every further length repeats the rows of the first.
   const bool lengthMatters = settings.m_bUseStopWords == 0;
@@ -180,9 +187,9 @@ int RunSweep(const CliOptions& options, const SSweepSpec& spec, std::FILE* out, 
     settings.m_nMinWordLength = length;
     if (!lengthMatters && length != lengths.front()) {
       for (const int minimum : minima) {
-        if (!options.knn) PrintRow(out, noK, minimum, length, firstRows[{minimum, 0}], 0.0);
+        if (!options.knn) printRow(noK, minimum, length, firstRows[{minimum, 0}], 0.0);
         for (const int k : options.knn ? ks : std::vector<int>{}) {
-          PrintRow(out, k, minimum, length, firstRows[{minimum, k}], 0.0);
+          printRow(k, minimum, length, firstRows[{minimum, k}], 0.0);
         }
       }
       continue;
@@ -213,7 +220,7 @@ int RunSweep(const CliOptions& options, const SSweepSpec& spec, std::FILE* out, 
           const SRowFigures figures = FiguresOf(*sets[static_cast<size_t>(k - 1)], model.m_Categories);
           firstRows[{minima[m], k}] = figures;
           // The training and the search count in the first row of the minimum.
-          PrintRow(out, k, minima[m], length, figures, SecondsSince(k == ks.front() ? start : rowStart));
+          printRow(k, minima[m], length, figures, SecondsSince(k == ks.front() ? start : rowStart));
         }
       }
       continue;
@@ -231,7 +238,7 @@ int RunSweep(const CliOptions& options, const SSweepSpec& spec, std::FILE* out, 
       if (const int status = PassStatus(engine, false, options, messages)) return status;
       const SRowFigures figures = FiguresOf(*results, model.m_Categories);
       firstRows[{minimum, 0}] = figures;
-      PrintRow(out, noK, minimum, length, figures, SecondsSince(start));
+      printRow(noK, minimum, length, figures, SecondsSince(start));
     }
   }
   return kCliOk;

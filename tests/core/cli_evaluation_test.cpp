@@ -133,16 +133,21 @@ TEST(CliEvaluation, SweepRowsEqualSeparateRuns) {
   }
 }
 
-TEST(CliEvaluation, SweepRefusesBadRanges) {
+TEST(CliEvaluation, SweepRefusesBadArgumentsAndMissingCorpus) {
   CScopedWorkDir dir;
   testing_support::CopyDemoCorpus(dir.path());
   for (const char* arguments : {"sweep --algorithm knn --k 0-3", "sweep --algorithm knn --k 5-3",
                                 "sweep --algorithm knn --k 1-", "sweep --algorithm nb --k 1-3",
-                                "sweep --algorithm knn --min-occurrences 2-9"}) {
+                                "sweep --algorithm knn --min-occurrences 2-9", "sweep --write-results",
+                                "sweep --report r.csv"}) {
     SCOPED_TRACE(arguments);
     EXPECT_EQ(RunCli(arguments), 1);
     EXPECT_EQ(ReadFile("out.txt"), "");
   }
+  fs::remove("MedlineTest.txt");
+  EXPECT_EQ(RunCli("sweep --algorithm knn --dataset 1 --k=1-3"), 2);
+  EXPECT_EQ(ReadFile("out.txt"), "");
+  EXPECT_NE(ReadFile("err.txt").find("MedlineTest.txt"), std::string::npos);
 }
 
 }  // namespace
