@@ -29,6 +29,7 @@ class CRecordTexts final : public IRecordActions {
     texts.back().append(line);
     texts.back() += '\n';
   }
+  void OnTextPiece(std::string_view, bool) override {}  // text in memory comes in whole lines
   void OnEndOfText() override {}
   std::vector<std::string> texts;
 };

@@ -42,6 +42,7 @@ class CCollect final : public IRecordActions {
     m_current->categoryLine = std::string(ReadLineOrEmpty(reader));
   }
   void OnTextLine(std::string_view line) override { m_current->lines.emplace_back(line); }
+  void OnTextPiece(std::string_view, bool) override {}  // text in memory comes in whole lines
   void OnEndOfText() override {}
 
  private:
