@@ -40,81 +40,130 @@ void CSoundBayesScorer::Fit(const std::vector<STermDocument>& documents, const s
     if (m_idf[t] == 0.0f) m_idf[t] = 1e-6f;  // in every document: known, but (almost) no weight
   }
 
-  // Summed transformed weights per category, and over all documents.
-  std::vector<double> inCategory(terms * categories, 0.0);
+  // Summed transformed weights over all documents, and per category only
+  // for the words that occur in it (one category at a time).
+  std::vector<std::vector<size_t>> members(categories);
+  std::vector<std::vector<std::pair<int32_t, float>>> transformed(positions.size());
   std::vector<double> all(terms, 0.0);
-  std::vector<double> documentsIn(categories, 0.0);
-  std::vector<std::pair<int32_t, float>> weights;
-  for (const size_t p : positions) {
-    Transform(documents[p], weights);
-    for (const auto& [term, weight] : weights) all[static_cast<size_t>(term)] += weight;
-    for (const int32_t c : documents[p].categories) {
-      if (c < 0) continue;
-      documentsIn[static_cast<size_t>(c)] += 1.0;
-      for (const auto& [term, weight] : weights) {
-        inCategory[static_cast<size_t>(term) * categories + static_cast<size_t>(c)] += weight;
-      }
+  for (size_t i = 0; i < positions.size(); ++i) {
+    Transform(documents[positions[i]], transformed[i]);
+    for (const auto& [term, weight] : transformed[i]) all[static_cast<size_t>(term)] += weight;
+    for (const int32_t c : documents[positions[i]].categories) {
+      if (c >= 0) members[static_cast<size_t>(c)].push_back(i);
     }
   }
+  double allTotal = 0.0;
+  for (const double weight : all) allTotal += weight;
 
   const double alpha = m_options.alpha;
   const double vocabulary = static_cast<double>(terms);
   const auto model = m_options.bayesModel;
-  m_weights.assign(terms * categories, 0.0f);
-  m_bias.assign(categories, 0.0f);
   const auto fitted = static_cast<double>(positions.size());
   double assignments = 0.0;
-  for (const double count : documentsIn) assignments += count;
-  double allTotal = 0.0;
-  for (const double weight : all) allTotal += weight;
-  // Most (term, category) sums are 0: their logarithms are shared.
+  for (const auto& list : members) assignments += static_cast<double>(list.size());
   const double logAlpha = std::log(alpha);
-  std::vector<double> logAllPlusAlpha(terms);
-  for (size_t t = 0; t < terms; ++t) logAllPlusAlpha[t] = std::log(all[t] + alpha);
-  std::vector<double> logs(terms);
+  m_termBase.assign(terms, 0.0);
+  double termBaseSum = 0.0;
+  for (size_t t = 0; t < terms; ++t) {
+    m_termBase[t] = std::log(all[t] + alpha);  // ln(count outside a category it never occurs in + alpha)
+    termBaseSum += m_termBase[t];
+  }
+  m_base.assign(categories, 0.0);
+  m_slope.assign(categories, 0.0);
+  m_bias.assign(categories, 0.0f);
+
+  std::vector<double> own(terms, 0.0);
+  std::vector<int32_t> touched;
+  std::vector<std::vector<std::pair<int32_t, float>>> byCategory(categories);  // (term, exception)
+  std::vector<size_t> perTerm(terms + 1, 0);
   for (size_t c = 0; c < categories; ++c) {
     double ownTotal = 0.0;
-    for (size_t t = 0; t < terms; ++t) ownTotal += inCategory[t * categories + c];
+    for (const size_t i : members[c]) {
+      for (const auto& [term, weight] : transformed[i]) {
+        if (own[static_cast<size_t>(term)] == 0.0) touched.push_back(term);
+        own[static_cast<size_t>(term)] += weight;
+        ownTotal += weight;
+      }
+    }
+    std::sort(touched.begin(), touched.end());
     // The documents of other categories (a document of several categories
     // counts once; clamped against rounding).
     const double otherTotal = std::max(0.0, allTotal - ownTotal);
     const double logOwnDenominator = std::log(ownTotal + alpha * vocabulary);
     const double logOtherDenominator = std::log(otherTotal + alpha * vocabulary);
-    double absoluteSum = 0.0;
-    for (size_t t = 0; t < terms; ++t) {
-      const double own = inCategory[t * categories + c];
-      const double logOwn = (own == 0.0 ? logAlpha : std::log(own + alpha)) - logOwnDenominator;
-      const double logOther =
-          (own == 0.0 ? logAllPlusAlpha[t] : std::log(std::max(0.0, all[t] - own) + alpha)) - logOtherDenominator;
-      switch (model) {
-        case SSoundOptions::BayesModel::Multinomial:
-          logs[t] = logOwn;
-          break;
-        case SSoundOptions::BayesModel::Complement:
-          // A word common outside the category speaks against it.
-          logs[t] = -logOther;
-          absoluteSum += std::fabs(logOther);
-          break;
-        case SSoundOptions::BayesModel::OneVsRest:
-          logs[t] = logOwn - logOther;
-          break;
-      }
-    }
-    const double scale = model == SSoundOptions::BayesModel::Complement && absoluteSum > 0.0 ? 1.0 / absoluteSum : 1.0;
-    for (size_t t = 0; t < terms; ++t) m_weights[t * categories + c] = static_cast<float>(logs[t] * scale);
+    // ln P(t | c) and ln P(t | not c) of a pair seen in the category.
+    const auto logOwn = [&](size_t t) { return std::log(own[t] + alpha) - logOwnDenominator; };
+    const auto logOther = [&](size_t t) { return std::log(std::max(0.0, all[t] - own[t]) + alpha) - logOtherDenominator; };
+    // For an unseen pair: ln P(t | c) = logAlpha - logOwnDenominator and
+    // ln P(t | not c) = termBase[t] - logOtherDenominator.
+    double scale = 1.0;
     switch (model) {
       case SSoundOptions::BayesModel::Multinomial:
+        m_base[c] = logAlpha - logOwnDenominator;
         // The log prior; a category no fitted document carries gets half a document.
-        m_bias[c] = static_cast<float>(std::log(std::max(documentsIn[c], 0.5) / std::max(assignments, 1.0)));
+        m_bias[c] = static_cast<float>(std::log(std::max(static_cast<double>(members[c].size()), 0.5) /
+                                                std::max(assignments, 1.0)));
         break;
-      case SSoundOptions::BayesModel::Complement:
-        break;  // no prior: the weights alone decide
+      case SSoundOptions::BayesModel::Complement: {
+        // Weight normalisation: the sum of |ln P(t | not c)| over every word
+        // (all of them are below 0: no count exceeds its denominator).
+        double absoluteSum = vocabulary * logOtherDenominator - termBaseSum;
+        for (const int32_t term : touched) {
+          const auto t = static_cast<size_t>(term);
+          absoluteSum += std::fabs(logOther(t)) - (logOtherDenominator - m_termBase[t]);
+        }
+        scale = absoluteSum > 0.0 ? 1.0 / absoluteSum : 0.0;
+        // A word common outside the category speaks against it; no prior.
+        m_base[c] = scale * logOtherDenominator;
+        m_slope[c] = -scale;
+        break;
+      }
       case SSoundOptions::BayesModel::OneVsRest:
-        // The prior odds of the category against the rest.
-        m_bias[c] = static_cast<float>(std::log((documentsIn[c] + 0.5) / (fitted - documentsIn[c] + 0.5)));
+        // The log odds of the word under the category against the rest,
+        // and the prior odds.
+        m_base[c] = logAlpha - logOwnDenominator + logOtherDenominator;
+        m_slope[c] = -1.0;
+        m_bias[c] = static_cast<float>(std::log((static_cast<double>(members[c].size()) + 0.5) /
+                                                (fitted - static_cast<double>(members[c].size()) + 0.5)));
         break;
     }
+    for (const int32_t term : touched) {
+      const auto t = static_cast<size_t>(term);
+      double weight = 0.0;
+      switch (model) {
+        case SSoundOptions::BayesModel::Multinomial:
+          weight = logOwn(t);
+          break;
+        case SSoundOptions::BayesModel::Complement:
+          weight = -scale * logOther(t);
+          break;
+        case SSoundOptions::BayesModel::OneVsRest:
+          weight = logOwn(t) - logOther(t);
+          break;
+      }
+      byCategory[c].emplace_back(term, static_cast<float>(weight - (m_base[c] + m_slope[c] * m_termBase[t])));
+      ++perTerm[t + 1];
+      own[t] = 0.0;
+    }
+    touched.clear();
   }
+  // The exceptions by term, categories in order.
+  for (size_t t = 0; t < terms; ++t) perTerm[t + 1] += perTerm[t];
+  m_exceptionOffsets = perTerm;
+  m_exceptions.assign(perTerm[terms], {0, 0.0f});
+  for (size_t c = 0; c < categories; ++c) {
+    for (const auto& [term, exception] : byCategory[c]) {
+      m_exceptions[perTerm[static_cast<size_t>(term)]++] = {static_cast<int32_t>(c), exception};
+    }
+  }
+}
+
+double CSoundBayesScorer::Weight(size_t term, size_t category) const {
+  double weight = m_base[category] + m_slope[category] * m_termBase[term];
+  for (size_t i = m_exceptionOffsets[term]; i < m_exceptionOffsets[term + 1]; ++i) {
+    if (static_cast<size_t>(m_exceptions[i].first) == category) weight += m_exceptions[i].second;
+  }
+  return weight;
 }
 
 void CSoundBayesScorer::Score(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
@@ -126,17 +175,24 @@ void CSoundBayesScorer::Score(const std::vector<STermDocument>& documents, const
     std::vector<double> sums(categories);
     for (size_t i = first; i < last; ++i) {
       Transform(documents[positions[i]], weights);
-      for (size_t c = 0; c < categories; ++c) sums[c] = m_bias[c];
+      double mass = 0.0, termBase = 0.0;
       for (const auto& [term, weight] : weights) {
-        const float* row = m_weights.data() + static_cast<size_t>(term) * categories;
-        for (size_t c = 0; c < categories; ++c) sums[c] += static_cast<double>(weight) * row[c];
+        mass += weight;
+        termBase += weight * m_termBase[static_cast<size_t>(term)];
+      }
+      for (size_t c = 0; c < categories; ++c) sums[c] = m_bias[c] + m_base[c] * mass + m_slope[c] * termBase;
+      for (const auto& [term, weight] : weights) {
+        const size_t end = m_exceptionOffsets[static_cast<size_t>(term) + 1];
+        for (size_t e = m_exceptionOffsets[static_cast<size_t>(term)]; e < end; ++e) {
+          sums[static_cast<size_t>(m_exceptions[e].first)] += static_cast<double>(weight) * m_exceptions[e].second;
+        }
       }
       float* target = out.Row(i);
       if (posterior && categories > 0) {
         // Posterior probabilities, computed from the log scores without overflow.
         const double top = *std::max_element(sums.begin(), sums.end());
         double total = 0.0;
-        for (auto& s : sums) total += (s = std::exp(s - top));
+        for (auto& sum : sums) total += (sum = std::exp(sum - top));
         for (size_t c = 0; c < categories; ++c) target[c] = static_cast<float>(sums[c] / total);
       } else {
         for (size_t c = 0; c < categories; ++c) target[c] = static_cast<float>(sums[c]);

@@ -24,9 +24,9 @@ class CSoundBayesScorer final : public ISoundScorer {
              SScoreTable& out) const override;
   std::unique_ptr<ISoundScorer> Fresh() const override { return std::make_unique<CSoundBayesScorer>(m_options); }
 
-  // Per term and category, the factor a unit of (transformed) count adds to
-  // the category's score, and each category's constant: for tests.
-  float Weight(size_t term, size_t category) const { return m_weights[term * m_categories + category]; }
+  // The factor a unit of (transformed) count of a term adds to a
+  // category's score, and each category's constant: for tests.
+  double Weight(size_t term, size_t category) const;
   float Bias(size_t category) const { return m_bias[category]; }
 
  private:
@@ -36,9 +36,16 @@ class CSoundBayesScorer final : public ISoundScorer {
   SSoundOptions m_options;
   size_t m_terms = 0;
   size_t m_categories = 0;
-  std::vector<float> m_idf;      // per term; 0 for a term no fitted document holds
-  std::vector<float> m_weights;  // term-major: m_terms rows of m_categories
-  std::vector<float> m_bias;     // per category
+  std::vector<float> m_idf;  // per term; 0 for a term no fitted document holds
+  // Most words never occur in most categories, and every such weight has
+  // the form m_base[c] + m_slope[c] * m_termBase[t]; the weights of the
+  // (term, category) pairs seen in training differ from it by an exception.
+  std::vector<double> m_base;      // per category
+  std::vector<double> m_slope;     // per category
+  std::vector<double> m_termBase;  // per term
+  std::vector<size_t> m_exceptionOffsets;  // term t: [offsets[t], offsets[t + 1])
+  std::vector<std::pair<int32_t, float>> m_exceptions;  // (category, weight minus the form)
+  std::vector<float> m_bias;  // per category
 };
 
 // The sound naive Bayes classifier, ready for the engine's passes.

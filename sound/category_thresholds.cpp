@@ -60,6 +60,21 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
     }
   }
   for (auto& list : candidates) {
+    // A threshold below the lowest positive only adds false positives: of
+    // the candidates below it, only the highest matters (as the next lower
+    // score of a cut).
+    float lowestPositive = std::numeric_limits<float>::infinity();
+    for (const auto& candidate : list) {
+      if (candidate.positive) lowestPositive = std::min(lowestPositive, candidate.score);
+    }
+    const auto below = std::partition(list.begin(), list.end(),
+                                      [lowestPositive](const Candidate& c) { return c.score >= lowestPositive; });
+    if (below != list.end()) {
+      const Candidate highestBelow = *std::max_element(
+          below, list.end(), [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
+      list.erase(below, list.end());
+      list.push_back(highestBelow);
+    }
     std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
   }
   // What each category's threshold adds now.
