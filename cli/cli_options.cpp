@@ -5,7 +5,9 @@
 const char* const kCliUsage =
     "usage: sortilo-cli [-C DIR] [--algorithm nb|knn] [--dataset 0|1|2] [--rule length|stopwords]\n"
     "                   [--min-word-length N] [--min-occurrences N] [--k N] [--write-learned]\n"
-    "                   [--write-results] [--time] [--save-settings] [--knn-plain]\n";
+    "                   [--write-results] [--time] [--save-settings] [--knn-plain]\n"
+    "                   [--variant faithful|sound] [--bayes-model M] [--alpha X] [--tfidf|--no-tfidf]\n"
+    "                   [--sublinear-tf|--no-sublinear-tf] [--decision multi|single] [--folds N]\n";
 
 namespace {
 std::optional<int> ToInt(const std::string& text, int lowest, int highest) {
@@ -64,7 +66,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
     } else if (arg == "--min-occurrences") {
       if (!(options.minOccurrences = number(1, 7))) return std::nullopt;
     } else if (arg == "--k") {
-      if (!(options.k = number(1, 15))) return std::nullopt;
+      // The sound k-NN goes further than the faithful one's 15.
+      if (!(options.k = number(1, 1000))) return std::nullopt;
     } else if (arg == "--write-learned") {
       options.writeLearned = true;
     } else if (arg == "--write-results") {
@@ -78,9 +81,23 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
     } else if (arg == "-h" || arg == "--help") {
       options.help = true;
     } else {
-      error = "unknown argument " + arg;
-      return std::nullopt;
+      bool usedValue = false;
+      const auto next = i + 1 < args.size() ? std::optional<std::string>(args[i + 1]) : std::nullopt;
+      switch (ParseSoundFlag(arg, next, options.sound, usedValue, error)) {
+        case SoundFlagResult::Taken:
+          if (usedValue) ++i;
+          break;
+        case SoundFlagResult::Bad:
+          return std::nullopt;
+        case SoundFlagResult::NotMine:
+          error = "unknown argument " + arg;
+          return std::nullopt;
+      }
     }
+  }
+  if (!options.sound.sound && options.k && *options.k > 15) {
+    error = "--k takes a number from 1 to 15";
+    return std::nullopt;
   }
   return options;
 }

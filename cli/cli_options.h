@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/sound_flags.h"
+
 // The batch runner's command line.
 struct CliOptions {
   std::string directory;  // -C DIR
@@ -19,6 +21,7 @@ struct CliOptions {
   bool time = false;
   bool saveSettings = false;
   bool help = false;
+  SoundCliFlags sound;  // --variant and the sound variants' options
 };
 
 // Parses the arguments (without the program name). Returns nothing and sets

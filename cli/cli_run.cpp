@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bayes/bayes_model.h"
+#include "cli/sound_run.h"
 #include "cli/terminal_sinks.h"
 #include "engine/classifier_engine.h"
 #include "engine/text_format.h"
@@ -96,6 +97,7 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
   CStreamMessages messages(err);
   CTerminalProgress progress(err);
   CPostavke settings = LoadStartingSettings(messages);
+  if (options.sound.sound) return RunSoundCli(options, settings, messages, progress, out);
   ApplyOptions(options, settings);
 
   int status = kCliOk;

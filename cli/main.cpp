@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::fputs(kCliUsage, stdout);
+    std::fputs(kSoundCliUsage, stdout);
     return kCliOk;
   }
   return RunCli(*options, stdout, stderr);

@@ -28,7 +28,9 @@ bool ParseBool(std::string_view text, bool& out) {
   return false;
 }
 
-bool ParsePositive(std::string_view text, double& out) {
+}  // namespace
+
+std::optional<double> ParseAlpha(std::string_view text) {
   // Locale-free: digits, one optional '.', digits.
   double value = 0.0, scale = 0.0;
   bool digits = false;
@@ -44,13 +46,14 @@ bool ParsePositive(std::string_view text, double& out) {
     } else if (ch == '.' && scale == 0.0) {
       scale = 0.1;
     } else {
-      return false;
+      return std::nullopt;
     }
   }
-  if (!digits || !(value > 0.0) || value > 1e6) return false;
-  out = value;
-  return true;
+  if (!digits || !(value > 0.0) || value > 1e6) return std::nullopt;
+  return value;
 }
+
+namespace {
 
 std::string FormatDouble(double value) {
   char buffer[64];
@@ -116,7 +119,7 @@ SSoundOptions ParseSoundOptions(std::string_view text) {
     if (key == "bayes.model") {
       ParseBayesModel(value, o.bayesModel);
     } else if (key == "bayes.alpha") {
-      ParsePositive(value, o.alpha);
+      if (const auto alpha = ParseAlpha(value)) o.alpha = *alpha;
     } else if (key == "bayes.tfidf") {
       ParseBool(value, o.bayesTfIdf);
     } else if (key == "bayes.min-occurrences") {

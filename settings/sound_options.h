@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,9 @@ struct SSoundOptions {
 // "one-vs-rest", "complement", "multinomial": the names in the file and on the command line.
 const char* BayesModelName(SSoundOptions::BayesModel model);
 bool ParseBayesModel(std::string_view name, SSoundOptions::BayesModel& model);
+
+// A smoothing value: digits with at most one '.', above 0 and up to 1e6.
+std::optional<double> ParseAlpha(std::string_view text);
 
 inline constexpr const char* kSoundOptionsFileName = "postavke-varijante.ini";
 

@@ -53,6 +53,7 @@ class CSoundClassifier {
   double CrossValidatedF1() const { return m_crossValidatedF1; }
   const std::vector<float>& Thresholds() const { return m_thresholds; }
   const CTermVocabulary& Vocabulary() const { return m_vocabulary; }
+  const std::string& Title() const { return m_title; }  // code page 1250
 
  private:
   std::unique_ptr<ISoundScorer> m_scorer;
