@@ -267,10 +267,10 @@ void CClassifierEngine::TrainBayes() {
   const auto text = OpenCorpusFile(true);
   if (!text) {
     // Nothing was read: the model stays as it was, its corpus name included.
-    Progress().Close();
+    CloseFailedPass();
     return;
   }
-  if (const auto corpus = CorpusFor(settings.m_nDataset)) model.m_strDataset = corpus->displayName;
+  model.m_strDataset = CorpusDisplayName();
   // Each training starts from an empty model: counting on top of an earlier
   // training would double the distinct-word counts.
   model.ClearLearned();
@@ -309,10 +309,10 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyBayes() {
   const auto text = OpenCorpusFile(false);
   if (!text) {
     // Nothing was read: an empty result set, without names.
-    Progress().Close();
+    CloseFailedPass();
     return results;
   }
-  if (const auto corpus = CorpusFor(settings.m_nDataset)) results->m_strDataset = corpus->displayName;
+  results->m_strDataset = CorpusDisplayName();
   results->m_strAlgorithm = kTitle;
   const int64_t start = settings.m_bNbTimeClassification ? Now() : 0;
 

@@ -20,15 +20,12 @@ struct SoundCliFlags {
 
 enum class SoundFlagResult { NotMine, Taken, Bad };
 
-// Parses one option if it is a sound-variant option. `value` is the
-// option's value (from "--name=value" or the next argument), or nothing
-// when there is none; `usedValue` tells whether the option took it.
-SoundFlagResult ParseSoundFlag(std::string_view name, const std::optional<std::string>& value, SoundCliFlags& flags,
-                               bool& usedValue, std::string& error);
+// Applies one parsed option (long name without "--", its value) if it is a
+// sound-variant option; sets `error` (UTF-8) for a bad value.
+SoundFlagResult ParseSoundFlag(std::string_view name, const std::string& value, SoundCliFlags& flags,
+                               std::string& error);
 
 // Applies the given flags, and the word rules, k and minimum occurrences
 // given on the command line, over `options`.
 void ApplySoundFlags(const SoundCliFlags& flags, std::optional<bool> useStopWords, std::optional<int> minWordLength,
                      std::optional<int> minOccurrences, std::optional<int> k, SSoundOptions& options);
-
-extern const char* const kSoundCliUsage;

@@ -1,12 +1,14 @@
 #include "cli/sound_run.h"
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "bayes/sound_bayes.h"
 #include "cli/cli_run.h"
 #include "engine/classifier_engine.h"
 #include "engine/text_format.h"
+#include "engine/text_output.h"
 #include "knn/sound_knn.h"
 #include "settings/codepage.h"
 #include "settings/sound_options.h"
@@ -55,8 +57,7 @@ int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IM
 
   int status = kCliOk;
   if (options.saveSettings && !SaveSoundOptions(kSoundOptionsFileName, sound)) {
-    // "Nije moguće zapisati datoteku %s!"
-    messages.ShowMessage(Format("Nije mogu\xE6" "e zapisati datoteku %s!", {std::string(kSoundOptionsFileName)}));
+    messages.ShowMessage(CannotWriteMessage(kSoundOptionsFileName));
     status = kCliWriteFailed;
   }
 
@@ -69,17 +70,36 @@ int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IM
 
   CClassifierEngine engine(progress, messages);
   engine.m_pPostavke = &settings;
+  if (!options.trainFile.empty()) {
+    std::string name = options.name;
+    if (name.empty()) name = std::filesystem::path(options.trainFile).stem().string();
+    engine.SetOwnCorpus(SOwnCorpus{options.trainFile, options.testFile, cp1250::FromUtf8(name)});
+  }
   engine.LoadStopWords();
+  if (engine.StopWordsMissing() && settings.m_bUseStopWords != 0 && !options.allowEmpty) {
+    // "Bez stop riječi rezultati bi bili drukčiji; rad je prekinut (--allow-empty ga dopušta)."
+    messages.ShowMessage("Bez stop rije\xE8i rezultati bi bili druk\xE8iji; rad je prekinut (--allow-empty ga dopu\x9Ata).");
+    return kCliEmptyInput;
+  }
+  const auto noRecords = [&](bool training) {
+    if (engine.RecordsInLastFile() > 0 || options.allowEmpty) return false;
+    // "Datoteka %s nema nijednog zapisa; rad je prekinut (--allow-empty ga dopušta)."
+    messages.ShowMessage(Format("Datoteka %s nema nijednog zapisa; rad je prekinut (--allow-empty ga dopu\x9Ata).",
+                                {engine.CorpusPath(training)}));
+    return true;
+  };
   const auto classifier = options.knn ? MakeSoundKnn(sound) : MakeSoundBayes(sound);
 
   const auto trainStart = std::chrono::steady_clock::now();
   const bool trained = classifier->Train(engine);
   const double trainMs = MillisecondsSince(trainStart);
   if (!trained) return kCliCorpusMissing;
+  if (noRecords(true)) return kCliEmptyInput;
   const auto classifyStart = std::chrono::steady_clock::now();
   const auto predictions = classifier->Classify(engine);
   const double classifyMs = MillisecondsSince(classifyStart);
   if (!predictions) return kCliCorpusMissing;
+  if (noRecords(false)) return kCliEmptyInput;
 
   const PairCounts counts = CountPairs(*predictions);
   const auto documents = static_cast<int32_t>(predictions->documents.size());

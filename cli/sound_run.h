@@ -10,6 +10,7 @@
 // options file (or the defaults) with the command line over it, one
 // training (threshold learning included) and one classification of the
 // chosen algorithm, and its summary on `out`. `settings` gives the corpus
-// and the stop-word file. Returns an exit status of cli_run.h.
+// and the stop-word file (--train and --test a corpus of the user's own).
+// Returns an exit status of cli_run.h.
 int RunSoundCli(const CliOptions& options, const CPostavke& settings, IMessageSink& messages, IProgressSink& progress,
                 std::FILE* out);

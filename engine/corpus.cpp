@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "engine/sinks.h"
+#include "engine/text_format.h"
+#include "fileio/file_errors.h"
 
 std::optional<CorpusInfo> CorpusFor(int32_t dataset) {
   switch (dataset) {
@@ -20,28 +22,56 @@ std::optional<CorpusInfo> CorpusFor(int32_t dataset) {
   }
 }
 
-std::optional<std::string> ReadCorpusFile(const std::string& path) {
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::nullopt;
-  std::string text;
-  // Read in one piece when the size is known, so the text is not copied as it grows.
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(path, ec)) {
-    const auto size = std::filesystem::file_size(path, ec);
-    if (!ec) text.resize(static_cast<size_t>(size));
+SInputText ReadCorpusText(const std::string& path) {
+  SInputText input = ReadInputFile(path, kMaxCorpusBytes);
+  if (input.Ok()) {
+    const size_t eof = input.text.find('\x1A');
+    if (eof != std::string::npos) input.text.resize(eof);
   }
-  size_t length = std::fread(text.data(), 1, text.size(), file.get());
-  text.resize(length);
-  // Whatever the file still holds beyond its size at opening.
-  char buffer[1 << 16];
-  while ((length = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, length);
-  if (std::ferror(file.get()) != 0) return std::nullopt;  // a folder, or unreadable
-  const size_t eof = text.find('\x1A');
-  if (eof != std::string::npos) text.resize(eof);
-  return text;
+  return input;
+}
+
+std::optional<std::string> ReadCorpusFile(const std::string& path) {
+  SInputText input = ReadCorpusText(path);
+  if (!input.Ok()) return std::nullopt;
+  return std::move(input.text);
+}
+
+std::string UnreadableFileMessage(const std::string& shownPath, const SInputText& failure) {
+  switch (failure.error) {
+    case EInputError::None:
+    case EInputError::NotFound:
+      // "Datoteka %s nije nađena!"
+      return Format("Datoteka %s nije na\xF0" "ena!", {shownPath});
+    case EInputError::Directory:
+      return Format("Datoteka %s je mapa, a ne datoteka!", {shownPath});
+    case EInputError::NotRegular:
+      // "... nije obična datoteka (nego cijev, uređaj ili priključnica) i ne čita se!"
+      return Format("Datoteka %s nije obi\xE8na datoteka (nego cijev, ure\xF0" "aj ili priklju\xE8nica) i ne \xE8ita se!",
+                    {shownPath});
+    case EInputError::TooLarge:
+      // "... je veća od %s bajtova i ne čita se!"
+      return Format("Datoteka %s je ve\xE6" "a od %s bajtova i ne \xE8ita se!",
+                    {shownPath, std::to_string(failure.limit)});
+    case EInputError::OutOfMemory:
+      return Format("Za datoteku %s nema dovoljno memorije!", {shownPath});
+    case EInputError::Unreadable:
+      break;
+  }
+  // "Datoteku %s nije moguće pročitati (%s)!"
+  return Format("Datoteku %s nije mogu\xE6" "e pro\xE8itati (%s)!", {shownPath, ErrorReason(failure.sysError)});
+}
+
+int32_t CountRecords(std::string_view text) {
+  int32_t count = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    if (text.compare(pos, 3, ".I ") == 0) ++count;
+    const size_t lf = text.find('\n', pos);
+    if (lf == std::string_view::npos) break;
+    pos = lf + 1;
+  }
+  return count;
 }
 
 std::optional<std::string_view> CLineReader::Next() {

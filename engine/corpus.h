@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fileio/safe_input.h"
+
 class IProgressSink;
 
 // The three corpora the program knows, each a training and a test file in
@@ -21,9 +23,28 @@ struct CorpusInfo {
 // The corpus of a dataset index 0..2, or nothing for any other value.
 std::optional<CorpusInfo> CorpusFor(int32_t dataset);
 
+// A corpus of the user's own: a training and a test file in the record
+// format, anywhere, with the name shown in figures and files.
+struct SOwnCorpus {
+  std::string trainingPath;
+  std::string testPath;
+  std::string name;
+};
+
 // A whole corpus file in memory, cut at the first Ctrl-Z (0x1A), which ends a
 // text file. Returns nothing when the file cannot be opened.
 std::optional<std::string> ReadCorpusFile(const std::string& path);
+
+// The same, saying why a file could not be read: only regular files of at
+// most kMaxCorpusBytes are read.
+SInputText ReadCorpusText(const std::string& path);
+
+// The user's message (code page 1250) for a file that could not be read,
+// naming `shownPath`: "Datoteka %s nije nađena!" when it does not exist.
+std::string UnreadableFileMessage(const std::string& shownPath, const SInputText& failure);
+
+// The number of records (".I " header lines) of a corpus text.
+int32_t CountRecords(std::string_view text);
 
 // Splits text into lines: a line runs to the next LF, which is removed with a
 // CR right before it; a last line without LF is still a line.

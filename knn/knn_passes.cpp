@@ -198,10 +198,10 @@ void CClassifierEngine::TrainKnn() {
   const auto text = OpenCorpusFile(true);
   if (!text) {
     // Nothing was read: the model stays as it was, its corpus name and k included.
-    Progress().Close();
+    CloseFailedPass();
     return;
   }
-  if (const auto corpus = CorpusFor(settings.m_nDataset)) model.m_strDataset = corpus->displayName;
+  model.m_strDataset = CorpusDisplayName();
   model.m_nK = settings.m_nK;
   // A second training adds to the model: nothing is cleared.
   const int64_t start = settings.m_bKnnTimeTraining ? Now() : 0;
@@ -229,13 +229,11 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyKnn() {
   const auto text = OpenCorpusFile(false);
   if (!text) {
     // Nothing was read: an empty result set, without names; the model is untouched.
-    Progress().Close();
+    CloseFailedPass();
     return results;
   }
-  if (const auto corpus = CorpusFor(settings.m_nDataset)) {
-    model.m_strDataset = corpus->displayName;
-    results->m_strDataset = corpus->displayName;
-  }
+  model.m_strDataset = CorpusDisplayName();
+  results->m_strDataset = CorpusDisplayName();
   results->m_strAlgorithm = title;
   const int64_t start = settings.m_bKnnTimeClassification ? Now() : 0;
 

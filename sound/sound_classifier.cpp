@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "engine/classifier_engine.h"
-#include "engine/corpus.h"
-#include "settings/postavke.h"
 
 CSoundClassifier::CSoundClassifier(std::unique_ptr<ISoundScorer> scorer, const SSoundOptions& options,
                                    int32_t minOccurrences, std::string title, std::string algorithm)
@@ -23,10 +21,10 @@ bool CSoundClassifier::Train(CClassifierEngine& engine) {
   m_crossValidatedF1 = 0.0;
   auto documents = ReadTrainingDocuments(engine, m_minOccurrences, m_vocabulary);
   if (!documents) {
-    engine.Progress().Close();
+    engine.CloseFailedPass();  // shows why the file could not be read
     return false;
   }
-  if (const auto corpus = CorpusFor(engine.m_pPostavke->m_nDataset)) m_dataset = corpus->displayName;
+  m_dataset = engine.CorpusDisplayName();
   // Documents without a category teach nothing.
   std::vector<size_t> learned;
   for (size_t d = 0; d < documents->size(); ++d) {
@@ -71,7 +69,7 @@ std::optional<SPredictionSet> CSoundClassifier::Classify(CClassifierEngine& engi
   engine.OpenProgress(m_title, "Proces klasifikacije u tijeku", "Parsiranje u toku");
   const auto documents = ReadTestDocuments(engine, m_vocabulary);
   if (!documents) {
-    engine.Progress().Close();
+    engine.CloseFailedPass();
     return std::nullopt;
   }
   engine.Progress().SetStatus("Klasifikacija u toku");

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "engine/sinks.h"
+#include "engine/text_output.h"
 #include "settings/settings_file.h"
 #include "ui/analysis_dialogs.h"
 #include "ui/app.h"
@@ -181,7 +182,8 @@ void CMainDialog::SetParserRule(int index) {
 void CMainDialog::OnSaveSettings() {
   CopyControlsToRecord();
   const SettingsSaveResult saved = SaveSettingsFile(kSettingsFileName, m_postavke);
-  if (!saved.errorMessage.empty()) m_services.messages->ShowMessage(saved.errorMessage);
+  if (!saved.created) m_services.messages->ShowMessage(CannotWriteMessage(kSettingsFileName, saved.error));
+  else if (!saved.errorMessage.empty()) m_services.messages->ShowMessage(saved.errorMessage);
 }
 
 void CMainDialog::OnRunClassifier() {

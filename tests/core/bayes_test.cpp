@@ -158,8 +158,8 @@ TEST_F(BayesRun, MissingCorpusFileLeavesModelAndReadsNothing) {
   EXPECT_EQ(results->m_nDocuments, 0);
   EXPECT_EQ(results->ResultsText(), CClassificationResults().ResultsText());
   ASSERT_EQ(messages.messages.size(), 2u);
-  EXPECT_EQ(messages.messages[0], "Datoteka MedlineTrainingK31.txt nije na\xF0" "ena!");
-  EXPECT_EQ(messages.messages[1], "Datoteka MedlineTestK31.txt nije na\xF0" "ena!");
+  EXPECT_EQ(messages.messages[0], testing_support::NotFoundMessage("MedlineTrainingK31.txt"));
+  EXPECT_EQ(messages.messages[1], testing_support::NotFoundMessage("MedlineTestK31.txt"));
   EXPECT_EQ(progress.calls.back(), "close");
 }
 
@@ -205,7 +205,7 @@ TEST_F(BayesRun, StopWordsComeFromTheNamedFile) {
   settings.m_strStopWordsFile = "gone.txt";
   engine.LoadStopWords();
   ASSERT_EQ(messages.messages.size(), 1u);
-  EXPECT_EQ(messages.messages[0], "Datoteka gone.txt nije na\xF0" "ena! Nisu u\xE8itane stop rije\xE8i!");
+  EXPECT_EQ(messages.messages[0], testing_support::NotFoundMessage("gone.txt") + " Nisu u\xE8itane stop rije\xE8i!");
 }
 
 }  // namespace

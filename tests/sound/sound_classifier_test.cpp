@@ -138,7 +138,7 @@ TEST(SoundClassifiers, MissingCorpusGivesNothingAndNamesTheFile) {
   EXPECT_FALSE(classifier->Train(engine));
   EXPECT_FALSE(classifier->Classify(engine).has_value());
   ASSERT_EQ(messages.messages.size(), 1u);
-  EXPECT_EQ(messages.messages[0], "Datoteka MedlineTrainingK31.txt nije na\xF0" "ena!");
+  EXPECT_NE(messages.messages[0].find("MedlineTrainingK31.txt nije na\xF0" "ena"), std::string::npos);
 }
 
 }  // namespace

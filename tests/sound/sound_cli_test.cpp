@@ -87,12 +87,12 @@ TEST(SoundCli, BadArgumentsAndMissingCorpus) {
                        "--decision some", "--bayes-model bernoulli", "--k 20"};  // k over 15 is only for sound
   for (const char* arguments : bad) {
     EXPECT_EQ(RunCli(arguments), 1) << arguments;
-    EXPECT_NE(ReadFile("err.txt").find("usage:"), std::string::npos) << arguments;
+    EXPECT_NE(ReadFile("err.txt").find("Upotreba:"), std::string::npos) << arguments;
   }
-  EXPECT_EQ(RunCli("--variant sound --dataset 2 --k 20 --decision single"), 0) << ReadFile("err.txt");
+  EXPECT_EQ(RunCli("--variant=sound --dataset 2 --k=20 --decision single"), 0) << ReadFile("err.txt");
   fs::remove("MedlineTestK31.txt");
   EXPECT_EQ(RunCli("--variant sound --dataset 2"), 2);
-  EXPECT_EQ(ReadFile("err.txt"), "Datoteka MedlineTestK31.txt nije na\xC4\x91" "ena!\n");
+  EXPECT_NE(ReadFile("err.txt").find("MedlineTestK31.txt nije na\xC4\x91" "ena"), std::string::npos) << ReadFile("err.txt");
   EXPECT_EQ(ReadFile("out.txt"), "");
 }
 

@@ -159,7 +159,7 @@ class MainDialogTest : public QObject {
     QTest::addColumn<QString>("obstacle");
     QTest::addColumn<int>("messages");
     QTest::newRow("disk full") << "/dev/full" << 1;
-    QTest::newRow("cannot create") << "directory" << 0;
+    QTest::newRow("cannot create") << "directory" << 1;
   }
   void saveThatFailsShowsItsMessage() {
     QFETCH(QString, obstacle);

@@ -1,6 +1,7 @@
 // The algorithm menus: button states, the gated files and dialogs and their
 // order, the result set's lifetime, the stop-word load on every opening.
 
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QtTest>
@@ -203,7 +204,8 @@ class MenuDialogsTest : public QObject {
     auto menu = OpenMenu(knn, settings, services.Lend());
     QVERIFY(!menu->isVisible());
     QCOMPARE(services.messages.m_messages,
-             std::vector<std::string>{"Datoteka english.stop.txt nije na\xF0" "ena! Nisu u\xE8itane stop rije\xE8i!"});
+             std::vector<std::string>{"Datoteka " + QDir::current().absoluteFilePath("english.stop.txt").toStdString() +
+                                      " nije na\xF0" "ena! Nisu u\xE8itane stop rije\xE8i!"});
     QCOMPARE(EnabledButtons(*menu), QStringLiteral("10001"));
   }
 
@@ -218,7 +220,9 @@ class MenuDialogsTest : public QObject {
     auto menu = OpenMenu(knn, settings, services.Lend());
     Button(*menu, "IDC_1072").click();
     QCOMPARE(services.messages.m_messages,
-             std::vector<std::string>{"Datoteka MedlineTrainingK31.txt nije na\xF0" "ena!"});
+             std::vector<std::string>{"Datoteka " +
+                                      QDir::current().absoluteFilePath("MedlineTrainingK31.txt").toStdString() +
+                                      " nije na\xF0" "ena!"});
     QCOMPARE(EnabledButtons(*menu), QStringLiteral("11101"));
   }
 
