@@ -33,6 +33,11 @@ TEST(SoundCli, RunsBothAlgorithmsAndReportsPairFigures) {
   // Single-best decisions run no folds.
   ASSERT_EQ(RunCli("--variant sound --dataset 1 --decision single"), 0);
   EXPECT_EQ(ReadFile("out.txt").find("unakrsne"), std::string::npos);
+  // A corpus of the user's own.
+  fs::copy_file("MedlineTraining.txt", "own-training.txt");
+  fs::copy_file("MedlineTest.txt", "own-test.txt");
+  ASSERT_EQ(RunCli("--variant sound --train own-training.txt --test own-test.txt --name Moj"), 0) << ReadFile("err.txt");
+  EXPECT_NE(ReadFile("out.txt").find("\nSet: Moj\n"), std::string::npos);
   // Neither run wrote the faithful files or the settings.
   for (const char* file : {"Rezultati.txt", "postavke.data", kSoundOptionsFileName}) EXPECT_FALSE(fs::exists(file)) << file;
 }
@@ -90,6 +95,11 @@ TEST(SoundCli, BadArgumentsAndMissingCorpus) {
     EXPECT_NE(ReadFile("err.txt").find("Upotreba:"), std::string::npos) << arguments;
   }
   EXPECT_EQ(RunCli("--variant=sound --dataset 2 --k=20 --decision single"), 0) << ReadFile("err.txt");
+  // Without its stop words a sound run stops as a faithful one does.
+  fs::rename("english.stop.txt", "stop.bak");
+  EXPECT_EQ(RunCli("--variant sound --dataset 2"), 4);
+  EXPECT_EQ(ReadFile("out.txt"), "");
+  fs::rename("stop.bak", "english.stop.txt");
   fs::remove("MedlineTestK31.txt");
   EXPECT_EQ(RunCli("--variant sound --dataset 2"), 2);
   EXPECT_NE(ReadFile("err.txt").find("MedlineTestK31.txt nije na\xC4\x91" "ena"), std::string::npos) << ReadFile("err.txt");
