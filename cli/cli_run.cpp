@@ -23,7 +23,7 @@
 
 namespace {
 
-CPostavke LoadStartingSettings(CStreamMessages& messages) {
+CPostavke LoadStartingSettings(IMessageSink& messages) {
   CPostavke settings;  // the defaults of a first start
   const SettingsLoadResult load = LoadSettingsFile(kSettingsFileName, settings);
   if (load.truncated) messages.ShowMessage(kPastEndMessage);
@@ -116,6 +116,13 @@ class CRoutedMessages final : public IMessageSink {
 };
 
 }  // namespace
+
+CPostavke RunSettings(const CliOptions& options, IMessageSink& messages) {
+  CPostavke settings = LoadStartingSettings(messages);
+  ApplyOptions(options, settings);
+  ClampSettings(settings, messages);
+  return settings;
+}
 
 int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
   if (!options.directory.empty()) {

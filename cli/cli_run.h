@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "cli/cli_options.h"
+#include "settings/postavke.h"
+
+class IMessageSink;
 
 // Exit statuses of the batch runner.
 enum CliStatus : int {
@@ -18,3 +21,7 @@ enum CliStatus : int {
 // them, in the current (or -C) directory. The summary goes to `out`,
 // messages and progress to `err`.
 int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err);
+
+// The settings a run starts from: "postavke.data" (or the defaults), the
+// options applied, values out of range clamped (each with a warning).
+CPostavke RunSettings(const CliOptions& options, IMessageSink& messages);

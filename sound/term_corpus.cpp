@@ -61,7 +61,7 @@ template <typename Term>
 class CTermActions final : public IRecordActions {
  public:
   CTermActions(CClassifierEngine& engine, tokenizer::LineRule rule, Term term)
-      : m_engine(engine), m_filter(engine.WordFilter()), m_rule(rule), m_term(std::move(term)) {}
+      : m_engine(engine), m_filter(engine.WordFilter()), m_rule(rule), m_splitter(rule), m_term(std::move(term)) {}
 
   void OnHeader(std::string_view header, CLineReader& reader) override {
     Close();
@@ -79,6 +79,17 @@ class CTermActions final : public IRecordActions {
       const int32_t id = m_term(word, hash);
       if (id >= 0) m_words.push_back(id);
     });
+  }
+
+  // A line too long to hold whole comes in pieces: the same words.
+  void OnTextPiece(std::string_view piece, bool last) override {
+    if (!m_open) return;
+    const auto use = [this](std::string_view word, uint64_t hash) {
+      const int32_t id = m_term(word, hash);
+      if (id >= 0) m_words.push_back(id);
+    };
+    m_splitter.Feed(piece, m_filter, use);
+    if (last) m_splitter.Finish(m_filter, use);
   }
 
   void OnEndOfText() override { Close(); }
@@ -104,6 +115,7 @@ class CTermActions final : public IRecordActions {
   CClassifierEngine& m_engine;
   CWordFilter m_filter;
   tokenizer::LineRule m_rule;
+  CLinePieceSplitter m_splitter;
   Term m_term;
   std::vector<int32_t> m_words;
   bool m_open = false;
@@ -111,12 +123,12 @@ class CTermActions final : public IRecordActions {
 
 template <typename Term>
 std::optional<std::vector<STermDocument>> ReadDocuments(CClassifierEngine& engine, bool training, Term term) {
-  const auto text = engine.OpenCorpusFile(training);
-  if (!text) return std::nullopt;
+  const auto reader = engine.OpenCorpusFile(training);
+  if (!reader) return std::nullopt;
   CTermActions<Term> actions(engine, training ? tokenizer::LineRule::Training : tokenizer::LineRule::Test,
                              std::move(term));
-  CLineReader reader(*text);
-  RunRecordLoop(reader, actions, engine.Progress());
+  RunRecordLoop(*reader, actions, engine.Progress());
+  if (engine.CorpusReadFailed(*reader)) return std::nullopt;
   return std::move(actions.documents);
 }
 

@@ -55,7 +55,7 @@ class CTermVocabulary {
 // Training reads learn the vocabulary and categories and drop the words
 // that occur fewer than `minOccurrences` times in the whole file; test reads
 // keep only the words of the vocabulary. A file that cannot be read gives
-// nothing (the engine has shown its message).
+// nothing; the engine keeps its message for CloseFailedPass.
 std::optional<std::vector<STermDocument>> ReadTrainingDocuments(CClassifierEngine& engine, int32_t minOccurrences,
                                                                 CTermVocabulary& vocabulary);
 std::optional<std::vector<STermDocument>> ReadTestDocuments(CClassifierEngine& engine,
