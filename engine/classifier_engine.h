@@ -55,6 +55,10 @@ class CClassifierEngine {
 
   // True when the last pass could not open its corpus file.
   bool CorpusWasMissing() const { return m_bCorpusMissing; }
+  // True when the last pass ended early because the progress sink asked it
+  // to stop. A stopped training leaves a partly filled model and a stopped
+  // classification a partial result set: the caller discards both.
+  bool PassWasStopped() const { return m_bStopped; }
 
   // Whether a pass may hand the model's side of its work to a second thread
   // (results are the same either way).
@@ -77,6 +81,10 @@ class CClassifierEngine {
   IProgressSink& Progress() { return m_progress; }
   CWordFilter WordFilter() const;
   std::string& Scratch() { return m_scratch; }
+
+  // Whether the progress sink asks the running pass to stop; remembered for
+  // PassWasStopped.
+  bool StopNow();
 
   // Opens the progress sink with a pass's first texts.
   void OpenProgress(std::string_view title, std::string_view processLine, std::string_view status);
@@ -116,6 +124,7 @@ class CClassifierEngine {
   CWordMap<bool> m_stopWordSet;  // the stop-word list as a set, for the filter; keys view the list
   std::string m_scratch;
   bool m_bCorpusMissing = false;
+  bool m_bStopped = false;
   bool m_bThreaded = true;
   std::function<int64_t()> m_clock = WallClockSeconds;
 };

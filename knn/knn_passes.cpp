@@ -209,6 +209,8 @@ void CClassifierEngine::TrainKnn() {
   CKnnTrainingActions actions(*this, model);
   CLineReader reader(*text);
   RunRecordLoop(reader, actions, Progress());
+  // A stopped pass leaves the model as far as it got; the caller discards it.
+  if (StopNow()) return Progress().Close();
 
   // "Izračun težina u tijeku"
   Progress().SetStatus("Izra\xE8un te\x9Eina u tijeku");
@@ -243,6 +245,10 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyKnn() {
   CKnnTestActions actions(*this, model, *results);
   CLineReader reader(*text);
   RunRecordLoop(reader, actions, Progress());
+  if (StopNow()) {
+    Progress().Close();
+    return results;  // partial: the caller discards it
+  }
   actions.Flush();
   // The indexed search merges only the candidates; leave every training
   // vector's distance to the last test document as the plain scan does.

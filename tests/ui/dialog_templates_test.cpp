@@ -64,7 +64,7 @@ class DialogTemplatesTest : public QObject {
         << Factory([lent] { return std::make_unique<CBayesMenuDialog>(g_settings, lent); }) << 258 << 217;
     QTest::newRow("k-NN menu 138") << Factory([lent] { return std::make_unique<CKnnMenuDialog>(g_settings, lent); })
                                    << 286 << 239;
-    QTest::newRow("progress 129") << Factory([] { return std::make_unique<CProgressDialog>(); }) << 253 << 97;
+    QTest::newRow("progress 129") << Factory([] { return std::make_unique<CProgressDialog>(); }) << 253 << 115;
     QTest::newRow("naive Bayes learned 130")
         << Factory([] { return std::make_unique<CBayesLearnedDialog>(g_bayes); }) << 562 << 454;
     QTest::newRow("k-NN learned 132") << Factory([] { return std::make_unique<CKnnLearnedDialog>(g_knn); }) << 556
