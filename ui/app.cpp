@@ -37,13 +37,14 @@ QPixmap DrawIcon(int size) {
 class CClassifierApp {
  public:
   int Run() {
-    CMainDialog dialog(CUiServices{&m_messages, &m_progress, &m_viewer});
+    CMainDialog dialog(CUiServices{&m_messages, &m_progress, &m_viewer, &m_notices});
     dialog.exec();
     return 0;
   }
 
  private:
   CMessageBoxSink m_messages;
+  CInfoBoxSink m_notices;
   CProgressView m_progress;
   CModalAnalysisViewer m_viewer;
 };

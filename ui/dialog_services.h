@@ -22,4 +22,5 @@ struct CUiServices {
   IMessageSink* messages = nullptr;
   IPassView* progress = nullptr;  // the status window of a running pass
   IAnalysisViewer* viewer = nullptr;
+  IMessageSink* notices = nullptr;  // confirmations (an information box); `messages` when null
 };

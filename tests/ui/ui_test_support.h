@@ -100,7 +100,8 @@ struct CQuietServices {
   CRecordingMessages messages;
   CRecordingView progress;
   CRecordingViewer viewer;
-  CUiServices Lend() { return {&messages, &progress, &viewer}; }
+  CRecordingMessages notices;
+  CUiServices Lend() { return {&messages, &progress, &viewer, &notices}; }
 };
 
 // Code page 1250 text as a QString, for comparing labels in tests.
