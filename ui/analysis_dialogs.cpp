@@ -26,8 +26,12 @@
 namespace {
 
 // Category lists with ties can be longer than their static.
+// A list wraps after its commas, where a label wraps at all.
 void ShowFullTextOnHover(std::initializer_list<QLabel*> labels) {
-  for (QLabel* label : labels) label->setToolTip(label->text());
+  for (QLabel* label : labels) {
+    label->setToolTip(label->text());
+    label->setText(QString(label->text()).replace(QLatin1Char(','), QStringLiteral(",\u200B")));
+  }
 }
 
 // Keeps every control of a resized analysis window where it was relative
@@ -84,7 +88,7 @@ QString WindowRecord(QDialog& dialog) {
   int row = -1;
   for (QLabel* label : labels) {
     if (row >= 0) text += label->y() == row ? QLatin1Char('\t') : QLatin1Char('\n');
-    text += label->text();
+    text += QString(label->text()).remove(QChar(0x200B));
     row = label->y();
   }
   text += QLatin1Char('\n');

@@ -38,7 +38,6 @@ namespace {
 
 constexpr int kMaxAxisLabel = 32;      // longer category labels are cut (whole in the tool tip)
 constexpr int kBarValueLabels = 12;    // bars carry their value up to this many
-constexpr double kPieLabelShare = 0.03;  // smaller slices are labelled only in the legend
 constexpr int kPieSlices = 9;          // the largest slices; the rest are gathered into one
 
 // Slices next to each other must be told apart: a qualitative palette.
@@ -670,12 +669,10 @@ void CMSChart::BuildPie(QChart& chart, const std::vector<double>& values, const 
     const QString name = names[static_cast<size_t>(i)];
     const double share = slice->percentage();
     const bool gathered = kept < n && i == slices.size() - 1;
+    // The legend names every slice with its share; the tool tip tells its value.
     slice->setLabel(QStringLiteral("%1 (%2 %)").arg(Elided(name)).arg(share * 100.0, 0, 'f', 1));
-    slice->setLabelFont(ChartFont(7));
     slice->setColor(gathered ? QColor(0xc7c7c7) : QColor(kPiePalette[i % std::size(kPiePalette)]));
     slice->setBorderColor(Qt::white);
-    slice->setLabelVisible(share >= kPieLabelShare);
-    slice->setLabelArmLengthFactor(0.08);
     QString tip = QStringLiteral("%1: %2 (%3 %)").arg(name, ValueText(slice->value())).arg(share * 100.0, 0, 'f', 2);
     if (gathered) tip += QStringLiteral("\n") + rest.mid(0, 30).join(QStringLiteral("\n")) +
                          (rest.size() > 30 ? QStringLiteral("\n\u2026") : QString());

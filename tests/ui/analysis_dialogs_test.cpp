@@ -24,7 +24,8 @@ namespace {
 QString Text(QWidget& dialog, const char* name) {
   auto* label = dialog.findChild<QLabel*>(QLatin1String(name));
   if (label == nullptr) qFatal("no static %s", name);
-  return label->text();
+  // Lists carry zero-width spaces after their commas, where they may wrap.
+  return QString(label->text()).remove(QChar(0x200B));
 }
 
 std::vector<double> Values(const CMSChart& chart) { return chart.SeriesValues(); }
