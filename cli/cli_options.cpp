@@ -1,86 +1,196 @@
 #include "cli/cli_options.h"
 
-#include <charconv>
-
 const char* const kCliUsage =
-    "usage: sortilo-cli [-C DIR] [--algorithm nb|knn] [--dataset 0|1|2] [--rule length|stopwords]\n"
-    "                   [--min-word-length N] [--min-occurrences N] [--k N] [--write-learned]\n"
-    "                   [--write-results] [--time] [--save-settings] [--knn-plain]\n";
+    "Upotreba: sortilo-cli [OPCIJE]   (sortilo-cli --help za pomo\xC4\x87)\n";
+
+const char* const kCliHelp =
+    "Upotreba: sortilo-cli [OPCIJE]\n"
+    "          sortilo-cli NAREDBA [OPCIJE] ...   (sortilo-cli NAREDBA --help za pojedinosti)\n"
+    "\n"
+    "U\xC4\x8Di naivni Bayesov ili k-NN klasifikator na datoteci za u\xC4\x8D" "enje odabranog\n"
+    "korpusa, klasificira njegovu datoteku za testiranje i ispisuje sa\xC5\xBE" "etak na\n"
+    "standardni izlaz. Poruke i napredak idu na standardni izlaz za pogre\xC5\xA1ke.\n"
+    "Polazi od postavki iz \"postavke.data\" u radnoj mapi, ako je ima, ina\xC4\x8D" "e od\n"
+    "zadanih vrijednosti; svaka opcija nadja\xC4\x8D" "ava svoju postavku. Vrijednost iz\n"
+    "\"postavke.data\" izvan raspona zamjenjuje se najbli\xC5\xBEom dopu\xC5\xA1tenom (nepoznati\n"
+    "korpus zadanim) uz jedan redak upozorenja.\n"
+    "\n"
+    "Opcije vrijednosti pi\xC5\xA1u se kao --k 3 ili --k=3; dovoljan je jednozna\xC4\x8D" "an\n"
+    "po\xC4\x8D" "etak imena opcije.\n"
+    "\n"
+    "Korpus:\n"
+    "  -C, --directory MAPA    radi u mapi MAPA (korpusi, stop rije\xC4\x8Di, postavke i\n"
+    "                          izlazne datoteke su ondje)\n"
+    "  --dataset N             imenovani korpus: 0 Reuters (ReutersTraining.txt,\n"
+    "                          ReutersTest.txt), 1 Medline (MedlineTraining.txt,\n"
+    "                          MedlineTest.txt), 2 Medline bez K31\n"
+    "                          (MedlineTrainingK31.txt, MedlineTestK31.txt);\n"
+    "                          zadano 2\n"
+    "  --train DATOTEKA        vlastiti korpus: datoteka za u\xC4\x8D" "enje (uz --test)\n"
+    "  --test DATOTEKA         vlastiti korpus: datoteka za testiranje (uz --train)\n"
+    "  --name IME              ime vlastitog korpusa u sa\xC5\xBE" "etku i datotekama; zadano\n"
+    "                          ime datoteke za u\xC4\x8D" "enje bez nastavka\n"
+    "\n"
+    "Rije\xC4\x8Di:\n"
+    "  --rule length|stopwords pravilo parsera: odbaci rije\xC4\x8Di ne dulje od najmanje\n"
+    "                          duljine, ili rije\xC4\x8Di s popisa stop rije\xC4\x8Di; zadano\n"
+    "                          stopwords (popis \"english.stop.txt\" ili datoteka\n"
+    "                          navedena u postavkama)\n"
+    "  --min-word-length N     najmanja duljina rije\xC4\x8Di za pravilo length, 2 do 10;\n"
+    "                          zadano 4\n"
+    "  --min-occurrences N     najmanji broj pojavljivanja rije\xC4\x8Di, 1 do 7; zadano 3\n"
+    "\n"
+    "Klasifikator:\n"
+    "  --algorithm nb|knn      naivni Bayes (nb, zadano) ili k najbli\xC5\xBEih susjeda\n"
+    "  --k N                   broj susjeda za k-NN, 1 do 15; zadano 3\n"
+    "  --knn-plain             k-NN uspore\xC4\x91uje svaki testni dokument sa svakim\n"
+    "                          vektorom za u\xC4\x8D" "enje (referentna pretraga; isti\n"
+    "                          rezultati, sporije)\n"
+    "\n"
+    "Izlaz:\n"
+    "  --write-learned         zapi\xC5\xA1i datoteku nau\xC4\x8D" "enih podataka\n"
+    "                          (NauceniPodaciDijagnostikaNB.txt ili\n"
+    "                          NauceniPodaciDijagnostikaKNN.txt)\n"
+    "  --write-results         zapi\xC5\xA1i \"Rezultati.txt\"\n"
+    "  --time                  izmjeri trajanje u\xC4\x8D" "enja i klasifikacije u satima,\n"
+    "                          minutama i sekundama, kao prozori programa\n"
+    "  --save-settings         prije rada spremi postavke u \"postavke.data\"\n"
+    "                          (83 bajta)\n"
+    "  --allow-empty           radi i bez stop rije\xC4\x8Di (kad datoteka stop rije\xC4\x8Di\n"
+    "                          nedostaje) i na korpusu bez ijednog zapisa\n"
+    "\n"
+    "Ostalo:\n"
+    "  -h, --help              ova pomo\xC4\x87\n"
+    "  --version               ina\xC4\x8Dica programa\n"
+    "\n"
+    "Izlazne datoteke pi\xC5\xA1u se u privremenu datoteku u istoj mapi i zamjenjuju\n"
+    "staru tek kad su potpune. Ako korpus nije mogu\xC4\x87" "e pro\xC4\x8Ditati, ne pi\xC5\xA1" "e se\n"
+    "nijedna izlazna datoteka. \xC4\x8Citaju se samo obi\xC4\x8Dne datoteke: korpus do 2 GiB,\n"
+    "popis stop rije\xC4\x8Di i postavke do 64 MiB.\n"
+    "\n"
+    "Izlazni status:\n"
+    "  0  uspjeh\n"
+    "  1  neispravni argumenti\n"
+    "  2  datoteku korpusa nije mogu\xC4\x87" "e pro\xC4\x8Ditati (ne postoji, nije obi\xC4\x8Dna\n"
+    "     datoteka, prevelika je ili ne\xC4\x8Ditljiva)\n"
+    "  3  izlaznu datoteku nije mogu\xC4\x87" "e zapisati\n"
+    "  4  nema stop rije\xC4\x8Di ili korpus nema nijednog zapisa (bez --allow-empty)\n"
+    "  5  nema dovoljno memorije\n";
 
 namespace {
-std::optional<int> ToInt(const std::string& text, int lowest, int highest) {
-  int value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
-  if (value < lowest || value > highest) return std::nullopt;
-  return value;
-}
+
+constexpr SOptionSpec kRunSpecs[] = {
+    {"directory", 'C', true},       {"algorithm", 0, true},
+    {"dataset", 0, true},           {"rule", 0, true},
+    {"min-word-length", 0, true},   {"min-occurrences", 0, true},
+    {"k", 0, true},                 {"train", 0, true},
+    {"test", 0, true},              {"name", 0, true},
+    {"write-learned", 0, false},    {"write-results", 0, false},
+    {"time", 0, false},             {"save-settings", 0, false},
+    {"knn-plain", 0, false},        {"allow-empty", 0, false},
+    {"help", 'h', false},           {"version", 0, false},
+};
+
 }  // namespace
 
-std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error) {
-  CliOptions options;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const auto value = [&]() -> const std::string* {
-      if (i + 1 >= args.size()) {
-        error = arg + " needs a value";
-        return nullptr;
-      }
-      return &args[++i];
-    };
-    const auto number = [&](int lowest, int highest) -> std::optional<int> {
-      const std::string* text = value();
-      if (text == nullptr) return std::nullopt;
-      auto parsed = ToInt(*text, lowest, highest);
-      if (!parsed) error = arg + " takes a number from " + std::to_string(lowest) + " to " + std::to_string(highest);
-      return parsed;
-    };
-    if (arg == "-C") {
-      const std::string* text = value();
-      if (text == nullptr) return std::nullopt;
-      options.directory = *text;
-    } else if (arg == "--algorithm") {
-      const std::string* text = value();
-      if (text == nullptr) return std::nullopt;
-      if (*text == "nb") options.knn = false;
-      else if (*text == "knn") options.knn = true;
-      else {
-        error = "--algorithm takes nb or knn";
-        return std::nullopt;
-      }
-    } else if (arg == "--dataset") {
-      if (!(options.dataset = number(0, 2))) return std::nullopt;
-    } else if (arg == "--rule") {
-      const std::string* text = value();
-      if (text == nullptr) return std::nullopt;
-      if (*text == "length") options.useStopWords = false;
-      else if (*text == "stopwords") options.useStopWords = true;
-      else {
-        error = "--rule takes length or stopwords";
-        return std::nullopt;
-      }
-    } else if (arg == "--min-word-length") {
-      if (!(options.minWordLength = number(2, 10))) return std::nullopt;
-    } else if (arg == "--min-occurrences") {
-      if (!(options.minOccurrences = number(1, 7))) return std::nullopt;
-    } else if (arg == "--k") {
-      if (!(options.k = number(1, 15))) return std::nullopt;
-    } else if (arg == "--write-learned") {
-      options.writeLearned = true;
-    } else if (arg == "--write-results") {
-      options.writeResults = true;
-    } else if (arg == "--time") {
-      options.time = true;
-    } else if (arg == "--save-settings") {
-      options.saveSettings = true;
-    } else if (arg == "--knn-plain") {
-      options.knnPlain = true;
-    } else if (arg == "-h" || arg == "--help") {
-      options.help = true;
-    } else {
-      error = "unknown argument " + arg;
-      return std::nullopt;
+std::span<const SOptionSpec> RunOptionSpecs() { return kRunSpecs; }
+
+EOptionUse ApplyRunOption(const SParsedOption& option, CliOptions& options, std::string& error) {
+  const std::string_view name = option.name;
+  const std::string& value = option.value;
+  const auto number = [&](std::optional<int>& target, int lowest, int highest) {
+    target = ParseIntInRange(value, lowest, highest);
+    if (!target) {
+      error = "opcija --" + std::string(name) + " prima broj od " + std::to_string(lowest) + " do " +
+              std::to_string(highest);
+      return EOptionUse::Invalid;
     }
+    return EOptionUse::Applied;
+  };
+  if (name == "directory") {
+    options.directory = value;
+  } else if (name == "algorithm") {
+    if (value == "nb") options.knn = false;
+    else if (value == "knn") options.knn = true;
+    else {
+      error = "opcija --algorithm prima nb ili knn";
+      return EOptionUse::Invalid;
+    }
+  } else if (name == "dataset") {
+    return number(options.dataset, 0, 2);
+  } else if (name == "rule") {
+    if (value == "length") options.useStopWords = false;
+    else if (value == "stopwords") options.useStopWords = true;
+    else {
+      error = "opcija --rule prima length ili stopwords";
+      return EOptionUse::Invalid;
+    }
+  } else if (name == "min-word-length") {
+    return number(options.minWordLength, 2, 10);
+  } else if (name == "min-occurrences") {
+    return number(options.minOccurrences, 1, 7);
+  } else if (name == "k") {
+    return number(options.k, 1, 15);
+  } else if (name == "train") {
+    options.trainFile = value;
+  } else if (name == "test") {
+    options.testFile = value;
+  } else if (name == "name") {
+    options.name = value;
+  } else if (name == "write-learned") {
+    options.writeLearned = true;
+  } else if (name == "write-results") {
+    options.writeResults = true;
+  } else if (name == "time") {
+    options.time = true;
+  } else if (name == "save-settings") {
+    options.saveSettings = true;
+  } else if (name == "knn-plain") {
+    options.knnPlain = true;
+  } else if (name == "allow-empty") {
+    options.allowEmpty = true;
+  } else if (name == "help") {
+    options.help = true;
+  } else if (name == "version") {
+    options.version = true;
+  } else {
+    return EOptionUse::NotMine;
   }
+  if ((name == "train" || name == "test" || name == "directory") && value.empty()) {
+    error = "opcija --" + std::string(name) + " tra\xC5\xBEi ime";
+    return EOptionUse::Invalid;
+  }
+  return EOptionUse::Applied;
+}
+
+bool CheckRunOptions(const CliOptions& options, std::string& error) {
+  if (options.trainFile.empty() != options.testFile.empty()) {
+    error = "opcije --train i --test dolaze zajedno";
+    return false;
+  }
+  if (!options.name.empty() && options.trainFile.empty()) {
+    error = "opcija --name vrijedi samo uz --train i --test";
+    return false;
+  }
+  if (options.dataset && !options.trainFile.empty()) {
+    error = "opcija --dataset ne ide uz --train i --test";
+    return false;
+  }
+  return true;
+}
+
+std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error) {
+  const auto parsed = ParseGnuOptions(args, RunOptionSpecs(), error);
+  if (!parsed) return std::nullopt;
+  if (!parsed->positional.empty()) {
+    error = "neo\xC4\x8D" "ekivan argument " + parsed->positional.front();
+    return std::nullopt;
+  }
+  CliOptions options;
+  for (const auto& option : parsed->options) {
+    if (ApplyRunOption(option, options, error) != EOptionUse::Applied) return std::nullopt;
+  }
+  if (options.help || options.version) return options;
+  if (!CheckRunOptions(options, error)) return std::nullopt;
   return options;
 }

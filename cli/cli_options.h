@@ -1,10 +1,14 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-// The batch runner's command line.
+#include "cli/gnu_options.h"
+
+// The options of a classification run, shared by the plain run and the
+// subcommands that train and classify.
 struct CliOptions {
   std::string directory;  // -C DIR
   bool knn = false;       // --algorithm knn
@@ -14,15 +18,34 @@ struct CliOptions {
   std::optional<int> minWordLength;
   std::optional<int> minOccurrences;
   std::optional<int> k;
+  std::string trainFile;  // --train: a corpus of the user's own
+  std::string testFile;   // --test
+  std::string name;       // --name: its name (UTF-8 as given)
   bool writeLearned = false;
   bool writeResults = false;
   bool time = false;
   bool saveSettings = false;
+  bool allowEmpty = false;  // --allow-empty: run without stop words or on a corpus with no records
   bool help = false;
+  bool version = false;
 };
 
-// Parses the arguments (without the program name). Returns nothing and sets
-// `error` when they are not understood.
+// What an option meant to the run options.
+enum class EOptionUse { Applied, NotMine, Invalid };
+
+// The options every run takes.
+std::span<const SOptionSpec> RunOptionSpecs();
+
+// Applies one parsed run option; sets `error` (UTF-8) for a bad value.
+EOptionUse ApplyRunOption(const SParsedOption& option, CliOptions& options, std::string& error);
+
+// Checks what only the whole set can tell (--train with --test, ...).
+bool CheckRunOptions(const CliOptions& options, std::string& error);
+
+// Parses the arguments of a plain run (without the program name). Returns
+// nothing and sets `error` when they are not understood.
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error);
 
+// The short usage line and the full help of a plain run (UTF-8).
 extern const char* const kCliUsage;
+extern const char* const kCliHelp;

@@ -6,12 +6,15 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "bayes/bayes_model.h"
 #include "cli/terminal_sinks.h"
 #include "engine/classifier_engine.h"
 #include "engine/text_format.h"
+#include "engine/text_output.h"
 #include "engine/timing.h"
+#include "fileio/file_errors.h"
 #include "evaluation/classification_results.h"
 #include "knn/knn_model.h"
 #include "settings/codepage.h"
@@ -19,11 +22,40 @@
 
 namespace {
 
-CPostavke LoadStartingSettings(CStreamMessages& messages) {
+CPostavke LoadStartingSettings(IMessageSink& messages) {
   CPostavke settings;  // the defaults of a first start
   const SettingsLoadResult load = LoadSettingsFile(kSettingsFileName, settings);
   if (load.truncated) messages.ShowMessage(kPastEndMessage);
+  if (load.refused) {
+    // "Upozorenje: postavke.data nije moguće pročitati (...); koriste se zadane postavke."
+    messages.ShowMessage(Format("Upozorenje: %s nije mogu\xE6" "e pro\xE8itati (%s); koriste se zadane postavke.",
+                                {kSettingsFileName, load.error != 0 ? ErrorReason(load.error)
+                                                                    : std::string("nije obi\xE8na datoteka")}));
+  }
   return settings;
+}
+
+// A value out of the range the main window can show becomes the nearest one
+// it can (an unknown corpus the default one), with one warning line.
+void ClampSettings(CPostavke& settings, IMessageSink& messages) {
+  const auto clamp = [&messages](auto& value, int lowest, int highest, const char* what) {
+    const int old = value;
+    if (old >= lowest && old <= highest) return;
+    const int now = old < lowest ? lowest : highest;
+    value = static_cast<std::remove_reference_t<decltype(value)>>(now);
+    // "Upozorenje: %s iz postavke.data (%d) je izvan raspona %d do %d; koristi se %d."
+    messages.ShowMessage(Format("Upozorenje: %s iz postavke.data (%d) je izvan raspona %d do %d; koristi se %d.",
+                                {what, old, lowest, highest, now}));
+  };
+  clamp(settings.m_nK, 1, 15, "k");
+  clamp(settings.m_nMinWordLength, 2, 10, "najmanja duljina rije\xE8i");
+  clamp(settings.m_nMinOccurrences, 1, 7, "najmanji broj pojavljivanja");
+  if (settings.m_nDataset < 0 || settings.m_nDataset > 2) {
+    // "Upozorenje: korpus %d iz postavke.data nije poznat; koristi se Medline bez K31."
+    messages.ShowMessage(Format("Upozorenje: korpus %d iz postavke.data nije poznat; koristi se %s.",
+                                {settings.m_nDataset, CorpusFor(2)->displayName}));
+    settings.m_nDataset = 2;
+  }
 }
 
 void ApplyOptions(const CliOptions& options, CPostavke& settings) {
@@ -84,6 +116,13 @@ class CRoutedMessages final : public IMessageSink {
 
 }  // namespace
 
+CPostavke RunSettings(const CliOptions& options, IMessageSink& messages) {
+  CPostavke settings = LoadStartingSettings(messages);
+  ApplyOptions(options, settings);
+  ClampSettings(settings, messages);
+  return settings;
+}
+
 int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
   if (!options.directory.empty()) {
     std::error_code ec;
@@ -97,17 +136,24 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
   CTerminalProgress progress(err);
   CPostavke settings = LoadStartingSettings(messages);
   ApplyOptions(options, settings);
+  ClampSettings(settings, messages);
 
-  int status = kCliOk;
+  bool writeFailed = false;
   if (options.saveSettings) {
     const SettingsSaveResult saved = SaveSettingsFile(kSettingsFileName, settings);
-    if (!saved.errorMessage.empty()) messages.ShowMessage(saved.errorMessage);
-    if (!saved.created || !saved.errorMessage.empty()) status = kCliWriteFailed;
+    if (!saved.created) messages.ShowMessage(CannotWriteMessage(kSettingsFileName, saved.error));
+    else if (!saved.errorMessage.empty()) messages.ShowMessage(saved.errorMessage + "\n(" + ErrorReason(saved.error) + ")");
+    writeFailed = !saved.created || !saved.errorMessage.empty();
   }
 
   CRoutedMessages engineMessages(messages);
   CClassifierEngine engine(progress, engineMessages);
   engine.m_pPostavke = &settings;
+  if (!options.trainFile.empty()) {
+    std::string name = options.name;
+    if (name.empty()) name = std::filesystem::path(options.trainFile).stem().string();
+    engine.SetOwnCorpus(SOwnCorpus{options.trainFile, options.testFile, cp1250::FromUtf8(name)});
+  }
   CBayesModel bayes;
   CKnnModel knn;
   AlgorithmRun run;
@@ -126,39 +172,69 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
            settings.m_bNbWriteLearnedDiag, settings.m_bNbWriteResultsDiag};
   }
   engine.LoadStopWords();
+  if (engine.StopWordsMissing() && settings.m_bUseStopWords != 0 && !options.allowEmpty) {
+    // "Bez stop riječi rezultati bi bili drukčiji; rad je prekinut (--allow-empty ga dopušta)."
+    messages.ShowMessage("Bez stop rije\xE8i rezultati bi bili druk\xE8iji; rad je prekinut (--allow-empty ga dopu\x9Ata).");
+    return kCliEmptyInput;
+  }
+  // A corpus file without a single record gives figures of nothing.
+  const auto noRecords = [&](bool training) {
+    if (engine.RecordsInLastFile() > 0 || options.allowEmpty) return false;
+    // "Datoteka %s nema nijednog zapisa; rad je prekinut (--allow-empty ga dopušta)."
+    messages.ShowMessage(Format("Datoteka %s nema nijednog zapisa; rad je prekinut (--allow-empty ga dopu\x9Ata).",
+                                {engine.CorpusPath(training)}));
+    return true;
+  };
 
-  bool corpusMissing = false;
-  bool writeFailed = status == kCliWriteFailed;
   const auto trainStart = std::chrono::steady_clock::now();
   run.train();
   const double trainMs = MillisecondsSince(trainStart);
-  corpusMissing |= engine.CorpusWasMissing();
+  if (engine.CorpusWasMissing()) return kCliCorpusMissing;
+  if (noRecords(true)) return kCliEmptyInput;
 
   // The learned-data file reads nothing that classification changes, so it
-  // is written on a second thread while the test file is classified. The
-  // messages of both are held and shown afterwards in the order of a
-  // sequential run: the file's first.
+  // is produced on a second thread while the test file is classified; it is
+  // put in place only when classification could read its file, since a run
+  // that could not read a corpus writes no output. The messages of both are
+  // held and shown afterwards in the order of a sequential run: the file's
+  // first.
   CHeldMessages learnedMessages;
   CHeldMessages classifyMessages;
-  std::future<WriteStatus> learnedWrite;
+  std::unique_ptr<CReportWriter> learnedWriter;
+  std::future<void> learnedProduce;
   if (run.writeLearnedSwitch) {
-    learnedWrite = std::async(std::launch::async, [&learnedMessages, file = run.learnedFile,
-                                                   produce = run.learnedProducer()] {
-      return WriteReport(file, learnedMessages, produce);
-    });
+    learnedWriter = std::make_unique<CReportWriter>(run.learnedFile);
+    if (learnedWriter->IsOpen()) {
+      learnedProduce = std::async(std::launch::async, [writer = learnedWriter.get(), produce = run.learnedProducer()] {
+        produce(writer->Text(), [writer] { writer->Drain(); });
+      });
+    }
     engineMessages.Route(classifyMessages);
   }
 
   const auto classifyStart = std::chrono::steady_clock::now();
   const std::unique_ptr<CClassificationResults> results = run.classify();
   const double classifyMs = MillisecondsSince(classifyStart);
-  corpusMissing |= engine.CorpusWasMissing();
-  if (learnedWrite.valid()) {
-    writeFailed |= learnedWrite.get() != WriteStatus::Written;
+  if (learnedProduce.valid()) learnedProduce.get();
+  const bool classified = !engine.CorpusWasMissing() && !noRecords(false);
+  if (learnedWriter) {
+    if (classified) {
+      const WriteStatus status = learnedWriter->Finish();
+      if (status == WriteStatus::CannotCreate) {
+        learnedMessages.ShowMessage(CannotWriteMessage(run.learnedFile, learnedWriter->Error()));
+      } else if (status == WriteStatus::WriteFailed) {
+        learnedMessages.ShowMessage(WriteFailedMessage(run.learnedFile, learnedWriter->Error()));
+      }
+      writeFailed |= status != WriteStatus::Written;
+    } else {
+      learnedWriter->Abandon();
+    }
     learnedMessages.ShowTo(messages);
     classifyMessages.ShowTo(messages);
     engineMessages.Route(messages);
   }
+  if (engine.CorpusWasMissing()) return kCliCorpusMissing;
+  if (!classified) return kCliEmptyInput;
   if (run.writeResultsSwitch) writeFailed |= results->WriteResultsFile(messages) != WriteStatus::Written;
 
   const CClassificationResults& r = *results;
@@ -177,7 +253,5 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
   std::fputs(summary.c_str(), out);
   std::fflush(out);
 
-  if (corpusMissing) return kCliCorpusMissing;
-  if (writeFailed) return kCliWriteFailed;
-  return kCliOk;
+  return writeFailed ? kCliWriteFailed : kCliOk;
 }

@@ -3,11 +3,25 @@
 #include <cstdio>
 
 #include "cli/cli_options.h"
+#include "settings/postavke.h"
+
+class IMessageSink;
 
 // Exit statuses of the batch runner.
-enum CliStatus : int { kCliOk = 0, kCliBadArguments = 1, kCliCorpusMissing = 2, kCliWriteFailed = 3 };
+enum CliStatus : int {
+  kCliOk = 0,
+  kCliBadArguments = 1,
+  kCliCorpusMissing = 2,  // a corpus file could not be read
+  kCliWriteFailed = 3,
+  kCliEmptyInput = 4,  // no stop words, or a corpus without records (unless --allow-empty)
+  kCliOutOfMemory = 5,
+};
 
 // One training and one classification, as the algorithm's menu dialog runs
 // them, in the current (or -C) directory. The summary goes to `out`,
 // messages and progress to `err`.
 int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err);
+
+// The settings a run starts from: "postavke.data" (or the defaults), the
+// options applied, values out of range clamped (each with a warning).
+CPostavke RunSettings(const CliOptions& options, IMessageSink& messages);

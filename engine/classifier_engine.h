@@ -53,12 +53,30 @@ class CClassifierEngine {
   void ParseKnnLine(std::string_view line, CDocumentVector& vector);
   void ProcessKnnWord(std::string_view word, CDocumentVector& vector);
 
-  // True when the last pass could not open its corpus file.
+  // True when the last pass could not read its corpus file (missing,
+  // unreadable, not a regular file, too large).
   bool CorpusWasMissing() const { return m_bCorpusMissing; }
   // True when the last pass ended early because the progress sink asked it
   // to stop. A stopped training leaves a partly filled model and a stopped
   // classification a partial result set: the caller discards both.
   bool PassWasStopped() const { return m_bStopped; }
+  // True when the last LoadStopWords could not read its file.
+  bool StopWordsMissing() const { return m_bStopWordsMissing; }
+  // The number of records in the file the last pass read.
+  int32_t RecordsInLastFile() const { return m_nRecordsInFile; }
+
+  // Where the named corpora and a relative stop-word file name are looked
+  // for; the working directory when empty.
+  void SetCorpusFolder(std::string folder) { m_strCorpusFolder = std::move(folder); }
+  const std::string& CorpusFolder() const { return m_strCorpusFolder; }
+  // A corpus of the user's own, read instead of the named corpus of the
+  // settings; nothing for the named corpora.
+  void SetOwnCorpus(std::optional<SOwnCorpus> corpus) { m_ownCorpus = std::move(corpus); }
+  const std::optional<SOwnCorpus>& OwnCorpus() const { return m_ownCorpus; }
+  // The name of the corpus the passes read (empty for an unknown dataset).
+  std::string CorpusDisplayName() const;
+  // The path of the corpus file a pass reads, as the user is shown it.
+  std::string CorpusPath(bool training) const;
 
   // Whether a pass may hand the model's side of its work to a second thread
   // (results are the same either way).
@@ -89,10 +107,20 @@ class CClassifierEngine {
   // Opens the progress sink with a pass's first texts.
   void OpenProgress(std::string_view title, std::string_view processLine, std::string_view status);
 
-  // Sets the progress range of the corpus, then reads its training or test
-  // file. A file that cannot be opened shows "Datoteka %s nije nađena!" and
-  // gives nothing. The progress step is 1 afterwards.
-  std::optional<std::string> OpenCorpusFile(bool training);
+  // Sets the progress range of the corpus, then opens its training or test
+  // file for reading in blocks (only a regular file of at most
+  // kMaxCorpusBytes). A file that cannot be read gives nothing and keeps its
+  // message ("Datoteka %s nije nađena!" with the full path, or what else
+  // went wrong) for CloseFailedPass. The progress step is 1 afterwards.
+  std::unique_ptr<CLineReader> OpenCorpusFile(bool training);
+  // After a pass has read its corpus: true when reading failed before the
+  // end (an error, or a file grown past the limit); the pass then counts as
+  // one whose corpus could not be read, and its message waits for
+  // CloseFailedPass.
+  bool CorpusReadFailed(const CLineReader& reader);
+  // Ends a pass whose corpus could not be read: closes the progress window,
+  // then shows the message.
+  void CloseFailedPass();
 
   // Rebuilds the category records of a training document from its category
   // line, most recent name at the front, and calls `count` for each name in
@@ -125,6 +153,12 @@ class CClassifierEngine {
   std::string m_scratch;
   bool m_bCorpusMissing = false;
   bool m_bStopped = false;
+  bool m_bStopWordsMissing = false;
+  int32_t m_nRecordsInFile = 0;
+  std::string m_strCorpusFolder;
+  std::optional<SOwnCorpus> m_ownCorpus;
+  std::string m_strPendingMessage;
+  std::string m_strOpenedPath;  // of the corpus file the last pass opened
   bool m_bThreaded = true;
   std::function<int64_t()> m_clock = WallClockSeconds;
 };

@@ -1,20 +1,15 @@
 #include "engine/text_output.h"
 
-#include <cstdio>
-
 #include "engine/sinks.h"
 #include "engine/text_format.h"
+#include "fileio/file_errors.h"
 
-CReportWriter::CReportWriter(const std::string& path) : m_file(std::fopen(path.c_str(), "wb")) {
-  m_text.reserve(kDrainSize * 2);
-}
+CReportWriter::CReportWriter(const std::string& path) : m_file(path) { m_text.reserve(kDrainSize * 2); }
 
-CReportWriter::~CReportWriter() {
-  if (m_file != nullptr) std::fclose(m_file);
-}
+CReportWriter::~CReportWriter() = default;
 
 void CReportWriter::Write() {
-  if (m_file == nullptr) return;
+  if (!m_file.IsOpen()) return;
   m_converted.clear();
   size_t from = 0;
   while (from < m_text.size()) {
@@ -25,19 +20,22 @@ void CReportWriter::Write() {
     m_converted.append("\r\n");
     from = lf + 1;
   }
-  if (!m_failed && std::fwrite(m_converted.data(), 1, m_converted.size(), m_file) != m_converted.size()) {
-    m_failed = true;
-  }
+  m_file.Write(m_converted);
   m_text.clear();
 }
 
 WriteStatus CReportWriter::Finish() {
-  if (m_file == nullptr) return WriteStatus::CannotCreate;
+  if (!m_file.IsOpen()) return WriteStatus::CannotCreate;
   Write();
-  const bool closed = std::fclose(m_file) == 0;
-  m_file = nullptr;
-  return !m_failed && closed ? WriteStatus::Written : WriteStatus::WriteFailed;
+  return m_file.Commit() ? WriteStatus::Written : WriteStatus::WriteFailed;
 }
+
+namespace {
+std::string WithReason(std::string message, int error) {
+  if (error != 0) message += "\n(" + ErrorReason(error) + ")";
+  return message;
+}
+}  // namespace
 
 WriteStatus WriteReport(const std::string& path, IMessageSink& messages, const ReportProducer& produce) {
   CReportWriter writer(path);
@@ -46,14 +44,18 @@ WriteStatus WriteReport(const std::string& path, IMessageSink& messages, const R
     produce(writer.Text(), [&writer] { writer.Drain(); });
     status = writer.Finish();
   }
-  if (status == WriteStatus::CannotCreate) messages.ShowMessage(CannotWriteMessage(path));
-  if (status == WriteStatus::WriteFailed) messages.ShowMessage(Format("Disk full while accessing %s.", {path}));
+  if (status == WriteStatus::CannotCreate) messages.ShowMessage(CannotWriteMessage(path, writer.Error()));
+  if (status == WriteStatus::WriteFailed) messages.ShowMessage(WriteFailedMessage(path, writer.Error()));
   return status;
 }
 
-std::string CannotWriteMessage(std::string_view fileName) {
+std::string CannotWriteMessage(std::string_view fileName, int error) {
   // "Nije moguće zapisati datoteku %s!" in code page 1250.
-  return Format("Nije mogu\xE6" "e zapisati datoteku %s!", {fileName});
+  return WithReason(Format("Nije mogu\xE6" "e zapisati datoteku %s!", {fileName}), error);
+}
+
+std::string WriteFailedMessage(std::string_view fileName, int error) {
+  return WithReason(Format("Disk full while accessing %s.", {fileName}), error);
 }
 
 WriteStatus WriteReportFile(const std::string& path, std::string_view content, IMessageSink& messages) {

@@ -6,18 +6,25 @@
 #include <string>
 #include <string_view>
 
+#include "fileio/atomic_output.h"
+
 class IMessageSink;
 
 // Writes report files as Windows text: every "\n" of the content reaches the
-// disk as CR LF, on every platform. An existing file is replaced.
+// disk as CR LF, on every platform. A report goes to a temporary file in
+// the same folder and replaces an existing file only once it is complete;
+// a failed write leaves the old file as it was.
 enum class WriteStatus { Written, CannotCreate, WriteFailed };
 
-// The user's message for a report file that could not be created.
-std::string CannotWriteMessage(std::string_view fileName);
+// The user's message for a report file that could not be created, with the
+// reason (an errno value; 0 for none) on a line of its own.
+std::string CannotWriteMessage(std::string_view fileName, int error = 0);
+// The user's message for a report file whose writing failed midway.
+std::string WriteFailedMessage(std::string_view fileName, int error = 0);
 
 // Writes a report and tells the user through `messages` when that fails:
 // "cannot write" when the file cannot be created, "disk full" when a write
-// fails midway (the part already written stays on disk).
+// fails midway (the old file stays as it was, no part of the new one stays).
 WriteStatus WriteReportFile(const std::string& path, std::string_view content, IMessageSink& messages);
 
 // A report written while it is produced: the producer appends text with "\n"
@@ -31,22 +38,24 @@ class CReportWriter {
   CReportWriter(const CReportWriter&) = delete;
   CReportWriter& operator=(const CReportWriter&) = delete;
 
-  bool IsOpen() const { return m_file != nullptr; }
+  bool IsOpen() const { return m_file.IsOpen(); }
+  int Error() const { return m_file.Error(); }
   std::string& Text() { return m_text; }
   // Writes the buffered text when enough has gathered.
   void Drain() {
     if (m_text.size() >= kDrainSize) Write();
   }
-  // Writes the rest and closes the file.
+  // Writes the rest and puts the file in place.
   WriteStatus Finish();
+  // Gives up: the old file stays as it was.
+  void Abandon() { m_file.Discard(); }
 
  private:
   static constexpr size_t kDrainSize = 1 << 16;
   void Write();
-  std::FILE* m_file;
+  CAtomicFile m_file;
   std::string m_text;
   std::string m_converted;
-  bool m_failed = false;
 };
 
 // Produces a report's text: appends to `text`, calling `drain` now and then

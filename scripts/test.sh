@@ -10,3 +10,5 @@ bash scripts/build.sh build
 bash scripts/build.sh build-asan -DSORTILO_SANITIZE=ON -DSORTILO_BUILD_BENCH=OFF
 (cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs")
+# A short run of every fuzz target (about a minute; see scripts/fuzz.sh).
+bash scripts/fuzz.sh 15

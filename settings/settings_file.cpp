@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "fileio/atomic_output.h"
+#include "fileio/safe_input.h"
 #include "settings/codepage.h"
 
 namespace {
@@ -95,11 +97,6 @@ constexpr bool CPostavke::*kSwitches[] = {
     &CPostavke::m_bKnnShowResults,        &CPostavke::m_bNbShowResults,
 };
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 }  // namespace
 
 std::string DiskFullMessage(std::string_view fullPath) {
@@ -163,26 +160,36 @@ bool DeserializeSettings(std::string_view bytes, CPostavke& record) {
 
 SettingsLoadResult LoadSettingsFile(const std::string& path, CPostavke& record) {
   SettingsLoadResult result;
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) return result;
+  CInputFile file = CInputFile::Open(path, kMaxListBytes);
+  if (!file.IsOpen()) {
+    result.refused = file.Error() != EInputError::NotFound;
+    result.error = file.SysError();
+    return result;
+  }
   result.opened = true;
-  // The record is at most 73 bytes before its string; read that much first,
-  // then only as many bytes as the string claims and the file holds.
-  std::string bytes(73, '\0');
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
-  if (bytes.size() == 73) {
+  const auto readSome = [&file](std::string& bytes, size_t want) {
+    char buffer[1 << 16];
+    while (want > 0) {
+      const int64_t got = file.Read(buffer, std::min(sizeof buffer, want));
+      if (got <= 0) break;
+      bytes.append(buffer, static_cast<size_t>(got));
+      want -= static_cast<size_t>(got);
+    }
+  };
+  // The record is 66 bytes before its string, whose length prefix takes at
+  // most 12 (the wide mark and a 32-bit length); read that much first, then
+  // only as many bytes as the string claims and the file holds.
+  constexpr size_t kFixed = 66;
+  constexpr size_t kProbe = kFixed + 12;
+  std::string bytes;
+  readSome(bytes, kProbe);
+  if (bytes.size() > kFixed) {
     ByteReader probe(bytes);
-    probe.Take(66);
+    probe.Take(kFixed);
     bool wide = false;
     if (const auto length = ReadLength(probe, &wide)) {
-      const uint64_t needed = (73 - probe.Remaining()) + (wide ? *length * 2 : *length);
-      char buffer[1 << 16];
-      while (bytes.size() < needed) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, needed - bytes.size()));
-        const size_t got = std::fread(buffer, 1, want, file.get());
-        if (got == 0) break;
-        bytes.append(buffer, got);
-      }
+      const uint64_t needed = (bytes.size() - probe.Remaining()) + (wide ? *length * 2 : *length);
+      if (needed > bytes.size()) readSome(bytes, static_cast<size_t>(std::min<uint64_t>(needed - bytes.size(), kMaxListBytes)));
     }
   }
   result.truncated = !DeserializeSettings(bytes, record);
@@ -191,14 +198,16 @@ SettingsLoadResult LoadSettingsFile(const std::string& path, CPostavke& record) 
 
 SettingsSaveResult SaveSettingsFile(const std::string& path, const CPostavke& record) {
   SettingsSaveResult result;
-  FilePtr file(std::fopen(path.c_str(), "wb"));
-  if (!file) return result;
+  CAtomicFile file(path);
+  if (!file.IsOpen()) {
+    result.error = file.Error();
+    return result;
+  }
   result.created = true;
   const auto bytes = SerializeSettings(record);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-  const bool flushed = std::fflush(file.get()) == 0;
-  const bool closed = std::fclose(file.release()) == 0;
-  if (!written || !flushed || !closed) {
+  file.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!file.Commit()) {
+    result.error = file.Error();
     std::error_code ec;
     const auto full = std::filesystem::absolute(path, ec);
     result.errorMessage = DiskFullMessage(ec ? path : full.string());

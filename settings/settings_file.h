@@ -20,6 +20,9 @@ std::string DiskFullMessage(std::string_view fullPath);
 struct SettingsLoadResult {
   bool opened = false;      // false: no file; nothing was read and nothing is to be shown
   bool truncated = false;   // the record ended before the file: show kPastEndMessage
+  bool refused = false;     // a path that is not a regular file (a folder, a FIFO...), or
+                            // one that cannot be read: read as no file, but worth a warning
+  int error = 0;            // errno of an unreadable file
 };
 
 // Serialises the record in file order.
@@ -34,8 +37,12 @@ bool DeserializeSettings(std::string_view bytes, CPostavke& record);
 SettingsLoadResult LoadSettingsFile(const std::string& path, CPostavke& record);
 
 struct SettingsSaveResult {
-  bool created = false;       // false: the file could not be created; nothing to show
+  bool created = false;       // false: the file could not be created
   std::string errorMessage;   // non-empty when writing failed after creation
+  int error = 0;              // errno of the failure, 0 when saved
 };
+
+// The file is written to a temporary file beside it and renamed over the old
+// one only when complete, so a failed save leaves the old settings intact.
 
 SettingsSaveResult SaveSettingsFile(const std::string& path, const CPostavke& record);

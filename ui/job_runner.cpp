@@ -51,7 +51,10 @@ class CJobRunner::CProgressBridge final : public IProgressSink {
     m_statusChanged = false;
   }
   void SetRange(int32_t, int32_t) override {}  // the job's plan sets the bar
-  void SetStep(int32_t) override {}
+  void SetStep(int32_t) override {
+    // The engine sets its step once it has counted the records of the file.
+    if (m_runner.m_recordCount) m_runner.SetUnits(0, m_runner.m_recordCount());
+  }
   void Step() override { m_runner.Advance(0); }
   void Close() override {}  // the runner closes the view when the job ends
   bool StopRequested() override { return m_runner.StopRequested(); }
@@ -118,6 +121,11 @@ void CJobRunner::Plan(std::vector<Phase> phases) {
   m_value = 0;
 }
 
+void CJobRunner::SetUnits(size_t phase, int64_t units) {
+  const std::lock_guard lock(m_planMutex);
+  if (phase < m_phases.size()) m_phases[phase].units = units;
+}
+
 bool CJobRunner::PhaseComplete(size_t phase) {
   const std::lock_guard lock(m_planMutex);
   return phase < m_phases.size() && m_done[phase] >= m_phases[phase].units;
@@ -129,6 +137,7 @@ void CJobRunner::Advance(size_t phase, int64_t units) {
     const std::lock_guard lock(m_planMutex);
     if (phase >= m_phases.size()) return;
     m_done[phase] = std::min(m_done[phase] + units, m_phases[phase].units);
+    if (m_phases[phase].units <= 0) return;  // not counted yet
     // The earlier phases are complete once a later one moves.
     double sum = 0;
     for (size_t i = 0; i < m_phases.size(); ++i) {

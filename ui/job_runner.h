@@ -25,7 +25,8 @@ class IPassView;
 //
 // The bar runs once from 0 to 1000 over a job, whatever the ranges the
 // engine sets: the job plans its phases (Plan) and each phase advances by
-// its own unit, records read, stages passed or pieces of a file written.
+// its own unit, records read (as many as the engine counted in the file),
+// stages passed or pieces of a file written.
 class CJobRunner : public QObject {
   Q_OBJECT
  public:
@@ -56,6 +57,10 @@ class CJobRunner : public QObject {
     int64_t units;
   };
   void Plan(std::vector<Phase> phases);
+  // Where the first phase learns its number of units, the records of the
+  // corpus file, once the engine has counted them (when it sets its step).
+  void SetRecordCount(std::function<int64_t()> count) { m_recordCount = std::move(count); }
+  void SetUnits(size_t phase, int64_t units);
   void Advance(size_t phase, int64_t units = 1);
   // Shows a status text of the job's own (code page 1250).
   void SetStatus(std::string_view status);
@@ -78,6 +83,7 @@ class CJobRunner : public QObject {
   std::atomic<int> m_value{0};
   bool m_busy = false;
 
+  std::function<int64_t()> m_recordCount;
   std::mutex m_planMutex;
   std::vector<Phase> m_phases;
   std::vector<int64_t> m_done;

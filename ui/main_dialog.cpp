@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "engine/sinks.h"
+#include "engine/text_output.h"
 #include "settings/settings_file.h"
 #include "ui/analysis_dialogs.h"
 #include "ui/app.h"
@@ -195,19 +196,17 @@ void CMainDialog::SetParserRule(int index) {
 void CMainDialog::OnSaveSettings() {
   CopyControlsToRecord();
   const SettingsSaveResult saved = SaveSettingsFile(kSettingsFileName, m_postavke);
+  if (!saved.created) {
+    m_services.messages->ShowMessage(CannotWriteMessage(kSettingsFileName, saved.error));
+    return;
+  }
   if (!saved.errorMessage.empty()) {
     m_services.messages->ShowMessage(saved.errorMessage);
     return;
   }
+  // "Postavke su spremljene u %s."
   const QString path =
       QDir::toNativeSeparators(QDir::current().absoluteFilePath(QString::fromLatin1(kSettingsFileName)));
-  if (!saved.created) {
-    // "Postavke nisu spremljene: datoteku %s nije moguće stvoriti!"
-    m_services.messages->ShowMessage(
-        FromQt(QStringLiteral("Postavke nisu spremljene: datoteku %1 nije mogu\u0107e stvoriti!").arg(path)));
-    return;
-  }
-  // "Postavke su spremljene u %s."
   IMessageSink* notices = m_services.notices != nullptr ? m_services.notices : m_services.messages;
   notices->ShowMessage(FromQt(QStringLiteral("Postavke su spremljene u %1.").arg(path)));
 }

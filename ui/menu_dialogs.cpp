@@ -24,7 +24,9 @@ CAlgorithmMenuDialog::CAlgorithmMenuDialog(const CPostavke& settings, const CUiS
     : m_runner(*services.progress, *services.messages),
       m_engine(m_runner.Progress(), m_runner.Messages()),
       m_pSettings(&settings),
-      m_services(services) {}
+      m_services(services) {
+  m_runner.SetRecordCount([this] { return static_cast<int64_t>(m_engine.RecordsInLastFile()); });
+}
 
 CAlgorithmMenuDialog::~CAlgorithmMenuDialog() = default;
 
@@ -63,12 +65,11 @@ void CAlgorithmMenuDialog::OnTrain() {
   BeginTraining();
   bool trained = false;
   RunJob([&] {
-    const auto records = CheckCorpusFile(*m_pSettings, true, m_runner.Messages());
-    if (!records) return;
+    // The engine counts the records before it reads them (RecordCount).
     if (switches.writeLearned)
-      m_runner.Plan({{kRecordsShare, *records}, {kStagesShare, TrainingStages()}, {kWriteShare, 1}});
+      m_runner.Plan({{kRecordsShare, 0}, {kStagesShare, TrainingStages()}, {kWriteShare, 1}});
     else
-      m_runner.Plan({{kRecordsShare + kWriteShare, *records}, {kStagesShare, TrainingStages()}});
+      m_runner.Plan({{kRecordsShare + kWriteShare, 0}, {kStagesShare, TrainingStages()}});
     Train();
     if (m_engine.CorpusWasMissing() || m_engine.PassWasStopped() || m_runner.StopRequested()) return;
     // The file is written before the dialog is shown.
@@ -89,12 +90,10 @@ void CAlgorithmMenuDialog::OnClassify() {
   const Switches switches = GetSwitches();
   std::unique_ptr<CClassificationResults> results;
   RunJob([&] {
-    const auto records = CheckCorpusFile(*m_pSettings, false, m_runner.Messages());
-    if (!records) return;
     if (switches.writeResults)
-      m_runner.Plan({{950, *records}, {0, 0}, {50, 1}});
+      m_runner.Plan({{950, 0}, {0, 0}, {50, 1}});
     else
-      m_runner.Plan({{1000, *records}});
+      m_runner.Plan({{1000, 0}});
     auto classified = Classify();
     if (m_engine.CorpusWasMissing() || m_engine.PassWasStopped() || m_runner.StopRequested()) return;
     if (switches.writeResults && classified) {

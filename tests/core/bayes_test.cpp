@@ -158,8 +158,8 @@ TEST_F(BayesRun, MissingCorpusFileLeavesModelAndReadsNothing) {
   EXPECT_EQ(results->m_nDocuments, 0);
   EXPECT_EQ(results->ResultsText(), CClassificationResults().ResultsText());
   ASSERT_EQ(messages.messages.size(), 2u);
-  EXPECT_EQ(messages.messages[0], "Datoteka MedlineTrainingK31.txt nije na\xF0" "ena!");
-  EXPECT_EQ(messages.messages[1], "Datoteka MedlineTestK31.txt nije na\xF0" "ena!");
+  EXPECT_EQ(messages.messages[0], testing_support::NotFoundMessage("MedlineTrainingK31.txt"));
+  EXPECT_EQ(messages.messages[1], testing_support::NotFoundMessage("MedlineTestK31.txt"));
   EXPECT_EQ(progress.calls.back(), "close");
 }
 
@@ -205,7 +205,7 @@ TEST_F(BayesRun, StopWordsComeFromTheNamedFile) {
   settings.m_strStopWordsFile = "gone.txt";
   engine.LoadStopWords();
   ASSERT_EQ(messages.messages.size(), 1u);
-  EXPECT_EQ(messages.messages[0], "Datoteka gone.txt nije na\xF0" "ena! Nisu u\xE8itane stop rije\xE8i!");
+  EXPECT_EQ(messages.messages[0], testing_support::NotFoundMessage("gone.txt") + " Nisu u\xE8itane stop rije\xE8i!");
 }
 
 }  // namespace
@@ -216,6 +216,7 @@ namespace {
 // must keep the order of first occurrence and the right counts either way.
 TEST(WordEntry, CountsInOrderOfFirstOccurrenceAcrossTheIndexSwitch) {
   CWordEntry entry("word");
+  std::map<int32_t, std::string> names;  // records view their category's name
   std::vector<int32_t> expectedOrder;
   std::map<int32_t, int32_t> expectedCounts;
   uint32_t state = 7;
@@ -224,7 +225,8 @@ TEST(WordEntry, CountsInOrderOfFirstOccurrenceAcrossTheIndexSwitch) {
     // Mostly small positions, now and then one beyond what the index covers.
     const auto category = static_cast<int32_t>(i % 50 == 49 ? 5000 + (state >> 16) % 3 : (state >> 16) % 30);
     if (expectedCounts[category]++ == 0) expectedOrder.push_back(category);
-    entry.CountIn(category, "c" + std::to_string(category));
+    names.emplace(category, "c" + std::to_string(category));
+    entry.CountIn(category, names[category]);
   }
   ASSERT_EQ(entry.m_lstOccurrences.size(), expectedOrder.size());
   for (size_t r = 0; r < expectedOrder.size(); ++r) {

@@ -11,6 +11,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::CScopedWorkDir;
 using testing_support::ReadFile;
+using testing_support::WriteFile;
 
 using testing_support::RunCli;
 const auto CopyDemo = testing_support::CopyDemoCorpus;
@@ -42,27 +43,35 @@ TEST(CliDemo, ExitStatusesAndMessages) {
   CScopedWorkDir dir;
   CopyDemo(dir.path());
   EXPECT_EQ(RunCli("--dataset 7"), 1);
-  EXPECT_NE(ReadFile("err.txt").find("usage:"), std::string::npos);
+  EXPECT_NE(ReadFile("err.txt").find("Upotreba:"), std::string::npos);
   EXPECT_EQ(RunCli("--frobnicate"), 1);
 
+  // A run that cannot read its test file writes nothing and keeps the old results.
+  WriteFile("Rezultati.txt", "old");
   fs::remove("MedlineTestK31.txt");
-  EXPECT_EQ(RunCli("--dataset 2 --write-results"), 2);
-  EXPECT_EQ(ReadFile("err.txt"), "Datoteka MedlineTestK31.txt nije na\xC4\x91" "ena!\n");
-
-  // The menu dialog's order holds: the (empty) results are written all the same.
-  EXPECT_NE(ReadFile("Rezultati.txt").find("Ukupan broj dokumenata u setu za testiranje: 0\r\n"), std::string::npos);
+  EXPECT_EQ(RunCli("--dataset 2 --write-results --write-learned"), 2);
+  EXPECT_EQ(ReadFile("err.txt"), testing_support::NotFoundMessageUtf8("MedlineTestK31.txt") + "\n");
+  EXPECT_EQ(ReadFile("Rezultati.txt"), "old");
+  EXPECT_FALSE(fs::exists("NauceniPodaciDijagnostikaNB.txt"));
+  EXPECT_EQ(ReadFile("out.txt"), "");
 
   // A folder where the results file should go: it cannot be created.
   fs::remove("Rezultati.txt");
   fs::create_directory("Rezultati.txt");
   EXPECT_EQ(RunCli("--dataset 1 --write-results"), 3);
-  EXPECT_EQ(ReadFile("err.txt"), "Nije mogu\xC4\x87" "e zapisati datoteku Rezultati.txt!\n");
+  EXPECT_EQ(ReadFile("err.txt"),
+            "Nije mogu\xC4\x87" "e zapisati datoteku Rezultati.txt!\n(to je mapa, a ne datoteka)\n");
   fs::remove("Rezultati.txt");
 
+  // Without its stop words the stop-word rule stops the run, unless allowed.
   fs::remove("english.stop.txt");
-  EXPECT_EQ(RunCli("--dataset 1"), 0);
-  EXPECT_EQ(ReadFile("err.txt"),
-            "Datoteka english.stop.txt nije na\xC4\x91" "ena! Nisu u\xC4\x8Ditane stop rije\xC4\x8Di!\n");
+  const std::string stopWordsGone =
+      testing_support::NotFoundMessageUtf8("english.stop.txt") + " Nisu u\xC4\x8Ditane stop rije\xC4\x8Di!\n";
+  EXPECT_EQ(RunCli("--dataset 1"), 4);
+  EXPECT_EQ(ReadFile("err.txt").substr(0, stopWordsGone.size()), stopWordsGone);
+  EXPECT_EQ(RunCli("--dataset 1 --allow-empty"), 0);
+  EXPECT_EQ(ReadFile("err.txt"), stopWordsGone);
+  EXPECT_EQ(RunCli("--dataset 1 --rule length"), 0);
 }
 
 TEST(CliDemo, SettingsFileIsReadAndSaved) {

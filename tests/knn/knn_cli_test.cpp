@@ -47,9 +47,11 @@ TEST(KnnCliDemo, MissingTestFileStopsTheClassification) {
     if (entry.path().filename() != "MedlineTest.txt") fs::copy_file(entry.path(), dir.path() / entry.path().filename());
   }
   EXPECT_EQ(RunCli("--algorithm knn --dataset 1 --write-learned --write-results"), 2);
-  EXPECT_EQ(ReadFile("err.txt"), "Datoteka MedlineTest.txt nije na\xC4\x91" "ena!\n");
-  EXPECT_TRUE(fs::exists("NauceniPodaciDijagnostikaKNN.txt"));
-  EXPECT_NE(ReadFile("out.txt").find("Dokumenata: 0\n"), std::string::npos);
+  EXPECT_EQ(ReadFile("err.txt"), testing_support::NotFoundMessageUtf8("MedlineTest.txt") + "\n");
+  // A run that could not read a corpus writes no file and no summary.
+  EXPECT_FALSE(fs::exists("NauceniPodaciDijagnostikaKNN.txt"));
+  EXPECT_FALSE(fs::exists("Rezultati.txt"));
+  EXPECT_EQ(ReadFile("out.txt"), "");
 }
 
 }  // namespace

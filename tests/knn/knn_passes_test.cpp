@@ -150,7 +150,7 @@ TEST_P(KnnRun, ASecondTrainingAddsToTheModel) {
 TEST_P(KnnRun, MissingFilesLeaveTheModelAndGiveAnEmptyResultSet) {
   engine.TrainKnn();
   EXPECT_TRUE(engine.CorpusWasMissing());
-  EXPECT_EQ(messages.messages, std::vector<std::string>{"Datoteka MedlineTraining.txt nije na\xF0" "ena!"});
+  EXPECT_EQ(messages.messages, std::vector<std::string>{testing_support::NotFoundMessage("MedlineTraining.txt")});
   EXPECT_TRUE(model.m_lstVectors.empty());
   EXPECT_EQ(model.m_TermIndex.m_nWords, 0);
   EXPECT_EQ(model.m_strDataset, "");
@@ -161,7 +161,7 @@ TEST_P(KnnRun, MissingFilesLeaveTheModelAndGiveAnEmptyResultSet) {
   EXPECT_FALSE(engine.CorpusWasMissing());
   const auto results = engine.ClassifyKnn();
   EXPECT_TRUE(engine.CorpusWasMissing());
-  EXPECT_EQ(messages.messages.back(), "Datoteka MedlineTest.txt nije na\xF0" "ena!");
+  EXPECT_EQ(messages.messages.back(), testing_support::NotFoundMessage("MedlineTest.txt"));
   EXPECT_EQ(results->m_nDocuments, 0);
   EXPECT_TRUE(results->m_lstDocuments.empty());
   EXPECT_EQ(results->m_strDataset, "");
@@ -316,7 +316,7 @@ TEST(KnnDiagnostics, UnwritableFileIsReported) {
   CKnnModel model;
   EXPECT_EQ(model.WriteDiagnostics(messages), WriteStatus::CannotCreate);
   EXPECT_EQ(messages.messages,
-            std::vector<std::string>{"Nije mogu\xE6" "e zapisati datoteku NauceniPodaciDijagnostikaKNN.txt!"});
+            std::vector<std::string>{"Nije mogu\xE6" "e zapisati datoteku NauceniPodaciDijagnostikaKNN.txt!\n(to je mapa, a ne datoteka)"});
 }
 
 }  // namespace

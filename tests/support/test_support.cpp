@@ -69,3 +69,11 @@ int RunCli(const std::string& arguments) {
 }
 
 }  // namespace testing_support
+
+std::string testing_support::NotFoundMessage(std::string_view name) {
+  return "Datoteka " + (std::filesystem::current_path() / name).string() + " nije na\xF0" "ena!";
+}
+
+std::string testing_support::NotFoundMessageUtf8(std::string_view name) {
+  return "Datoteka " + (std::filesystem::current_path() / name).string() + " nije na\xC4\x91" "ena!";
+}

@@ -53,6 +53,10 @@ class CScopedWorkDir {
 };
 
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+// "Datoteka <full path of name in the working directory> nije nađena!",
+// in code page 1250 (as the engine shows it) or UTF-8 (as the runner prints it).
+std::string NotFoundMessage(std::string_view name);
+std::string NotFoundMessageUtf8(std::string_view name);
 std::string ReadFile(const std::filesystem::path& path);
 
 // The real corpora folder, or an empty path when it is missing (the caller

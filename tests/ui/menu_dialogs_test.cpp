@@ -213,7 +213,8 @@ class MenuDialogsTest : public QObject {
     auto menu = OpenMenu(knn, settings, services.Lend());
     QVERIFY(!menu->isVisible());
     QCOMPARE(services.messages.m_messages,
-             std::vector<std::string>{"Datoteka english.stop.txt nije na\xF0" "ena! Nisu u\xE8itane stop rije\xE8i!"});
+             std::vector<std::string>{"Datoteka " + QDir::current().absoluteFilePath("english.stop.txt").toStdString() +
+                                      " nije na\xF0" "ena! Nisu u\xE8itane stop rije\xE8i!"});
     QCOMPARE(EnabledButtons(*menu), QStringLiteral("10001"));
   }
 

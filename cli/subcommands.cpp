@@ -1,0 +1,19 @@
+#include "cli/subcommands.h"
+
+#include "cli/cli_classify.h"
+#include "cli/cli_import.h"
+
+const std::vector<SSubcommand>& Subcommands() {
+  static const std::vector<SSubcommand> all = {
+      {"import", "pretvara ozna\xC4\x8D" "eni tekst (mape, CSV, Reuters-21578, SMART) u korpus", RunImportCommand},
+      {"classify", "klasificira nove dokumente nakon u\xC4\x8D" "enja", RunClassifyCommand},
+  };
+  return all;
+}
+
+const SSubcommand* FindSubcommand(std::string_view name) {
+  for (const auto& subcommand : Subcommands()) {
+    if (name == subcommand.name) return &subcommand;
+  }
+  return nullptr;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// An output file that replaces its target only when it is complete: the
+// text goes to a temporary file in the target's folder, which is renamed
+// over the target by Commit(). A failed write, a failed commit or an object
+// that goes without Commit() removes the temporary file and leaves the old
+// target as it was. A process killed by a signal can remove the temporary
+// files still being written with RemovePendingOutputs().
+class CAtomicFile {
+ public:
+  explicit CAtomicFile(const std::string& path);
+  ~CAtomicFile();
+  CAtomicFile(const CAtomicFile&) = delete;
+  CAtomicFile& operator=(const CAtomicFile&) = delete;
+
+  // False when the temporary file could not be created, or the target is
+  // not a regular file that may be written; Error() says why.
+  bool IsOpen() const { return m_file != nullptr; }
+  // Appends bytes; false (and nothing more is written) once a write failed.
+  bool Write(std::string_view bytes);
+  // Completes the file and renames it over the target.
+  bool Commit();
+  // Removes the temporary file; the target stays as it was.
+  void Discard();
+
+  int Error() const { return m_error; }  // errno of the first failure
+  const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_path;     // the target
+  std::string m_tmpPath;  // the temporary file beside it
+  std::FILE* m_file = nullptr;
+  int m_slot = -1;  // in the pending-output registry
+  int m_error = 0;
+};
+
+// Removes every temporary file still being written. Safe to call from a
+// signal handler.
+void RemovePendingOutputs();
+
+// Writes `bytes` to `path` through a CAtomicFile; returns 0 or the errno of
+// the failure.
+int WriteFileAtomically(const std::string& path, std::string_view bytes);
