@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
+#include <utility>
 
 #include "ui/analysis_dialogs.h"
 #include "ui/app.h"
@@ -86,8 +87,10 @@ class CPicturedProgress final : public IPassView {
 
  private:
   void Take() {
-    if (m_view.Window() != nullptr && !m_name.isEmpty()) m_tour.Save(*m_view.Window(), m_name);
-    m_name.clear();
+    if (m_view.Window() == nullptr || m_name.isEmpty()) return;
+    // Saving turns the event loop, which may bring the next value here.
+    const QString name = std::exchange(m_name, QString());
+    m_tour.Save(*m_view.Window(), name);
   }
   CTour& m_tour;
   CProgressView m_view;
