@@ -55,6 +55,7 @@ class CResultsDialog : public QDialog {
 void ShowLearnedDataDialog(const CBayesModel& model);
 void ShowLearnedDataDialog(const CKnnModel& model);
 void ShowResultsDialog(const CClassificationResults& results);
+void ShowEvaluationDialog(const CEvaluation& evaluation);  // evaluation_dialog.h
 
 // The viewer of the application: the modal dialogs above.
 class CModalAnalysisViewer final : public IAnalysisViewer {
@@ -62,6 +63,7 @@ class CModalAnalysisViewer final : public IAnalysisViewer {
   void ShowLearned(const CBayesModel& model) override { ShowLearnedDataDialog(model); }
   void ShowLearned(const CKnnModel& model) override { ShowLearnedDataDialog(model); }
   void ShowResults(const CClassificationResults& results) override { ShowResultsDialog(results); }
+  void ShowEvaluation(const CEvaluation& evaluation) override { ShowEvaluationDialog(evaluation); }
 };
 
 // Window flags of the templates: with or without the window menu and close box.

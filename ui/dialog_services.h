@@ -5,6 +5,7 @@ class IPassView;
 class CBayesModel;
 class CKnnModel;
 class CClassificationResults;
+class CEvaluation;
 
 // Shows the analysis dialogs. The application runs them modally; tests and
 // the screenshot tour put something else in their place.
@@ -14,6 +15,7 @@ class IAnalysisViewer {
   virtual void ShowLearned(const CBayesModel& model) = 0;
   virtual void ShowLearned(const CKnnModel& model) = 0;
   virtual void ShowResults(const CClassificationResults& results) = 0;
+  virtual void ShowEvaluation(const CEvaluation& evaluation) = 0;
 };
 
 // What the dialogs need from outside, lent by the application object (or a

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QPushButton>
 
+#include "evaluation/faithful_predictions.h"
 #include "settings/postavke.h"
 #include "ui/analysis_dialogs.h"
 #include "ui/dialog_units.h"
@@ -43,10 +44,12 @@ void CAlgorithmMenuDialog::Initialise() {
   Button("IDC_1073")->setEnabled(false);
   Button("IDC_1074")->setEnabled(false);
   Button("IDC_1075")->setEnabled(false);
+  Button("evaluationButton")->setEnabled(false);
   connect(Button("IDC_1072"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnTrain);
   connect(Button("IDC_1073"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnShowLearned);
   connect(Button("IDC_1074"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnClassify);
   connect(Button("IDC_1075"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnShowResults);
+  connect(Button("evaluationButton"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnEvaluate);
   connect(Button("IDOK"), &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -106,12 +109,24 @@ void CAlgorithmMenuDialog::OnClassify() {
   });
   if (!results) return;  // the earlier result set stays
   m_pResults = std::move(results);
+  m_resultCategories = ModelCategories();
   if (switches.showResults) m_services.viewer->ShowResults(*m_pResults);
   Button("IDC_1075")->setEnabled(true);
+  Button("evaluationButton")->setEnabled(true);
 }
 
 void CAlgorithmMenuDialog::OnShowResults() {
   if (m_pResults) m_services.viewer->ShowResults(*m_pResults);
+}
+
+std::optional<CEvaluation> CAlgorithmMenuDialog::Evaluate() const {
+  if (!m_pResults) return std::nullopt;
+  return CEvaluation::Evaluate(PredictionsFromResults(*m_pResults), m_resultCategories);
+}
+
+void CAlgorithmMenuDialog::OnEvaluate() {
+  // A few passes over the result set: quick enough for the interface thread.
+  if (const auto evaluation = Evaluate()) m_services.viewer->ShowEvaluation(*evaluation);
 }
 
 void CAlgorithmMenuDialog::done(int result) {
@@ -217,3 +232,18 @@ void CKnnMenuDialog::EndTraining(bool keep) {
   m_training.reset();
   m_engine.m_pKnnModel = m_model.get();
 }
+
+namespace {
+
+std::vector<std::string> NamesOf(const CCategoryList& categories) {
+  std::vector<std::string> names;
+  names.reserve(categories.m_lstCategories.size());
+  for (const auto& record : categories.m_lstCategories) names.push_back(record.m_strName);
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> CBayesMenuDialog::ModelCategories() const { return NamesOf(m_model->m_Categories); }
+
+std::vector<std::string> CKnnMenuDialog::ModelCategories() const { return NamesOf(m_model->m_Categories); }

@@ -2,10 +2,14 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "bayes/bayes_model.h"
 #include "engine/classifier_engine.h"
 #include "evaluation/classification_results.h"
+#include "evaluation/evaluation.h"
 #include "knn/knn_model.h"
 #include "ui/dialog_services.h"
 #include "ui/job_runner.h"
@@ -21,7 +25,9 @@ class QPushButton;
 // classification of the test file and its results, one after the other.
 // The dialog owns the engine, the job runner and the current result set;
 // the derived class owns the model. Buttons: 1072 train, 1073 learned data,
-// 1074 classify, 1075 results, "Izlaz" (IDOK).
+// 1074 classify, 1075 results, "Izlaz" (IDOK); beside 1075 "Evaluacija"
+// (evaluationButton), enabled with 1075, opens the evaluation of the result
+// set against the categories of the model that classified it.
 //
 // Every pass runs as a job on a worker thread (CJobRunner) with the learned
 // file or "Rezultati.txt" written in the same job; the dialog is disabled
@@ -38,6 +44,8 @@ class CAlgorithmMenuDialog : public QDialog {
   ~CAlgorithmMenuDialog() override;
 
   const CClassificationResults* Results() const { return m_pResults.get(); }
+  // The evaluation of the current result set (nothing without one).
+  std::optional<CEvaluation> Evaluate() const;
   // True while a pass runs.
   bool Busy() const { return m_runner.Busy(); }
   CJobRunner& Runner() { return m_runner; }
@@ -68,18 +76,22 @@ class CAlgorithmMenuDialog : public QDialog {
   virtual std::unique_ptr<CClassificationResults> Classify() = 0;
   // Names of the stages after the record loop of a training pass.
   virtual int TrainingStages() const = 0;
+  // The categories of the current model, in its order.
+  virtual std::vector<std::string> ModelCategories() const = 0;
 
   CJobRunner m_runner;
   CClassifierEngine m_engine;
   const CPostavke* m_pSettings;
   CUiServices m_services;
   std::unique_ptr<CClassificationResults> m_pResults;
+  std::vector<std::string> m_resultCategories;  // the model's categories when m_pResults was classified
 
  private:
   void OnTrain();
   void OnShowLearned();
   void OnClassify();
   void OnShowResults();
+  void OnEvaluate();
   bool RunJob(const std::function<void()>& job);
   QPushButton* Button(const char* name) const;
 };
@@ -101,6 +113,7 @@ class CBayesMenuDialog : public CAlgorithmMenuDialog {
   void ShowLearned() override { m_services.viewer->ShowLearned(*m_model); }
   std::unique_ptr<CClassificationResults> Classify() override { return m_engine.ClassifyBayes(); }
   int TrainingStages() const override { return 4; }
+  std::vector<std::string> ModelCategories() const override;
 
  private:
   std::unique_ptr<CBayesModel> m_model;
@@ -125,6 +138,7 @@ class CKnnMenuDialog : public CAlgorithmMenuDialog {
   void ShowLearned() override { m_services.viewer->ShowLearned(*m_model); }
   std::unique_ptr<CClassificationResults> Classify() override { return m_engine.ClassifyKnn(); }
   int TrainingStages() const override { return 1; }
+  std::vector<std::string> ModelCategories() const override;
 
  private:
   std::unique_ptr<CKnnModel> m_model;

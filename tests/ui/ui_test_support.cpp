@@ -91,5 +91,9 @@ void CRecordingViewer::Record(const QString& kind, const void* shown) {
 void CRecordingViewer::ShowLearned(const CBayesModel& model) { Record("bayes-learned", &model); }
 void CRecordingViewer::ShowLearned(const CKnnModel& model) { Record("knn-learned", &model); }
 void CRecordingViewer::ShowResults(const CClassificationResults& results) { Record("results", &results); }
+void CRecordingViewer::ShowEvaluation(const CEvaluation& evaluation) {
+  m_evaluation = evaluation;
+  Record("evaluation", &*m_evaluation);
+}
 
 QString Cp(std::string_view cp1250) { return ToQt(cp1250); }

@@ -4,12 +4,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <QTemporaryDir>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/sinks.h"
+#include "evaluation/evaluation.h"
 #include "ui/dialog_services.h"
 #include "ui/pass_view.h"
 
@@ -79,7 +81,7 @@ class CRecordingMessages final : public IMessageSink {
 class CRecordingViewer final : public IAnalysisViewer {
  public:
   struct Event {
-    QString kind;  // "bayes-learned", "knn-learned" or "results"
+    QString kind;  // "bayes-learned", "knn-learned", "results" or "evaluation"
     const void* shown;
     bool learnedFileExisted;
     bool resultsFileExisted;
@@ -87,7 +89,9 @@ class CRecordingViewer final : public IAnalysisViewer {
   void ShowLearned(const CBayesModel& model) override;
   void ShowLearned(const CKnnModel& model) override;
   void ShowResults(const CClassificationResults& results) override;
+  void ShowEvaluation(const CEvaluation& evaluation) override;
   std::vector<Event> m_events;
+  std::optional<CEvaluation> m_evaluation;  // the last evaluation shown
 
  private:
   void Record(const QString& kind, const void* shown);

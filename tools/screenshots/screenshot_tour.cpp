@@ -14,12 +14,14 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
 #include <utility>
 
 #include "ui/analysis_dialogs.h"
 #include "ui/app.h"
+#include "ui/evaluation_dialog.h"
 #include "ui/main_dialog.h"
 #include "ui/menu_dialogs.h"
 #include "ui/ms_chart.h"
@@ -120,6 +122,12 @@ class CPicturedViewer final : public IAnalysisViewer {
     CResultsDialog dialog(results);
     m_tour.Picture(dialog, m_prefix + QStringLiteral("_results"));
   }
+  void ShowEvaluation(const CEvaluation& evaluation) override {
+    CEvaluationDialog dialog(evaluation);
+    m_tour.Picture(dialog, m_prefix + QStringLiteral("_evaluation"));
+    if (auto* tabs = dialog.findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
+    m_tour.Picture(dialog, m_prefix + QStringLiteral("_confusion"));
+  }
 
  private:
   CTour& m_tour;
@@ -162,6 +170,7 @@ int RunTour(const QString& folder, const QString& prefix, int dataset) {
     progress.SetName(name + QStringLiteral("_progress_classification"));
     Click(*menu, "IDC_1074");
     tour.Save(*menu, name + QStringLiteral("_menu_classified"));
+    Click(*menu, "evaluationButton");
     menu->accept();
   });
 

@@ -1,0 +1,150 @@
+// The evaluation window reached from the algorithm menus: the figures of a
+// tiny classification, the averages that stay last whatever the sort, the
+// confusion matrix and the CSV exports.
+
+#include <QFile>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+#include <memory>
+
+#include "evaluation/report_files.h"
+#include "settings/postavke.h"
+#include "ui/evaluation_dialog.h"
+#include "ui/menu_dialogs.h"
+#include "ui_test_support.h"
+
+namespace {
+
+std::unique_ptr<CAlgorithmMenuDialog> OpenMenu(bool knn, const CPostavke& settings, const CUiServices& services) {
+  if (knn) return std::make_unique<CKnnMenuDialog>(settings, services);
+  return std::make_unique<CBayesMenuDialog>(settings, services);
+}
+
+QPushButton& Button(QWidget& dialog, const char* name) {
+  auto* button = dialog.findChild<QPushButton*>(QLatin1String(name));
+  Q_ASSERT(button != nullptr);
+  return *button;
+}
+
+// The table as shown, one "name support TP FP FN P R F1" line per row.
+QStringList Rows(const QTableView& table) {
+  QStringList rows;
+  const QAbstractItemModel& model = *table.model();
+  for (int row = 0; row < model.rowCount(); ++row) {
+    QStringList cells;
+    for (int column = 0; column < model.columnCount(); ++column) cells << model.index(row, column).data().toString();
+    rows << cells.join(QLatin1Char(' '));
+  }
+  return rows;
+}
+
+// Classifies the tiny corpus through the menu and returns what "Evaluacija" showed.
+std::optional<CEvaluation> EvaluateTinyCorpus(bool knn, CQuietServices& services) {
+  CPostavke settings;
+  auto menu = OpenMenu(knn, settings, services.Lend());
+  if (Button(*menu, "evaluationButton").isEnabled()) return std::nullopt;
+  Button(*menu, "IDC_1072").click();
+  if (Button(*menu, "evaluationButton").isEnabled()) return std::nullopt;
+  Button(*menu, "IDC_1074").click();
+  if (!Button(*menu, "evaluationButton").isEnabled()) return std::nullopt;
+  Button(*menu, "evaluationButton").click();
+  return services.viewer.m_evaluation;
+}
+
+}  // namespace
+
+class EvaluationDialogTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void figuresOfTheTinyCorpus_data() {
+    QTest::addColumn<bool>("knn");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("largest");
+    // Test documents: 11 K1 (heart words), 12 K2 (kidney words), 13 K2 (no known word).
+    // naive Bayes decides 13 by the prior: K1 (three of the four training
+    // documents). K1: TP 11, FP 13; K2: TP 12, FN 13. Macro precision
+    // (0.5 + 1) / 2, recall (1 + 0.5) / 2.
+    QTest::newRow("naive Bayes") << false
+                                 << QStringList{"K1 1 1 1 0 0.5000 1.0000 0.6667", "K2 2 1 0 1 1.0000 0.5000 0.6667",
+                                                "Mikro prosjek 3 2 1 1 0.6667 0.6667 0.6667",
+                                                "Makro prosjek 3 2 1 1 0.7500 0.7500 0.6667"}
+                                 << QStringList{"K2 → K1: 1"};
+    // k-NN decides K1 for all three: K1 TP 1, FP 2; K2 FN 2. Macro F1 (0.5 + 0) / 2.
+    QTest::newRow("k-NN") << true
+                          << QStringList{"K1 1 1 2 0 0.3333 1.0000 0.5000", "K2 2 0 0 2 0.0000 0.0000 0.0000",
+                                         "Mikro prosjek 3 1 2 2 0.3333 0.3333 0.3333",
+                                         "Makro prosjek 3 1 2 2 0.1667 0.5000 0.2500"}
+                          << QStringList{"K2 → K1: 2"};
+  }
+  void figuresOfTheTinyCorpus() {
+    QFETCH(bool, knn);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, largest);
+    CTempWorkDir dir;
+    WriteTinyCorpus();
+    CQuietServices services;
+    const auto evaluation = EvaluateTinyCorpus(knn, services);
+    QVERIFY(evaluation.has_value());
+    CEvaluationDialog dialog(*evaluation);
+    QCOMPARE(Rows(dialog.Table()), rows);
+    QStringList listed;
+    for (int i = 0; i < dialog.LargestConfusions().count(); ++i) listed << dialog.LargestConfusions().item(i)->text();
+    QCOMPARE(listed, largest);
+    // The heat map's cell of that confusion: true K2 (row 1), decided K1 (column 0).
+    QCOMPARE(dialog.Matrix().model()->index(1, 0).data(Qt::ToolTipRole).toString(), largest.first());
+  }
+
+  void averagesStayLastWhateverTheSort() {
+    CTempWorkDir dir;
+    WriteLargeCorpus(60);
+    WriteBytes("english.stop.txt", "the\n");
+    CQuietServices services;
+    const auto evaluation = EvaluateTinyCorpus(false, services);
+    QVERIFY(evaluation.has_value());
+    CEvaluationDialog dialog(*evaluation);
+    QTableView& table = dialog.Table();
+    const QAbstractItemModel& model = *table.model();
+    const int rows = model.rowCount();
+    QVERIFY(rows >= 4);
+    for (int column = 0; column < CEvaluationTableModel::kColumns; ++column) {
+      for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        table.sortByColumn(column, order);
+        QCOMPARE(model.index(rows - 2, 0).data().toString(), QStringLiteral("Mikro prosjek"));
+        QCOMPARE(model.index(rows - 1, 0).data().toString(), QStringLiteral("Makro prosjek"));
+        for (int row = 1; row < rows - 2; ++row) {
+          const QVariant a = model.index(row - 1, column).data(Qt::UserRole);
+          const QVariant b = model.index(row, column).data(Qt::UserRole);
+          const bool inOrder = column == 0 ? (order == Qt::AscendingOrder ? a.toString() <= b.toString()
+                                                                           : a.toString() >= b.toString())
+                                           : (order == Qt::AscendingOrder ? a.toDouble() <= b.toDouble()
+                                                                           : a.toDouble() >= b.toDouble());
+          QVERIFY2(inOrder, qPrintable(QStringLiteral("column %1, row %2").arg(column).arg(row)));
+        }
+      }
+    }
+  }
+
+  void exportsWriteTheLibraryCsv() {
+    CTempWorkDir dir;
+    WriteTinyCorpus();
+    CQuietServices services;
+    const auto evaluation = EvaluateTinyCorpus(true, services);
+    QVERIFY(evaluation.has_value());
+    CEvaluationDialog dialog(*evaluation);
+    QVERIFY(dialog.ExportTable(QStringLiteral("tablica.csv")));
+    QVERIFY(dialog.ExportMatrix(QStringLiteral("matrica.csv")));
+    const auto read = [](const QString& path) {
+      QFile file(path);
+      return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("(unreadable)");
+    };
+    QCOMPARE(read(QStringLiteral("tablica.csv")), EvaluationCsv(*evaluation));
+    QCOMPARE(read(QStringLiteral("matrica.csv")), ConfusionMatrixCsv(evaluation->Confusion()));
+    QCOMPARE(QDir::current().entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")), QStringList{});
+  }
+};
+
+QTEST_MAIN(EvaluationDialogTest)
+#include "evaluation_dialog_test.moc"

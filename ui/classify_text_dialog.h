@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/document_scores.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QTableWidget;
+
+// "Klasificiraj tekst": a pasted text, or a file opened with "Otvori...",
+// judged by the trained model as the classification pass would judge a
+// test record: the decided category string and the best categories with
+// their scores (naive Bayes: the product; k-NN: the votes).
+class CClassifyTextDialog final : public QDialog {
+  Q_OBJECT
+ public:
+  // `score` takes code page 1250 text.
+  using Scorer = std::function<SDocumentScores(std::string_view)>;
+  CClassifyTextDialog(Scorer score, bool votes, QWidget* parent = nullptr);
+
+  QPlainTextEdit& Text() const { return *m_text; }
+  // Classifies the text in the box and shows the outcome.
+  void Classify();
+  // Puts a file's bytes (code page 1250) into the box; false after a
+  // message naming the path and the reason.
+  bool OpenFile(const QString& path);
+  QString Decision() const;
+  // The ranked rows as shown, "category score".
+  QStringList Ranked() const;
+
+  static constexpr int kShown = 10;
+  static constexpr qint64 kMaxFileBytes = 4 << 20;
+
+ private:
+  void OnOpen();
+
+  Scorer m_score;
+  bool m_votes;
+  QPlainTextEdit* m_text = nullptr;
+  QLabel* m_decision = nullptr;
+  QTableWidget* m_ranked = nullptr;
+};

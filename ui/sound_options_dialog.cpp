@@ -1,0 +1,112 @@
+#include "ui/sound_options_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptions& options, QWidget* parent)
+    : QDialog(parent), m_knn(knn), m_base(options) {
+  setWindowTitle(QStringLiteral("Inačica klasifikatora"));
+  setObjectName(QStringLiteral("SoundOptionsDialog"));
+  auto* layout = new QVBoxLayout(this);
+
+  auto* variant = new QGroupBox(QStringLiteral("Inačica"), this);
+  auto* variantLayout = new QVBoxLayout(variant);
+  m_faithful = new QRadioButton(QStringLiteral("vjerna (izvorni klasifikator, datoteke i prozori rezultata)"), variant);
+  m_faithful->setObjectName(QStringLiteral("faithful"));
+  m_sound = new QRadioButton(QStringLiteral("zvučna (ispravljeni klasifikator, rezultat u prozoru Evaluacija)"), variant);
+  m_sound->setObjectName(QStringLiteral("sound"));
+  (sound ? m_sound : m_faithful)->setChecked(true);
+  variantLayout->addWidget(m_faithful);
+  variantLayout->addWidget(m_sound);
+  layout->addWidget(variant);
+
+  auto* group = new QGroupBox(QStringLiteral("Postavke zvučne inačice"), this);
+  auto* form = new QFormLayout(group);
+  if (knn) {
+    m_k = new QSpinBox(group);
+    m_k->setObjectName(QStringLiteral("k"));
+    m_k->setRange(1, 1000);
+    m_k->setValue(options.k);
+    form->addRow(QStringLiteral("k (broj susjeda):"), m_k);
+    m_sublinear = new QCheckBox(QStringLiteral("sublinearni tf (1 + ln tf)"), group);
+    m_sublinear->setChecked(options.sublinearTf);
+    form->addRow(QString(), m_sublinear);
+  } else {
+    m_model = new QComboBox(group);
+    m_model->setObjectName(QStringLiteral("model"));
+    for (const auto model : {SSoundOptions::BayesModel::OneVsRest, SSoundOptions::BayesModel::Complement,
+                             SSoundOptions::BayesModel::Multinomial})
+      m_model->addItem(QString::fromLatin1(BayesModelName(model)), static_cast<int>(model));
+    m_model->setCurrentIndex(m_model->findData(static_cast<int>(options.bayesModel)));
+    form->addRow(QStringLiteral("Model:"), m_model);
+    m_alpha = new QDoubleSpinBox(group);
+    m_alpha->setObjectName(QStringLiteral("alpha"));
+    m_alpha->setDecimals(4);
+    m_alpha->setRange(0.0001, 1000.0);
+    m_alpha->setSingleStep(0.05);
+    m_alpha->setValue(options.alpha);
+    form->addRow(QStringLiteral("Alfa (zaglađivanje):"), m_alpha);
+    m_tfIdf = new QCheckBox(QStringLiteral("tf-idf"), group);
+    m_tfIdf->setChecked(options.bayesTfIdf);
+    form->addRow(QString(), m_tfIdf);
+  }
+  m_minOccurrences = new QSpinBox(group);
+  m_minOccurrences->setRange(1, 1000);
+  m_minOccurrences->setValue(knn ? options.knnMinOccurrences : options.bayesMinOccurrences);
+  form->addRow(QStringLiteral("Najmanje pojavljivanja riječi:"), m_minOccurrences);
+  m_decision = new QComboBox(group);
+  m_decision->setObjectName(QStringLiteral("decision"));
+  m_decision->addItem(QStringLiteral("više kategorija (pragovi unakrsnom provjerom)"), static_cast<int>(SSoundOptions::Decision::Multi));
+  m_decision->addItem(QStringLiteral("jedna, najbolja kategorija"), static_cast<int>(SSoundOptions::Decision::Single));
+  m_decision->setCurrentIndex(options.decision == SSoundOptions::Decision::Multi ? 0 : 1);
+  form->addRow(QStringLiteral("Odluka:"), m_decision);
+  m_folds = new QSpinBox(group);
+  m_folds->setObjectName(QStringLiteral("folds"));
+  m_folds->setRange(2, 20);
+  m_folds->setValue(options.folds);
+  form->addRow(QStringLiteral("Preklopa unakrsne provjere:"), m_folds);
+  m_stopWords = new QCheckBox(QStringLiteral("stop riječi (inače pravilo duljine)"), group);
+  m_stopWords->setChecked(options.useStopWords);
+  form->addRow(QString(), m_stopWords);
+  m_minWordLength = new QSpinBox(group);
+  m_minWordLength->setRange(0, 20);
+  m_minWordLength->setValue(options.minWordLength);
+  form->addRow(QStringLiteral("Riječi dulje od:"), m_minWordLength);
+  layout->addWidget(group);
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Spremi"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Odustani"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+}
+
+bool CSoundOptionsDialog::Sound() const { return m_sound->isChecked(); }
+
+SSoundOptions CSoundOptionsDialog::Options() const {
+  SSoundOptions options = m_base;
+  if (m_knn) {
+    options.k = m_k->value();
+    options.sublinearTf = m_sublinear->isChecked();
+    options.knnMinOccurrences = m_minOccurrences->value();
+  } else {
+    options.bayesModel = static_cast<SSoundOptions::BayesModel>(m_model->currentData().toInt());
+    options.alpha = m_alpha->value();
+    options.bayesTfIdf = m_tfIdf->isChecked();
+    options.bayesMinOccurrences = m_minOccurrences->value();
+  }
+  options.decision = static_cast<SSoundOptions::Decision>(m_decision->currentData().toInt());
+  options.folds = m_folds->value();
+  options.useStopWords = m_stopWords->isChecked();
+  options.minWordLength = m_minWordLength->value();
+  return options;
+}
