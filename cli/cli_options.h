@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/gnu_options.h"
+#include "cli/sound_flags.h"
 
 // The options of a classification run, shared by the plain run and the
 // subcommands that train and classify.
@@ -28,6 +29,9 @@ struct CliOptions {
   bool allowEmpty = false;  // --allow-empty: run without stop words or on a corpus with no records
   bool help = false;
   bool version = false;
+  std::string reportPath;       // --report FILE (.csv or .json)
+  std::string predictionsPath;  // --predictions FILE
+  SoundCliFlags sound;  // --variant and the sound variants' options
 };
 
 // What an option meant to the run options.

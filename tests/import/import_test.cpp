@@ -43,17 +43,17 @@ class CCollect final : public IRecordActions {
   }
   void OnTextLine(std::string_view line) override { m_current->lines.emplace_back(line); }
   void OnTextPiece(std::string_view piece, bool last) override {
-    m_piece.append(piece);
+    m_pieces.append(piece);
     if (!last) return;
-    m_current->lines.push_back(std::move(m_piece));
-    m_piece.clear();
+    m_current->lines.push_back(std::move(m_pieces));
+    m_pieces.clear();
   }
   void OnEndOfText() override {}
 
  private:
   Records& m_records;
   Record* m_current = nullptr;
-  std::string m_piece;
+  std::string m_pieces;
 };
 
 Records ReadBack(const fs::path& path, Records records = {}) {
