@@ -2,7 +2,10 @@
 // percentages, NaN) and what their charts are given, on hand-made models and
 // result sets.
 
+#include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -227,6 +230,13 @@ class AnalysisDialogsTest : public QObject {
     QCOMPARE(Text(dialog, "IDC_1088"), QStringLiteral("nan"));
     QCOMPARE(Text(dialog, "IDC_1080"), QStringLiteral("Vrijeme potrebno za klasifikaciju"));
     QCOMPARE(Text(dialog, "IDC_1081"), QStringLiteral("0 h, 0 m, 5 s"));
+
+    // "Kopiraj zapis" copies the figures row by row and every chart's values.
+    dialog.findChild<QPushButton*>("copyRecord")->click();
+    const QString record = QApplication::clipboard()->text();
+    QVERIFY2(record.contains(QStringLiteral("Preciznost:\t0.7500")), qPrintable(record));
+    QVERIFY(record.contains(QStringLiteral("A,B (3)")));
+    QVERIFY(record.contains(u"To\u010Dni\t85.1234"_qs));
 
     const QStringList outcomes{u"Neodlu\u010Deni"_qs, u"To\u010Dni"_qs, u"Neto\u010Dni"_qs};
     QCOMPARE(Labels(dialog.Chart(1036)), outcomes);
