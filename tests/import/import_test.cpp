@@ -140,7 +140,7 @@ TEST(ImportReuters, EntitiesSignOffsTypesAndKeptCategories) {
                 "<TEXT TYPE=\"BRIEF\">&#2;\n******<TITLE>ONLY A TITLE\n</TITLE>Blah blah blah.\n&#3;\n\n</TEXT>");
   sgml += story(3, "TEST", "<D>grain</D><D>onlytest</D>",
                 "<TEXT TYPE=\"UNPROC\">&#2;\nRAW TABLE\n .I not a header\n\n REUTER...^M\n&#3;\n</TEXT>");
-  sgml += story(4, "TEST", "<D>corn</D>", "<TEXT><TITLE>T</TITLE><BODY>Reuters said\n REUTERS\n</BODY></TEXT>");
+  sgml += story(4, "TEST", "<D>corn</D>", "<TEXT><TITLE>T</TITLE><BODY>Reuters said\r\n REUTERS\r\n</BODY></TEXT>");
   sgml += story(5, "TEST", "<D>onlytest</D>", "<TEXT><TITLE>Dropped</TITLE></TEXT>");
   sgml += "<REUTERS TOPICS=\"NO\" LEWISSPLIT=\"TRAIN\" NEWID=\"6\"><TOPICS><D>grain</D></TOPICS></REUTERS>\n";
   WriteFile("a.sgm", sgml);
