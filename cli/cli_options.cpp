@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include "evaluation/report_files.h"
+
 const char* const kCliUsage =
     "Upotreba: sortilo-cli [OPCIJE]   (sortilo-cli --help za pomo\xC4\x87)\n";
 
@@ -56,6 +58,12 @@ const char* const kCliHelp =
     "                          minutama i sekundama, kao prozori programa\n"
     "  --save-settings         prije rada spremi postavke u \"postavke.data\"\n"
     "                          (83 bajta)\n"
+    "  --report DATOTEKA       zapi\xC5\xA1i potpunu procjenu: po kategoriji podr\xC5\xA1ka, TP,\n"
+    "                          FP, FN, preciznost, odaziv i F1, mikro i makro\n"
+    "                          prosjeci, matrica zabune; CSV ili JSON po nastavku\n"
+    "                          .csv ili .json (UTF-8, stupci u docs/reports.md)\n"
+    "  --predictions DATOTEKA  zapi\xC5\xA1i CSV s retkom po testnom dokumentu:\n"
+    "                          number,true,decided (UTF-8; imena spojena s \";\")\n"
     "  --allow-empty           radi i bez stop rije\xC4\x8Di (kad datoteka stop rije\xC4\x8Di\n"
     "                          nedostaje) i na korpusu bez ijednog zapisa\n"
     "\n"
@@ -89,6 +97,7 @@ constexpr SOptionSpec kRunSpecs[] = {
     {"time", 0, false},             {"save-settings", 0, false},
     {"knn-plain", 0, false},        {"allow-empty", 0, false},
     {"help", 'h', false},           {"version", 0, false},
+    {"report", 0, true},            {"predictions", 0, true},
 };
 
 }  // namespace
@@ -149,6 +158,14 @@ EOptionUse ApplyRunOption(const SParsedOption& option, CliOptions& options, std:
     options.knnPlain = true;
   } else if (name == "allow-empty") {
     options.allowEmpty = true;
+  } else if (name == "report") {
+    if (!ReportFormatFor(value)) {
+      error = "opcija --report prima ime datoteke s nastavkom .csv ili .json";
+      return EOptionUse::Invalid;
+    }
+    options.reportPath = value;
+  } else if (name == "predictions") {
+    options.predictionsPath = value;
   } else if (name == "help") {
     options.help = true;
   } else if (name == "version") {
@@ -156,7 +173,7 @@ EOptionUse ApplyRunOption(const SParsedOption& option, CliOptions& options, std:
   } else {
     return EOptionUse::NotMine;
   }
-  if ((name == "train" || name == "test" || name == "directory") && value.empty()) {
+  if ((name == "train" || name == "test" || name == "directory" || name == "predictions") && value.empty()) {
     error = "opcija --" + std::string(name) + " tra\xC5\xBEi ime";
     return EOptionUse::Invalid;
   }

@@ -28,6 +28,8 @@ struct CliOptions {
   bool allowEmpty = false;  // --allow-empty: run without stop words or on a corpus with no records
   bool help = false;
   bool version = false;
+  std::string reportPath;       // --report FILE (.csv or .json)
+  std::string predictionsPath;  // --predictions FILE
 };
 
 // What an option meant to the run options.

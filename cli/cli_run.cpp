@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "bayes/bayes_model.h"
+#include "cli/cli_evaluation.h"
 #include "cli/terminal_sinks.h"
 #include "engine/classifier_engine.h"
 #include "engine/text_format.h"
@@ -16,6 +17,7 @@
 #include "engine/timing.h"
 #include "fileio/file_errors.h"
 #include "evaluation/classification_results.h"
+#include "evaluation/faithful_predictions.h"
 #include "knn/knn_model.h"
 #include "settings/codepage.h"
 #include "settings/settings_file.h"
@@ -123,6 +125,13 @@ CPostavke RunSettings(const CliOptions& options, IMessageSink& messages) {
   return settings;
 }
 
+void ApplyCorpusOptions(const CliOptions& options, CClassifierEngine& engine) {
+  if (options.trainFile.empty()) return;
+  std::string name = options.name;
+  if (name.empty()) name = std::filesystem::path(options.trainFile).stem().string();
+  engine.SetOwnCorpus(SOwnCorpus{options.trainFile, options.testFile, cp1250::FromUtf8(name)});
+}
+
 int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
   if (!options.directory.empty()) {
     std::error_code ec;
@@ -134,9 +143,7 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
   }
   CStreamMessages messages(err);
   CTerminalProgress progress(err);
-  CPostavke settings = LoadStartingSettings(messages);
-  ApplyOptions(options, settings);
-  ClampSettings(settings, messages);
+  CPostavke settings = RunSettings(options, messages);
 
   bool writeFailed = false;
   if (options.saveSettings) {
@@ -149,11 +156,7 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
   CRoutedMessages engineMessages(messages);
   CClassifierEngine engine(progress, engineMessages);
   engine.m_pPostavke = &settings;
-  if (!options.trainFile.empty()) {
-    std::string name = options.name;
-    if (name.empty()) name = std::filesystem::path(options.trainFile).stem().string();
-    engine.SetOwnCorpus(SOwnCorpus{options.trainFile, options.testFile, cp1250::FromUtf8(name)});
-  }
+  ApplyCorpusOptions(options, engine);
   CBayesModel bayes;
   CKnnModel knn;
   AlgorithmRun run;
@@ -250,8 +253,13 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
   AppendFormat(summary, "\nTrajanje klasifikacije: %s ms", {FormatFixed(classifyMs, 1)});
   if (options.time) AppendFormat(summary, " (%s)", {FormatDuration(r.m_nHours, r.m_nMinutes, r.m_nSeconds)});
   summary += '\n';
+  const SPredictionSet predictions = PredictionsFromResults(r);
+  const CEvaluation evaluation =
+      CEvaluation::Evaluate(predictions, CategoryNames(options.knn ? knn.m_Categories : bayes.m_Categories));
+  summary += F1SummaryLines(evaluation);
   std::fputs(summary.c_str(), out);
   std::fflush(out);
+  writeFailed |= !WriteEvaluationFiles(evaluation, predictions, options.reportPath, options.predictionsPath, messages);
 
   return writeFailed ? kCliWriteFailed : kCliOk;
 }

@@ -1,0 +1,259 @@
+#include "cli/cli_sweep.h"
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "bayes/bayes_model.h"
+#include "cli/cli_evaluation.h"
+#include "cli/cli_run.h"
+#include "cli/gnu_options.h"
+#include "cli/terminal_sinks.h"
+#include "engine/classifier_engine.h"
+#include "engine/text_format.h"
+#include "evaluation/classification_results.h"
+#include "evaluation/evaluation.h"
+#include "evaluation/faithful_predictions.h"
+#include "evaluation/report_files.h"
+#include "knn/knn_every_k.h"
+#include "knn/knn_model.h"
+#include "settings/postavke.h"
+
+const char* const kSweepHeader = "k,min_occurrences,min_word_length,micro_p,micro_r,micro_f1,macro_f1,seconds\n";
+
+const char* const kSweepHelp =
+    "Upotreba: sortilo-cli sweep [OPCIJE] [--k A-B] [--min-occurrences A-B] [--min-word-length A-B]\n"
+    "\n"
+    "Pokre\xC4\x87" "e odabrani algoritam za svaku kombinaciju raspona (A-B, ili samo A) i na\n"
+    "standardni izlaz ispisuje CSV, redak po postavci:\n"
+    "  k,min_occurrences,min_word_length,micro_p,micro_r,micro_f1,macro_f1,seconds\n"
+    "Raspon koji nije zadan ostaje na postavci. Brojke retka jednake su onima\n"
+    "zasebnog pokretanja s tom postavkom; seconds je vrijeme rada za redak (rad\n"
+    "zajedni\xC4\x8Dki vi\xC5\xA1" "e redaka broji se u prvom). Za naivni Bayes stupac k je prazan\n"
+    "i --k se ne prima.\n"
+    "\n"
+    "Prima opcije korpusa, rije\xC4\x8Di i klasifikatora obi\xC4\x8Dnog pokretanja (-C,\n"
+    "--dataset, --train, --test, --name, --rule, --algorithm, --knn-plain,\n"
+    "--allow-empty); ne pi\xC5\xA1" "e datoteke. Rasponi: --k 1 do 15, --min-occurrences\n"
+    "1 do 7, --min-word-length 2 do 10. Stupci su opisani u docs/reports.md.\n";
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The figures of one row.
+struct SRowFigures {
+  double microP = 0.0;
+  double microR = 0.0;
+  double microF1 = 0.0;
+  double macroF1 = 0.0;
+};
+
+SRowFigures FiguresOf(const CClassificationResults& results, const CCategoryList& categories) {
+  const CEvaluation evaluation = CEvaluation::Evaluate(PredictionsFromResults(results), CategoryNames(categories));
+  return {evaluation.Micro().precision, evaluation.Micro().recall, evaluation.Micro().f1, evaluation.Macro().f1};
+}
+
+void PrintRow(std::FILE* out, std::optional<int> k, int minOccurrences, int minWordLength,
+              const SRowFigures& figures, double seconds) {
+  std::string row = k ? std::to_string(*k) : std::string();
+  for (const int value : {minOccurrences, minWordLength}) {
+    row += ',';
+    row += std::to_string(value);
+  }
+  for (const double value : {figures.microP, figures.microR, figures.microF1, figures.macroF1}) {
+    row += ',';
+    row += RealText(value);
+  }
+  row += ',';
+  row += FormatFixed(seconds, 3);
+  row += '\n';
+  std::fputs(row.c_str(), out);
+  std::fflush(out);
+}
+
+std::vector<int> Values(const std::optional<std::pair<int, int>>& range, int setting) {
+  if (!range) return {setting};
+  std::vector<int> values;
+  for (int v = range->first; v <= range->second; ++v) values.push_back(v);
+  return values;
+}
+
+// An engine on the sweep's settings with its stop words and corpus; gives
+// false (message shown) when the run cannot go on without stop words.
+bool PrepareEngine(CClassifierEngine& engine, CPostavke& settings, const CliOptions& options, IMessageSink& messages) {
+  engine.m_pPostavke = &settings;
+  ApplyCorpusOptions(options, engine);
+  engine.LoadStopWords();
+  if (engine.StopWordsMissing() && settings.m_bUseStopWords != 0 && !options.allowEmpty) {
+    // "Bez stop riječi rezultati bi bili drukčiji; rad je prekinut (--allow-empty ga dopušta)."
+    messages.ShowMessage("Bez stop rije\xE8i rezultati bi bili druk\xE8iji; rad je prekinut (--allow-empty ga dopu\x9Ata).");
+    return false;
+  }
+  return true;
+}
+
+// The status after a pass: 0 when it read a file with records (or empty
+// ones are allowed).
+int PassStatus(const CClassifierEngine& engine, bool training, const CliOptions& options, IMessageSink& messages) {
+  if (engine.CorpusWasMissing()) return kCliCorpusMissing;
+  if (engine.RecordsInLastFile() > 0 || options.allowEmpty) return kCliOk;
+  // "Datoteka %s nema nijednog zapisa; rad je prekinut (--allow-empty ga dopušta)."
+  messages.ShowMessage(Format("Datoteka %s nema nijednog zapisa; rad je prekinut (--allow-empty ga dopu\x9Ata).",
+                              {engine.CorpusPath(training)}));
+  return kCliEmptyInput;
+}
+
+}  // namespace
+
+std::optional<std::pair<CliOptions, SSweepSpec>> ParseSweepOptions(const std::vector<std::string>& args,
+                                                                    std::string& error) {
+  const auto parsed = ParseGnuOptions(args, RunOptionSpecs(), error);
+  if (!parsed) return std::nullopt;
+  if (!parsed->positional.empty()) {
+    error = "neo\xC4\x8D" "ekivan argument " + parsed->positional.front();
+    return std::nullopt;
+  }
+  CliOptions options;
+  SSweepSpec spec;
+  for (const auto& option : parsed->options) {
+    const std::string_view name = option.name;
+    const auto range = [&](std::optional<std::pair<int, int>>& target, int lowest, int highest) {
+      target = ParseIntRange(option.value, lowest, highest);
+      if (!target) {
+        error = "opcija --" + std::string(name) + " prima raspon A-B (ili broj) od " + std::to_string(lowest) +
+                " do " + std::to_string(highest);
+      }
+      return target.has_value();
+    };
+    bool ok = true;
+    if (name == "k") ok = range(spec.k, 1, 15);
+    else if (name == "min-occurrences") ok = range(spec.minOccurrences, 1, 7);
+    else if (name == "min-word-length") ok = range(spec.minWordLength, 2, 10);
+    else if (name == "write-learned" || name == "write-results" || name == "report" || name == "predictions" ||
+             name == "save-settings" || name == "time" || name == "version") {
+      error = "opcija --" + std::string(name) + " ne ide uz sweep";
+      ok = false;
+    } else {
+      ok = ApplyRunOption(option, options, error) == EOptionUse::Applied;
+    }
+    if (!ok) return std::nullopt;
+  }
+  if (options.help) return std::pair{options, spec};
+  if (!CheckRunOptions(options, error)) return std::nullopt;
+  if (!options.knn && spec.k) {
+    error = "opcija --k vrijedi samo za --algorithm knn";
+    return std::nullopt;
+  }
+  return std::pair{options, spec};
+}
+
+int RunSweep(const CliOptions& options, const SSweepSpec& spec, std::FILE* out, std::FILE* err) {
+  if (!options.directory.empty()) {
+    std::error_code ec;
+    std::filesystem::current_path(options.directory, ec);
+    if (ec) {
+      std::fprintf(err, "Mapa %s nije prona\xC4\x91" "ena!\n", options.directory.c_str());
+      return kCliBadArguments;
+    }
+  }
+  CStreamMessages messages(err);
+  CTerminalProgress progress(err);
+  CPostavke settings = RunSettings(options, messages);
+  const std::vector<int> ks = Values(spec.k, settings.m_nK);
+  const std::vector<int> minima = Values(spec.minOccurrences, settings.m_nMinOccurrences);
+  const std::vector<int> lengths = Values(spec.minWordLength, settings.m_nMinWordLength);
+  const int kMax = ks.back();
+  const std::optional<int> noK;
+
+  // The header comes with the first row, so that a sweep that cannot read
+  // its corpus prints nothing on `out`.
+  bool headerPrinted = false;
+  const auto printRow = [&](std::optional<int> k, int minimum, int length, const SRowFigures& figures,
+                            double seconds) {
+    if (!headerPrinted) std::fputs(kSweepHeader, out);
+    headerPrinted = true;
+    PrintRow(out, k, minimum, length, figures, seconds);
+  };
+  // Under the stop-word rule the word filter ignores the minimum word
+  // length, so every further length repeats the rows of the first.
+  const bool lengthMatters = settings.m_bUseStopWords == 0;
+  std::map<std::pair<int, int>, SRowFigures> firstRows;  // (minimum, k or 0) -> figures
+
+  for (const int length : lengths) {
+    settings.m_nMinWordLength = length;
+    if (!lengthMatters && length != lengths.front()) {
+      for (const int minimum : minima) {
+        if (!options.knn) printRow(noK, minimum, length, firstRows[{minimum, 0}], 0.0);
+        for (const int k : options.knn ? ks : std::vector<int>{}) {
+          printRow(k, minimum, length, firstRows[{minimum, k}], 0.0);
+        }
+      }
+      continue;
+    }
+    if (options.knn) {
+      // Training reads the corpus once for every minimum: a larger minimum
+      // re-weights the same vectors, which gives exactly the vectors a
+      // training with that minimum gives (a kept word's weight depends only
+      // on its counts).
+      CClassifierEngine engine(progress, messages);
+      CKnnModel model;
+      engine.m_pKnnModel = &model;
+      model.SetPlainSearch(options.knnPlain);
+      if (!PrepareEngine(engine, settings, options, messages)) return kCliEmptyInput;
+      for (size_t m = 0; m < minima.size(); ++m) {
+        const auto start = Clock::now();
+        settings.m_nMinOccurrences = minima[m];
+        if (m == 0) {
+          engine.TrainKnn();
+          if (const int status = PassStatus(engine, true, options, messages)) return status;
+        } else {
+          model.ComputeWeights(minima[m]);
+        }
+        const auto sets = ClassifyKnnForEveryK(engine, kMax);
+        if (const int status = PassStatus(engine, false, options, messages)) return status;
+        for (const int k : ks) {
+          const auto rowStart = Clock::now();
+          const SRowFigures figures = FiguresOf(*sets[static_cast<size_t>(k - 1)], model.m_Categories);
+          firstRows[{minima[m], k}] = figures;
+          // The training and the search count in the first row of the minimum.
+          printRow(k, minima[m], length, figures, SecondsSince(k == ks.front() ? start : rowStart));
+        }
+      }
+      continue;
+    }
+    for (const int minimum : minima) {
+      const auto start = Clock::now();
+      settings.m_nMinOccurrences = minimum;
+      CClassifierEngine engine(progress, messages);
+      CBayesModel model;
+      engine.m_pBayesModel = &model;
+      if (!PrepareEngine(engine, settings, options, messages)) return kCliEmptyInput;
+      engine.TrainBayes();
+      if (const int status = PassStatus(engine, true, options, messages)) return status;
+      const auto results = engine.ClassifyBayes();
+      if (const int status = PassStatus(engine, false, options, messages)) return status;
+      const SRowFigures figures = FiguresOf(*results, model.m_Categories);
+      firstRows[{minimum, 0}] = figures;
+      printRow(noK, minimum, length, figures, SecondsSince(start));
+    }
+  }
+  return kCliOk;
+}
+
+int RunSweepCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  std::string error;
+  const auto parsed = ParseSweepOptions(args, error);
+  if (!parsed) {
+    std::fprintf(err, "sortilo-cli sweep: %s\n(sortilo-cli sweep --help za pomo\xC4\x87)\n", error.c_str());
+    return kCliBadArguments;
+  }
+  if (parsed->first.help) {
+    std::fputs(kSweepHelp, out);
+    return kCliOk;
+  }
+  return RunSweep(parsed->first, parsed->second, out, err);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/cli_options.h"
+
+// What `sortilo-cli sweep` varies: inclusive ranges; a range left out stays
+// at the setting.
+struct SSweepSpec {
+  std::optional<std::pair<int, int>> k;
+  std::optional<std::pair<int, int>> minOccurrences;
+  std::optional<std::pair<int, int>> minWordLength;
+};
+
+// The CSV header the sweep prints first.
+extern const char* const kSweepHeader;
+extern const char* const kSweepHelp;
+
+// Parses the sweep's arguments: the run options (without the output files)
+// and the three ranges. Returns nothing and sets `error` when they are not
+// understood.
+std::optional<std::pair<CliOptions, SSweepSpec>> ParseSweepOptions(const std::vector<std::string>& args,
+                                                                    std::string& error);
+
+// Runs the algorithm once per setting of the ranges and prints one CSV row
+// per setting on `out` (docs/reports.md), messages and progress on `err`.
+// Work that provably gives the same results is done once: k-NN training once
+// per word filter (a larger minimum of occurrences only re-weights the
+// vectors), and one neighbour search for every k. Gives the exit status.
+int RunSweep(const CliOptions& options, const SSweepSpec& spec, std::FILE* out, std::FILE* err);
+
+// The subcommand: parses, then runs.
+int RunSweepCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
