@@ -14,7 +14,7 @@ void CWordEntry::AddOccurrence(std::string_view category, int32_t categoryIndex)
       return;
     }
   }
-  m_lstOccurrences.emplace_back(std::string(category), categoryIndex);
+  m_lstOccurrences.emplace_back(category, categoryIndex);
 }
 
 float CWordEntry::GetProbability(std::string_view category) const {
@@ -35,7 +35,7 @@ void CWordEntry::CountIn(int32_t categoryIndex, std::string_view category) {
       ++m_lstOccurrences[static_cast<size_t>(record - 1)].m_nCount;
       return;
     }
-    m_lstOccurrences.emplace_back(std::string(category), categoryIndex);
+    m_lstOccurrences.emplace_back(category, categoryIndex);
     record = static_cast<int32_t>(m_lstOccurrences.size());
     return;
   }
@@ -45,7 +45,7 @@ void CWordEntry::CountIn(int32_t categoryIndex, std::string_view category) {
       return;
     }
   }
-  m_lstOccurrences.emplace_back(std::string(category), categoryIndex);
+  m_lstOccurrences.emplace_back(category, categoryIndex);
   if (!m_bIndexed && m_lstOccurrences.size() > kIndexFrom) {
     m_bIndexed = true;
     for (size_t r = 0; r < m_lstOccurrences.size(); ++r) {
@@ -82,7 +82,15 @@ CWordEntry* CWordDictionary::AddOccurrences(std::string_view word, uint64_t hash
 }
 
 void CWordDictionary::AddWord(std::string_view word, std::string_view category, int32_t categoryIndex) {
-  AddOccurrences(word, HashWord(word))->AddOccurrence(category, categoryIndex);
+  AddOccurrences(word, HashWord(word))->AddOccurrence(InternCategory(category), categoryIndex);
+}
+
+std::string_view CWordDictionary::InternCategory(std::string_view name) {
+  const uint64_t hash = HashWord(name);
+  if (const std::string_view* found = m_categoryNameIndex.Find(name, hash)) return *found;
+  const std::string_view kept = m_categoryNames.emplace_back(name);
+  m_categoryNameIndex.Insert(kept, hash, kept);
+  return kept;
 }
 
 const CWordEntry* CWordDictionary::Find(std::string_view word, uint64_t hash) const {
@@ -136,6 +144,8 @@ void CWordDictionary::ComputeProbabilities(const CCategoryList& categories) {
 void CWordDictionary::Clear() {
   for (auto& bucket : m_Buckets) bucket.clear();
   m_index.Clear();
+  m_categoryNameIndex.Clear();
+  m_categoryNames.clear();
   m_nWords = 0;
 }
 
@@ -152,25 +162,24 @@ void CBayesModel::ComputeWordProbabilities() {
   m_vecDefaults.clear();
   for (const auto& record : m_Categories.m_lstCategories) m_vecDefaults.push_back(record.m_fDefault);
   m_vecFactors = m_vecDefaults;
-  m_vecFactorTable.clear();
-  const size_t width = m_vecDefaults.size();
-  constexpr size_t kMaxTableCells = size_t{4} << 20;  // 16 MiB of factors at most
-  const bool table = width > 0 && static_cast<size_t>(m_Dictionary.m_nWords) <= kMaxTableCells / width;
-  int32_t row = 0;
+  size_t records = 0;
+  m_Dictionary.ForEachEntry([&](const CWordEntry& entry) { records += entry.m_lstOccurrences.size(); });
+  m_vecScoringFactors.clear();
+  m_vecScoringFactors.shrink_to_fit();
+  m_vecScoringFactors.reserve(records);
   for (auto& bucket : m_Dictionary.m_Buckets) {
     for (auto& entry : bucket) {
-      entry->m_nScoringRow = -1;
-      if (!table) continue;
-      entry->m_nScoringRow = row++;
-      // The first record of a category gives its probability; a probability
-      // of exactly 0 (or no record) leaves the default.
-      const size_t at = m_vecFactorTable.size();
-      m_vecFactorTable.insert(m_vecFactorTable.end(), m_vecDefaults.begin(), m_vecDefaults.end());
+      entry->m_nScoringFirst = static_cast<uint32_t>(m_vecScoringFactors.size());
+      // The first record of a category gives its probability (later ones
+      // are written first and overwritten); a probability of exactly 0
+      // leaves the default.
       for (auto it = entry->m_lstOccurrences.rbegin(); it != entry->m_lstOccurrences.rend(); ++it) {
         if (it->m_nCategory < 0) continue;
         const auto c = static_cast<size_t>(it->m_nCategory);
-        m_vecFactorTable[at + c] = it->m_fProbability != 0.0f ? it->m_fProbability : m_vecDefaults[c];
+        m_vecScoringFactors.push_back(
+            {static_cast<uint32_t>(c), it->m_fProbability != 0.0f ? it->m_fProbability : m_vecDefaults[c]});
       }
+      entry->m_nScoringCount = static_cast<uint32_t>(m_vecScoringFactors.size()) - entry->m_nScoringFirst;
     }
   }
   m_bScoringTableReady = true;
@@ -208,25 +217,12 @@ void CBayesModel::ScoreWord(std::string_view word, uint64_t hash) {
       for (size_t c = 0; c < n; ++c) m_vecScores[c] = records[c].m_fScore;
       m_bScoresPending = true;
     }
-    if (entry->m_nScoringRow >= 0) {
-      MultiplyScores(m_vecScores.data(), m_vecFactorTable.data() + static_cast<size_t>(entry->m_nScoringRow) * n, n);
-      return;
-    }
-    // The word's probability where it occurred (the first record of a
-    // category counts, and a probability of exactly 0 leaves the default).
     float* factors = m_vecFactors.data();
-    for (auto it = entry->m_lstOccurrences.rbegin(); it != entry->m_lstOccurrences.rend(); ++it) {
-      if (it->m_nCategory < 0) continue;
-      const auto c = static_cast<size_t>(it->m_nCategory);
-      factors[c] = it->m_fProbability != 0.0f ? it->m_fProbability : m_vecDefaults[c];
-    }
+    const CScoringFactor* first = m_vecScoringFactors.data() + entry->m_nScoringFirst;
+    const CScoringFactor* const last = first + entry->m_nScoringCount;
+    for (const CScoringFactor* f = first; f != last; ++f) factors[f->category] = f->factor;
     MultiplyScores(m_vecScores.data(), factors, n);
-    for (const auto& occurrence : entry->m_lstOccurrences) {
-      if (occurrence.m_nCategory >= 0) {
-        const auto c = static_cast<size_t>(occurrence.m_nCategory);
-        factors[c] = m_vecDefaults[c];
-      }
-    }
+    for (const CScoringFactor* f = first; f != last; ++f) factors[f->category] = m_vecDefaults[f->category];
     return;
   }
   for (auto& record : records) {
@@ -250,5 +246,5 @@ void CBayesModel::ClearLearned() {
   m_Dictionary.Clear();
   m_bScoringTableReady = false;
   m_bScoresPending = false;
-  m_vecFactorTable.clear();
+  m_vecScoringFactors.clear();
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,21 +16,17 @@
 class IMessageSink;
 
 // One category in which a word occurred, with the word's count there and its
-// smoothed probability.
+// smoothed probability. The category's name is a view of the dictionary's
+// copy of it (see CWordDictionary::InternCategory), so a record is small.
 class CWordOccurrence {
  public:
-  CWordOccurrence(std::string category, int32_t categoryIndex)
-      : m_strCategory(std::move(category)), m_nCategory(categoryIndex) {}
-  virtual ~CWordOccurrence() = default;
-  CWordOccurrence(const CWordOccurrence&) = default;
-  CWordOccurrence& operator=(const CWordOccurrence&) = default;
-  CWordOccurrence(CWordOccurrence&&) = default;
-  CWordOccurrence& operator=(CWordOccurrence&&) = default;
+  CWordOccurrence(std::string_view category, int32_t categoryIndex)
+      : m_nCategory(categoryIndex), m_strCategory(category) {}
 
   float m_fProbability = 0.0f;
   int32_t m_nCount = 1;
-  std::string m_strCategory;
   int32_t m_nCategory;  // position of the category in the model's list
+  std::string_view m_strCategory;
 };
 
 // A dictionary word with its occurrence records in order of first occurrence.
@@ -39,6 +36,8 @@ class CWordEntry {
   virtual ~CWordEntry() = default;
 
   // Counts one occurrence in the category at `categoryIndex` of the list.
+  // `category` is kept as a view: it must outlive the entry (the
+  // dictionary's interned names do).
   void AddOccurrence(std::string_view category, int32_t categoryIndex);
   // The probability in a category, 0.0 when the word never occurred there.
   float GetProbability(std::string_view category) const;
@@ -57,7 +56,9 @@ class CWordEntry {
   std::string m_strWord;
   std::vector<CWordOccurrence> m_lstOccurrences;
 
-  int32_t m_nScoringRow = -1;  // its row of scoring factors in the model, -1 when it has none
+  // Its scoring factors in the model's flat list: the first and how many.
+  uint32_t m_nScoringFirst = 0;
+  uint32_t m_nScoringCount = 0;
 
  private:
   // Per category position, 1 + its record's position (0: none yet); built
@@ -74,6 +75,8 @@ class CWordDictionary {
   static size_t BucketOf(std::string_view word);
 
   void AddWord(std::string_view word, std::string_view category, int32_t categoryIndex);
+  // The dictionary's own copy of a category name, which lives until Clear.
+  std::string_view InternCategory(std::string_view name);
   // The entry of a word with its HashWord, created when new.
   CWordEntry* AddOccurrences(std::string_view word, uint64_t hash);
   const CWordEntry* Find(std::string_view word) const { return Find(word, HashWord(word)); }
@@ -100,6 +103,8 @@ class CWordDictionary {
 
  private:
   CWordMap<CWordEntry*> m_index;  // keys are the entries' own words
+  std::deque<std::string> m_categoryNames;       // never moved: records view them
+  CWordMap<std::string_view> m_categoryNameIndex;  // keys view m_categoryNames
 };
 
 // What naive Bayes learns: the categories with their counts and
@@ -116,7 +121,7 @@ class CBayesModel {
   // position in the list and its name.
   struct CategoryRef {
     int32_t index;
-    std::string name;
+    std::string_view name;  // the dictionary's interned copy
   };
   void AddCategoryDocument(std::string_view category) { m_Categories.AddDocument(category); }
   void PruneRareWords(int32_t minimum) { m_Dictionary.Prune(minimum); }
@@ -154,17 +159,21 @@ class CBayesModel {
   CWordDictionary m_Dictionary;
 
  private:
-  bool m_bScoringTableReady = false;  // the defaults below are those of the records
+  bool m_bScoringTableReady = false;  // the factor list below is that of the records
   bool m_bReferenceScoring = false;
   // Per category: the factor of a word never seen in it (its default); a
-  // scored word puts its own probabilities in for its categories and takes
-  // them out again, so no per-word table is needed.
+  // scored word puts its own factors in for its categories and takes them
+  // out again, so no per-word row of every category is needed.
   std::vector<float> m_vecDefaults;
   std::vector<float> m_vecFactors;
-  // One row per word of the factor each category's score is multiplied by
-  // (the word's probability there, or the category's default); built after
-  // training while it stays small, otherwise words use the defaults above.
-  std::vector<float> m_vecFactorTable;
+  // Every word's factors where they differ from the defaults, word after
+  // word: the category and its factor (the word's probability there, from
+  // the first record of the category). Built after training.
+  struct CScoringFactor {
+    uint32_t category;
+    float factor;
+  };
+  std::vector<CScoringFactor> m_vecScoringFactors;
   // The running scores in one dense array while a document is scored; the
   // records' m_fScore receive them at the decision.
   std::vector<float> m_vecScores;

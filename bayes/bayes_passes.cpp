@@ -82,7 +82,8 @@ class CBayesTrainingActions final : public IRecordActions {
     // so the worker never reads the growing list.
     const auto first = static_cast<int32_t>(m_batch.categories.size());
     for (const auto& record : m_engine.m_lstDocCategories) {
-      m_batch.categories.push_back({m_model.m_Categories.IndexOf(record.m_strName), record.m_strName});
+      m_batch.categories.push_back(
+          {m_model.m_Categories.IndexOf(record.m_strName), m_model.m_Dictionary.InternCategory(record.m_strName)});
       if (!multiCategory) break;
     }
     m_batch.items.push_back({nullptr, first, static_cast<int32_t>(m_batch.categories.size()) - first});
@@ -102,6 +103,16 @@ class CBayesTrainingActions final : public IRecordActions {
       m_batch.items.push_back({m_model.m_Dictionary.AddOccurrences(word, hash), 0, 0});
     }
     if (m_batch.Full()) Hand();
+  }
+
+  void OnTextPiece(std::string_view piece, bool last) override {
+    if (!m_hasCategories) return;
+    const auto add = [this](std::string_view word, uint64_t hash) {
+      m_batch.items.push_back({m_model.m_Dictionary.AddOccurrences(word, hash), 0, 0});
+      if (m_batch.Full()) Hand();
+    };
+    m_pieces.Feed(piece, m_filter, add);
+    if (last) m_pieces.Finish(m_filter, add);
   }
 
   void OnEndOfText() override {}
@@ -147,6 +158,7 @@ class CBayesTrainingActions final : public IRecordActions {
   CWordFilter m_filter;
   bool m_hasCategories = false;
   std::vector<std::pair<std::string_view, uint64_t>> m_words;  // the accepted words of a line
+  CLinePieceSplitter m_pieces{tokenizer::LineRule::Training};
   std::vector<CBayesModel::CategoryRef> m_categories;  // the worker's: the current document's categories
   CBatchPipeline<CTrainingBatch> m_pipeline;
   CTrainingBatch m_batch;
@@ -177,6 +189,15 @@ class CBayesTestActions final : public IRecordActions {
     ForEachAcceptedHashedWord(line, tokenizer::LineRule::Test, m_filter, m_engine.Scratch(),
                               [this](std::string_view word, uint64_t hash) { m_batch.AddWord(word, hash); });
     if (m_batch.Full()) Hand();
+  }
+
+  void OnTextPiece(std::string_view piece, bool last) override {
+    const auto add = [this](std::string_view word, uint64_t hash) {
+      m_batch.AddWord(word, hash);
+      if (m_batch.Full()) Hand();
+    };
+    m_pieces.Feed(piece, m_filter, add);
+    if (last) m_pieces.Finish(m_filter, add);
   }
 
   void OnEndOfText() override { m_batch.items.push_back({CTestBatch::Op::EndOfText, 0, 0, 0, 0}); }
@@ -226,6 +247,7 @@ class CBayesTestActions final : public IRecordActions {
   CClassificationResults& m_results;
   CWordFilter m_filter;
   std::unique_ptr<CDocumentOutcome> m_outcome;  // the worker's
+  CLinePieceSplitter m_pieces{tokenizer::LineRule::Test};
   CBatchPipeline<CTestBatch> m_pipeline;
   CTestBatch m_batch;
 };
@@ -264,8 +286,8 @@ void CClassifierEngine::TrainBayes() {
   const CPostavke& settings = *m_pPostavke;
   // "Proces učenja u tijeku"
   OpenProgress(kTitle, "Proces u\xE8" "enja u tijeku", "Parsiranje u toku");
-  const auto text = OpenCorpusFile(true);
-  if (!text) {
+  const auto reader = OpenCorpusFile(true);
+  if (!reader) {
     // Nothing was read: the model stays as it was, its corpus name included.
     CloseFailedPass();
     return;
@@ -278,9 +300,14 @@ void CClassifierEngine::TrainBayes() {
 
   {
     CBayesTrainingActions actions(*this, model);
-    CLineReader reader(*text);
-    RunRecordLoop(reader, actions, Progress());
+    RunRecordLoop(*reader, actions, Progress());
     actions.Finish();
+  }
+  if (CorpusReadFailed(*reader)) {
+    // Reading broke off midway: what was counted is no training.
+    model.ClearLearned();
+    CloseFailedPass();
+    return;
   }
 
   // Code page 1250: č E8, ž 9E, ć E6.
@@ -306,8 +333,8 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyBayes() {
   CBayesModel& model = *m_pBayesModel;
   const CPostavke& settings = *m_pPostavke;
   OpenProgress(kTitle, "Proces klasifikacije u tijeku", "Klasifikacija u toku");
-  const auto text = OpenCorpusFile(false);
-  if (!text) {
+  const auto reader = OpenCorpusFile(false);
+  if (!reader) {
     // Nothing was read: an empty result set, without names.
     CloseFailedPass();
     return results;
@@ -318,9 +345,12 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyBayes() {
 
   {
     CBayesTestActions actions(*this, model, *results);
-    CLineReader reader(*text);
-    RunRecordLoop(reader, actions, Progress());
+    RunRecordLoop(*reader, actions, Progress());
     actions.Finish();
+  }
+  if (CorpusReadFailed(*reader)) {
+    CloseFailedPass();
+    return results;
   }
 
   if (settings.m_bNbTimeClassification) StoreElapsed(start, *results);

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """scikit-learn baseline for the k-NN benchmark: TfidfVectorizer and
-KNeighborsClassifier (k 3, brute force, Euclidean) fitted on a training
+KNeighborsClassifier (k 3, brute force, Euclidean, on scikit-learn's fastest
+path for sparse data) fitted on a training
 corpus file and predicting a test corpus file. Each training document is
 learned once per category it carries, as Sortilo does. Prints the time of
 reading, fitting and predicting (imports excluded) and the accuracy."""
@@ -12,11 +13,15 @@ from corpus_reader import read_corpus
 
 
 def main(training, test, stop_words, k):
+    import sklearn
     from sklearn.feature_extraction.text import TfidfVectorizer
     from sklearn.neighbors import KNeighborsClassifier
 
     # The SMART list holds words such as "don't" that the vectorizer splits.
     warnings.filterwarnings("ignore", message="Your stop_words may be inconsistent")
+    # scikit-learn's fastest brute-force Euclidean path for sparse data: the
+    # chunked sparse matrix product rather than its Cython pairwise reduction.
+    sklearn.set_config(enable_cython_pairwise_dist=False)
     start = time.perf_counter()
     with open(stop_words, encoding="cp1250") as f:
         stop = sorted({w.strip() for w in f if w.strip()})

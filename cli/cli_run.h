@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "cli/cli_options.h"
+#include "settings/postavke.h"
+
+class IMessageSink;
 
 // Exit statuses of the batch runner.
 enum CliStatus : int {
@@ -15,13 +18,7 @@ enum CliStatus : int {
 };
 
 class CClassifierEngine;
-class CPostavke;
-class IMessageSink;
 
-// The settings a run starts from: "postavke.data" in the working directory
-// (or the defaults) with the options applied and out-of-range values
-// clamped, with a warning through `messages`.
-CPostavke RunSettings(const CliOptions& options, IMessageSink& messages);
 // Points the engine at the corpus of the user's own that the options name, if any.
 void ApplyCorpusOptions(const CliOptions& options, CClassifierEngine& engine);
 
@@ -29,3 +26,7 @@ void ApplyCorpusOptions(const CliOptions& options, CClassifierEngine& engine);
 // them, in the current (or -C) directory. The summary goes to `out`,
 // messages and progress to `err`.
 int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err);
+
+// The settings a run starts from: "postavke.data" (or the defaults), the
+// options applied, values out of range clamped (each with a warning).
+CPostavke RunSettings(const CliOptions& options, IMessageSink& messages);

@@ -1,9 +1,13 @@
 #include "cli/subcommands.h"
 
+#include "cli/cli_classify.h"
+#include "cli/cli_import.h"
 #include "cli/cli_sweep.h"
 
 const std::vector<SSubcommand>& Subcommands() {
   static const std::vector<SSubcommand> all = {
+      {"import", "pretvara ozna\xC4\x8D" "eni tekst (mape, CSV, Reuters-21578, SMART) u korpus", RunImportCommand},
+      {"classify", "klasificira nove dokumente nakon u\xC4\x8D" "enja", RunClassifyCommand},
       {"sweep", "jedan algoritam preko raspona postavki, CSV po postavci", RunSweepCommand},
   };
   return all;

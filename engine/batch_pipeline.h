@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -16,7 +17,9 @@
 // processes them strictly in the order given. The caller keeps reading and
 // tokenising while the worker updates a model, so a pass uses two cores and
 // still does every step in file order. With `threaded` false (or a single
-// core) every batch is processed at once on the calling thread.
+// core) every batch is processed at once on the calling thread. An exception
+// on the worker (running out of memory) reaches the calling thread at its
+// next Push or at Finish; the batches after it are dropped.
 template <typename Batch>
 class CBatchPipeline {
  public:
@@ -24,7 +27,7 @@ class CBatchPipeline {
       : m_consume(std::move(consume)), m_threaded(threaded && std::thread::hardware_concurrency() > 1) {
     if (m_threaded) m_worker = std::thread([this] { Work(); });
   }
-  ~CBatchPipeline() { Finish(); }
+  ~CBatchPipeline() { Join(); }
   CBatchPipeline(const CBatchPipeline&) = delete;
   CBatchPipeline& operator=(const CBatchPipeline&) = delete;
 
@@ -45,13 +48,26 @@ class CBatchPipeline {
       return;
     }
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_space.wait(lock, [this] { return m_queue.size() < kMaxQueued; });
+    m_space.wait(lock, [this] { return m_queue.size() < kMaxQueued || m_error; });
+    if (m_error) {
+      lock.unlock();
+      Join();
+      std::rethrow_exception(m_error);
+    }
     m_queue.push_back(std::move(batch));
     m_ready.notify_one();
   }
 
   // Waits until every batch handed over has been processed.
   void Finish() {
+    Join();
+    if (m_error) std::rethrow_exception(m_error);
+  }
+
+ private:
+  static constexpr size_t kMaxQueued = 4;
+
+  void Join() {
     if (!m_worker.joinable()) return;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -60,9 +76,6 @@ class CBatchPipeline {
     m_ready.notify_one();
     m_worker.join();
   }
-
- private:
-  static constexpr size_t kMaxQueued = 4;
 
   void Recycle(Batch&& batch) {
     batch.Clear();
@@ -81,8 +94,17 @@ class CBatchPipeline {
         m_queue.pop_front();
       }
       m_space.notify_one();
-      m_consume(batch);
-      Recycle(std::move(batch));
+      try {
+        m_consume(batch);
+        Recycle(std::move(batch));
+      } catch (...) {
+        // Stop here; the calling thread meets the exception and stops too.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_error = std::current_exception();
+        m_queue.clear();
+        m_space.notify_all();
+        return;
+      }
     }
   }
 
@@ -94,5 +116,6 @@ class CBatchPipeline {
   std::deque<Batch> m_queue;
   std::vector<Batch> m_free;
   bool m_closing = false;
+  std::exception_ptr m_error;  // set by the worker, under the mutex
   std::thread m_worker;
 };

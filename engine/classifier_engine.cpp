@@ -74,24 +74,39 @@ std::string CClassifierEngine::CorpusPath(bool training) const {
   return InFolder(m_strCorpusFolder, training ? corpus->trainingFile : corpus->testFile);
 }
 
-std::optional<std::string> CClassifierEngine::OpenCorpusFile(bool training) {
+std::unique_ptr<CLineReader> CClassifierEngine::OpenCorpusFile(bool training) {
   m_bCorpusMissing = false;
   m_nRecordsInFile = 0;
   m_strPendingMessage.clear();
   const auto corpus = m_ownCorpus ? std::nullopt : CorpusFor(m_pPostavke->m_nDataset);
   if (corpus) m_progress.SetRange(0, training ? corpus->trainingRange : corpus->testRange);
   const std::string path = CorpusPath(training);
-  SInputText input = ReadCorpusText(path);
-  if (!input.Ok()) {
-    m_bCorpusMissing = true;
-    m_strPendingMessage = UnreadableFileMessage(ShownPath(path), input);
-    return std::nullopt;
+  SInputText failure;
+  // The records are counted first (the file is read twice, in blocks).
+  if (auto counter = CLineReader::OpenFile(path, CLineReader::kMaxWholeLine, &failure)) {
+    m_nRecordsInFile = CountRecords(*counter);
+    if (counter->Failed()) failure = counter->Failure();
   }
-  m_nRecordsInFile = CountRecords(input.text);
+  std::unique_ptr<CLineReader> reader;
+  if (failure.Ok()) reader = CLineReader::OpenFile(path, CLineReader::kMaxWholeLine, &failure);
+  if (!reader) {
+    m_bCorpusMissing = true;
+    m_nRecordsInFile = 0;
+    m_strPendingMessage = UnreadableFileMessage(ShownPath(path), failure);
+    return nullptr;
+  }
+  m_strOpenedPath = path;
   // A corpus of the user's own runs over its real number of records.
   if (!corpus) m_progress.SetRange(0, m_nRecordsInFile);
   m_progress.SetStep(1);
-  return std::move(input.text);
+  return reader;
+}
+
+bool CClassifierEngine::CorpusReadFailed(const CLineReader& reader) {
+  if (!reader.Failed()) return false;
+  m_bCorpusMissing = true;
+  m_strPendingMessage = UnreadableFileMessage(ShownPath(m_strOpenedPath), reader.Failure());
+  return true;
 }
 
 void CClassifierEngine::CloseFailedPass() {

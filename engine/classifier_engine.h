@@ -99,11 +99,17 @@ class CClassifierEngine {
   // Opens the progress sink with a pass's first texts.
   void OpenProgress(std::string_view title, std::string_view processLine, std::string_view status);
 
-  // Sets the progress range of the corpus, then reads its training or test
-  // file. A file that cannot be read gives nothing and keeps its message
-  // ("Datoteka %s nije nađena!" with the full path, or what else went
-  // wrong) for CloseFailedPass. The progress step is 1 afterwards.
-  std::optional<std::string> OpenCorpusFile(bool training);
+  // Sets the progress range of the corpus, then opens its training or test
+  // file for reading in blocks (only a regular file of at most
+  // kMaxCorpusBytes). A file that cannot be read gives nothing and keeps its
+  // message ("Datoteka %s nije nađena!" with the full path, or what else
+  // went wrong) for CloseFailedPass. The progress step is 1 afterwards.
+  std::unique_ptr<CLineReader> OpenCorpusFile(bool training);
+  // After a pass has read its corpus: true when reading failed before the
+  // end (an error, or a file grown past the limit); the pass then counts as
+  // one whose corpus could not be read, and its message waits for
+  // CloseFailedPass.
+  bool CorpusReadFailed(const CLineReader& reader);
   // Ends a pass whose corpus could not be read: closes the progress window,
   // then shows the message.
   void CloseFailedPass();
@@ -143,6 +149,7 @@ class CClassifierEngine {
   std::string m_strCorpusFolder;
   std::optional<SOwnCorpus> m_ownCorpus;
   std::string m_strPendingMessage;
+  std::string m_strOpenedPath;  // of the corpus file the last pass opened
   bool m_bThreaded = true;
   std::function<int64_t()> m_clock = WallClockSeconds;
 };

@@ -1,6 +1,7 @@
 #include "engine/corpus.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -62,6 +63,14 @@ std::string UnreadableFileMessage(const std::string& shownPath, const SInputText
   return Format("Datoteku %s nije mogu\xE6" "e pro\xE8itati (%s)!", {shownPath, ErrorReason(failure.sysError)});
 }
 
+int32_t CountRecords(CLineReader& reader) {
+  int32_t count = 0;
+  while (const auto line = reader.Next()) {
+    if (StartsWith(*line, ".I ")) ++count;
+  }
+  return count;
+}
+
 int32_t CountRecords(std::string_view text) {
   int32_t count = 0;
   size_t pos = 0;
@@ -74,19 +83,112 @@ int32_t CountRecords(std::string_view text) {
   return count;
 }
 
-std::optional<std::string_view> CLineReader::Next() {
-  if (m_pos >= m_text.size()) return std::nullopt;
-  const size_t lf = m_text.find('\n', m_pos);
-  std::string_view line;
-  if (lf == std::string_view::npos) {
-    line = m_text.substr(m_pos);
-    m_pos = m_text.size();
-  } else {
-    line = m_text.substr(m_pos, lf - m_pos);
-    m_pos = lf + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+CLineReader::CLineReader(CInputFile file, size_t bufferSize)
+    : m_file(std::move(file)),
+      m_buffer(std::make_unique_for_overwrite<char[]>(bufferSize < 2 ? 2 : bufferSize)),
+      m_capacity(bufferSize < 2 ? 2 : bufferSize),
+      m_eof(!m_file.IsOpen()) {
+  m_text = std::string_view(m_buffer.get(), 0);
+}
+
+std::unique_ptr<CLineReader> CLineReader::OpenFile(const std::string& path, size_t bufferSize,
+                                                   SInputText* failure) {
+  CInputFile file = CInputFile::Open(path, kMaxCorpusBytes);
+  if (!file.IsOpen()) {
+    if (failure != nullptr) {
+      failure->error = file.Error();
+      failure->sysError = file.SysError();
+      failure->limit = kMaxCorpusBytes;
+    }
+    return nullptr;
   }
-  return line;
+  auto reader = std::make_unique<CLineReader>(std::move(file), bufferSize);
+  // The first block tells an unreadable file before any line is read.
+  reader->Fill();
+  if (reader->m_failed) {
+    if (failure != nullptr) *failure = reader->Failure();
+    return nullptr;
+  }
+  return reader;
+}
+
+SInputText CLineReader::Failure() const {
+  SInputText failure;
+  if (!m_failed) return failure;
+  failure.error = m_file.Error() == EInputError::None ? EInputError::Unreadable : m_file.Error();
+  failure.sysError = m_file.SysError();
+  failure.limit = m_file.Limit();
+  return failure;
+}
+
+bool CLineReader::Fill() {
+  if (m_eof) return false;
+  char* const buffer = m_buffer.get();
+  const size_t kept = m_text.size() - m_pos;
+  if (m_pos > 0 && kept > 0) std::memmove(buffer, buffer + m_pos, kept);
+  m_pos = 0;
+  const int64_t read = m_file.Read(buffer + kept, m_capacity - kept);
+  const size_t got = read > 0 ? static_cast<size_t>(read) : 0;
+  size_t length = kept + got;
+  if (got == 0) {
+    m_eof = true;
+    m_failed = read < 0;
+  } else if (const void* eof = std::memchr(buffer + kept, '\x1A', got)) {
+    length = static_cast<size_t>(static_cast<const char*>(eof) - buffer);
+    m_eof = true;
+  }
+  m_text = std::string_view(buffer, length);
+  return length > kept;
+}
+
+std::string_view CLineReader::Take() {
+  for (;;) {
+    const char* const base = m_text.data();
+    const size_t from = m_pos + m_scanned;
+    if (const void* found = std::memchr(base + from, '\n', m_text.size() - from)) {
+      const auto lf = static_cast<size_t>(static_cast<const char*>(found) - base);
+      std::string_view line(base + m_pos, lf - m_pos);
+      m_pos = lf + 1;
+      m_scanned = 0;
+      m_partial = false;
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      return line;
+    }
+    m_scanned = m_text.size() - m_pos;
+    if (m_eof) {
+      const std::string_view line = m_text.substr(m_pos);
+      m_pos = m_text.size();
+      m_scanned = 0;
+      m_partial = false;
+      return line;
+    }
+    if (m_pos == 0 && m_text.size() == m_capacity) {
+      // The buffer holds no line end: give it as a piece, keeping back a CR
+      // that may turn out to precede the LF.
+      size_t length = m_text.size();
+      if (base[length - 1] == '\r') --length;
+      m_pos = length;
+      m_scanned = 0;
+      m_partial = true;
+      return std::string_view(base, length);
+    }
+    Fill();
+  }
+}
+
+std::optional<std::string_view> CLineReader::Next() {
+  while (m_partial) NextPiece();
+  if (m_pos >= m_text.size() && !Fill()) return std::nullopt;
+  return Take();
+}
+
+std::string_view CLineReader::NextPiece() {
+  if (!m_partial) return {};
+  if (m_pos >= m_text.size() && !Fill()) {
+    m_partial = false;
+    return {};
+  }
+  return Take();
 }
 
 bool StartsWith(std::string_view line, std::string_view marker) { return line.substr(0, marker.size()) == marker; }
@@ -96,6 +198,7 @@ std::string_view ReadLineOrEmpty(CLineReader& reader) { return reader.Next().val
 void RunRecordLoop(CLineReader& reader, IRecordActions& actions, IProgressSink& progress) {
   std::optional<std::string_view> line = reader.Next();
   bool inRecord = false;  // text before the first header belongs to no document
+  std::string header;     // kept while the header action reads on
   while (line) {
     if (inRecord && StartsWith(*line, ".W")) {
       for (;;) {
@@ -108,14 +211,24 @@ void RunRecordLoop(CLineReader& reader, IRecordActions& actions, IProgressSink& 
           actions.OnEndOfText();
           break;
         }
-        actions.OnTextLine(*line);
+        if (!reader.Partial()) {
+          actions.OnTextLine(*line);
+          continue;
+        }
+        actions.OnTextPiece(*line, false);
+        for (bool last = false; !last;) {
+          const std::string_view piece = reader.NextPiece();
+          last = !reader.Partial();
+          actions.OnTextPiece(piece, last);
+        }
       }
       continue;
     }
     if (StartsWith(*line, ".I ")) {
       progress.Step();
       inRecord = true;
-      actions.OnHeader(*line, reader);
+      header.assign(*line);
+      actions.OnHeader(header, reader);
     }
     // A header is followed by its next line; anything else outside the
     // format is skipped.

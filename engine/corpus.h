@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,17 +49,63 @@ std::string UnreadableFileMessage(const std::string& shownPath, const SInputText
 int32_t CountRecords(std::string_view text);
 
 // Splits text into lines: a line runs to the next LF, which is removed with a
-// CR right before it; a last line without LF is still a line.
+// CR right before it; a last line without LF is still a line. The text is
+// either in memory or a file read in blocks, so that only a bounded part of
+// it is held at a time; the file ends at its first Ctrl-Z (0x1A).
+//
+// From a file, a line of up to kMaxWholeLine bytes comes whole; a longer one
+// comes in pieces: Next() gives its first piece and Partial() is true while
+// more follow, which NextPiece() gives in order (the last one with Partial()
+// false). Calling Next() in the middle of a long line skips the rest of it.
+// A line or piece stays valid until the next call of Next() or NextPiece().
 class CLineReader {
  public:
+  static constexpr size_t kMaxWholeLine = size_t{1} << 20;
+
   explicit CLineReader(std::string_view text) : m_text(text) {}
-  // The next line, or nothing at the end (a failed read).
+  // Reads an open file in blocks of a buffer of `bufferSize` bytes (lines
+  // longer than that come in pieces).
+  CLineReader(CInputFile file, size_t bufferSize = kMaxWholeLine);
+  CLineReader(const CLineReader&) = delete;
+  CLineReader& operator=(const CLineReader&) = delete;
+
+  // Opens a corpus file (a regular file of at most kMaxCorpusBytes) for
+  // reading in blocks, and reads the first block. Nothing when it cannot be
+  // read; `failure` then says why.
+  static std::unique_ptr<CLineReader> OpenFile(const std::string& path, size_t bufferSize = kMaxWholeLine,
+                                               SInputText* failure = nullptr);
+
+  // The next line (or the first piece of a long one), or nothing at the end
+  // (a failed read).
   std::optional<std::string_view> Next();
+  // True while the line last given has more pieces to come.
+  bool Partial() const { return m_partial; }
+  // The next piece of a long line; empty when the line has none left.
+  std::string_view NextPiece();
+  // True when reading the file failed before its end; Failure() says why.
+  bool Failed() const { return m_failed; }
+  SInputText Failure() const;
 
  private:
-  std::string_view m_text;
+  // Reads more of the file behind the unread bytes; false when nothing came.
+  bool Fill();
+  // Gives the bytes from m_pos up to the next LF (or the end of the text),
+  // or a piece of them when they do not fit in the buffer.
+  std::string_view Take();
+
+  std::string_view m_text;  // in memory: the whole text; from a file: the buffer's filled part
   size_t m_pos = 0;
+  CInputFile m_file;
+  std::unique_ptr<char[]> m_buffer;
+  size_t m_capacity = 0;
+  size_t m_scanned = 0;  // bytes from m_pos known to hold no LF
+  bool m_eof = true;
+  bool m_partial = false;
+  bool m_failed = false;
 };
+
+// The number of records of the lines a reader gives, read to their end.
+int32_t CountRecords(CLineReader& reader);
 
 // The per-pass actions of the record-reading loop.
 class IRecordActions {
@@ -67,6 +115,10 @@ class IRecordActions {
   // category line itself from `reader`; a failed read gives an empty line.
   virtual void OnHeader(std::string_view header, CLineReader& reader) = 0;
   virtual void OnTextLine(std::string_view line) = 0;
+  // A text line too long to be held whole (see CLineReader), in pieces in
+  // order; `last` marks its final piece. The pieces together are the line:
+  // an action gives them to a CLinePieceSplitter to get the line's words.
+  virtual void OnTextPiece(std::string_view piece, bool last) = 0;
   virtual void OnEndOfText() = 0;
 };
 

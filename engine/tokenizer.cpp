@@ -7,12 +7,6 @@
 #include "settings/codepage.h"
 
 namespace tokenizer {
-namespace {
-
-bool IsSpace(unsigned char byte) { return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D); }
-
-}  // namespace
-
 void PrepareLine(std::string_view line, std::string& out) {
   size_t begin = 0;
   size_t end = line.size();

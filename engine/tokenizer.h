@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "engine/word_map.h"
+#include "settings/codepage.h"
 
 // The tokenizer rules shared by every pass: line preparation, splitting at
 // single spaces, trimming of non-word bytes and the word filter.
@@ -29,6 +31,12 @@ inline std::string_view NormalizeWord(std::string_view word) {
 // Which lines a pass skips: training lines of at most one byte, test lines
 // only when empty.
 enum class LineRule { Training, Test };
+
+// White space as line trimming sees it: 0x09..0x0D and 0x20.
+inline bool IsSpace(unsigned char byte) { return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D); }
+
+// The longest word a line in pieces keeps whole (see CLinePieceSplitter).
+constexpr size_t kMaxWordBytes = size_t{1} << 20;
 
 }  // namespace tokenizer
 
@@ -83,3 +91,113 @@ void ForEachAcceptedWord(std::string_view line, tokenizer::LineRule rule, const 
                          std::string& scratch, Use&& use) {
   ForEachAcceptedHashedWord(line, rule, filter, scratch, [&use](std::string_view word, uint64_t) { use(word); });
 }
+
+// Gives the words of a line that arrives in pieces (a line too long to be
+// held whole), exactly as ForEachAcceptedHashedWord gives them for the whole
+// line, while holding only the word in hand: the line's trimming, its
+// lower-casing, the split at every single space, each word's normalisation,
+// the filter and the rule that skips short lines do not depend on where the
+// pieces are cut. Only a word longer than `maxWord` bytes (after its leading
+// non-word bytes) differs: it keeps its first `maxWord` bytes, which bounds
+// the memory of any line. Feed the pieces in order, then Finish the line.
+class CLinePieceSplitter {
+ public:
+  explicit CLinePieceSplitter(tokenizer::LineRule rule, size_t maxWord = tokenizer::kMaxWordBytes)
+      : m_minimum(rule == tokenizer::LineRule::Training ? 2 : 1), m_maxWord(maxWord) {}
+
+  // Calls `use(word, hash)` for every accepted word the piece completes.
+  template <typename Use>
+  void Feed(std::string_view piece, const CWordFilter& filter, Use&& use) {
+    for (const char c : piece) {
+      const auto raw = static_cast<unsigned char>(c);
+      if (raw == ' ') {
+        if (m_inWord) {
+          EndWord(filter, use);
+          m_spaces = 1;
+        } else if (m_nonSpace > 0) {
+          ++m_spaces;
+        }
+        continue;
+      }
+      if (tokenizer::IsSpace(raw)) {
+        // Inside a word it is one of its (non-word) bytes; elsewhere it is
+        // trimmed, from the line or from the next word.
+        if (m_inWord) Append(raw);
+        continue;
+      }
+      if (m_nonSpace < m_minimum) {
+        ++m_nonSpace;
+        if (m_nonSpace == m_minimum && m_hasHeld) {
+          m_hasHeld = false;
+          Emit(m_held, filter, use);
+        }
+      }
+      if (!m_inWord) {
+        // The spaces since the last word: every one after the first ends an
+        // empty word (or one of white space only, which normalises to empty).
+        for (; m_spaces > 1; --m_spaces) Emit(std::string_view(), filter, use);
+        m_spaces = 0;
+        m_inWord = true;
+      }
+      Append(cp1250::ToLower(raw));
+    }
+  }
+
+  // Ends the line: its last word, unless the line is too short to count.
+  // The splitter is then ready for the next line.
+  template <typename Use>
+  void Finish(const CWordFilter& filter, Use&& use) {
+    if (m_inWord && m_nonSpace >= m_minimum) EndWord(filter, use);
+    m_word.clear();
+    m_inWord = m_started = m_overflow = m_hasHeld = false;
+    m_nonSpace = 0;
+    m_spaces = 0;
+  }
+
+ private:
+  void Append(unsigned char byte) {
+    if (!m_started) {
+      if (!tokenizer::IsWordChar(byte)) return;  // leading non-word bytes
+      m_started = true;
+    }
+    if (m_word.size() < m_maxWord) {
+      m_word.push_back(static_cast<char>(byte));
+    } else if (tokenizer::IsWordChar(byte)) {
+      m_overflow = true;  // the word goes on past what is kept
+    }
+  }
+
+  template <typename Use>
+  void EndWord(const CWordFilter& filter, Use&& use) {
+    std::string_view word = m_word;
+    if (!m_overflow) {
+      while (!word.empty() && !tokenizer::IsWordChar(static_cast<unsigned char>(word.back()))) word.remove_suffix(1);
+    }
+    if (m_nonSpace < m_minimum) {
+      // Whether the line is long enough to count is not known yet.
+      m_held.assign(word);
+      m_hasHeld = true;
+    } else {
+      Emit(word, filter, use);
+    }
+    m_word.clear();
+    m_inWord = m_started = m_overflow = false;
+  }
+
+  template <typename Use>
+  static void Emit(std::string_view word, const CWordFilter& filter, Use&& use) {
+    const uint64_t hash = HashWord(word);
+    if (filter.Accept(word, hash)) use(word, hash);
+  }
+
+  size_t m_minimum;
+  size_t m_maxWord;
+  size_t m_nonSpace = 0;  // non-white bytes of the line so far, up to m_minimum
+  size_t m_spaces = 0;    // spaces since the last word ended
+  bool m_inWord = false;
+  bool m_started = false;   // the word in hand has had a word byte
+  bool m_overflow = false;  // and a word byte beyond m_maxWord
+  bool m_hasHeld = false;
+  std::string m_word;
+  std::string m_held;  // a word completed before the line was known to count
+};

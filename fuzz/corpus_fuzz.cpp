@@ -1,6 +1,7 @@
 // The record-reading loop and the tokenizer on any bytes, with both word
 // rules: no crash, every accepted word is non-empty under the stop-word
-// rule and longer than the minimum under the length rule.
+// rule and longer than the minimum under the length rule, and a line cut in
+// pieces gives the words of the whole line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,11 +27,28 @@ class CWordActions final : public IRecordActions {
   }
   void OnTextLine(std::string_view line) override {
     for (const auto rule : {tokenizer::LineRule::Training, tokenizer::LineRule::Test}) {
-      ForEachAcceptedWord(line, rule, m_filter, m_scratch, [this](std::string_view word) {
+      std::string whole;
+      ForEachAcceptedWord(line, rule, m_filter, m_scratch, [&](std::string_view word) {
         if (m_stopWords ? word.empty() : static_cast<int64_t>(word.size()) <= m_minLength) std::abort();
         if (word.find(' ') != std::string_view::npos) std::abort();
+        whole.append(word).push_back('\n');
       });
+      std::string pieces;
+      const auto keep = [&](std::string_view word, uint64_t) { pieces.append(word).push_back('\n'); };
+      CLinePieceSplitter splitter(rule);
+      const size_t cut = line.size() / 3;
+      splitter.Feed(line.substr(0, cut), m_filter, keep);
+      splitter.Feed(line.substr(cut), m_filter, keep);
+      splitter.Finish(m_filter, keep);
+      if (pieces != whole) std::abort();
     }
+  }
+  void OnTextPiece(std::string_view piece, bool last) override {
+    const auto check = [this](std::string_view word, uint64_t) {
+      if (m_stopWords ? word.empty() : static_cast<int64_t>(word.size()) <= m_minLength) std::abort();
+    };
+    m_pieces.Feed(piece, m_filter, check);
+    if (last) m_pieces.Finish(m_filter, check);
   }
   void OnEndOfText() override {}
 
@@ -39,6 +57,7 @@ class CWordActions final : public IRecordActions {
   bool m_stopWords;
   int32_t m_minLength;
   std::string m_scratch;
+  CLinePieceSplitter m_pieces{tokenizer::LineRule::Training};
 };
 
 }  // namespace

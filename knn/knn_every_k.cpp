@@ -25,10 +25,11 @@ struct STestDocument {
 };
 
 // Reads every test record into a vector, with the words the classification
-// pass would count (ParseKnnLine with the engine classifying).
+// pass would count (ParseKnnLine with the engine classifying; a long line
+// comes in pieces, split into words as the tokenizer splits the whole line).
 class CTestReader final : public IRecordActions {
  public:
-  explicit CTestReader(CClassifierEngine& engine) : m_engine(engine) {}
+  explicit CTestReader(CClassifierEngine& engine) : m_engine(engine), m_filter(engine.WordFilter()) {}
 
   void OnHeader(std::string_view header, CLineReader& reader) override {
     m_current = std::make_unique<STestDocument>();
@@ -40,6 +41,13 @@ class CTestReader final : public IRecordActions {
   void OnTextLine(std::string_view line) override {
     if (m_current) m_engine.ParseKnnLine(line, *m_current->vector);
   }
+  void OnTextPiece(std::string_view piece, bool last) override {
+    if (!m_current) return;
+    CDocumentVector& vector = *m_current->vector;
+    const auto count = [&vector](std::string_view word, uint64_t) { vector.AddWord(word); };
+    m_pieces.Feed(piece, m_filter, count);
+    if (last) m_pieces.Finish(m_filter, count);
+  }
   void OnEndOfText() override {
     if (m_current) m_documents.push_back(std::move(*m_current));
     m_current.reset();
@@ -49,6 +57,8 @@ class CTestReader final : public IRecordActions {
 
  private:
   CClassifierEngine& m_engine;
+  CWordFilter m_filter;
+  CLinePieceSplitter m_pieces{tokenizer::LineRule::Training};
   std::unique_ptr<STestDocument> m_current;
   std::vector<STestDocument> m_documents;
 };
@@ -112,8 +122,8 @@ std::vector<std::unique_ptr<CClassificationResults>> ClassifyKnnForEveryK(CClass
   const CPostavke& settings = *engine.m_pPostavke;
   engine.m_bKnnClassifying = true;
   engine.OpenProgress(PassTitle(kMax), "Proces klasifikacije u tijeku", "Parsiranje u toku");
-  const auto text = engine.OpenCorpusFile(false);
-  if (!text) {
+  const auto lines = engine.OpenCorpusFile(false);
+  if (!lines) {
     engine.CloseFailedPass();
     return results;
   }
@@ -121,8 +131,11 @@ std::vector<std::unique_ptr<CClassificationResults>> ClassifyKnnForEveryK(CClass
   const int64_t start = settings.m_bKnnTimeClassification ? engine.Now() : 0;
 
   CTestReader reader(engine);
-  CLineReader lines(*text);
-  RunRecordLoop(lines, reader, engine.Progress());
+  RunRecordLoop(*lines, reader, engine.Progress());
+  if (engine.CorpusReadFailed(*lines)) {
+    engine.CloseFailedPass();
+    return results;
+  }
   std::vector<STestDocument>& documents = reader.Documents();
   const auto slots = SearchAll(model, documents, kMax, settings.m_nMinOccurrences);
 

@@ -1,6 +1,8 @@
 #include "knn/knn_model.h"
 
 #include <algorithm>
+#include <exception>
+#include <mutex>
 #include <cmath>
 #include <system_error>
 #include <thread>
@@ -374,13 +376,20 @@ std::vector<std::string> CKnnModel::FindNeighboursAndVote(std::vector<std::uniqu
   std::vector<CScoredCategory> lastSlots;
   // Worker w takes documents w, w + workers, ...; each writes only its own
   // documents' votes, and the last document's slots.
+  std::mutex errorMutex;
+  std::exception_ptr error;  // the first a worker met (running out of memory), thrown here after the join
   const auto work = [&](size_t first, size_t workers) {
-    std::vector<CScoredCategory> slots;
-    CKnnSearchScratch scratch;
-    for (size_t i = first; i < tests.size(); i += workers) {
-      SearchIndexed(*tests[i], k, minimum, slots, scratch);
-      votes[i] = VoteOverSlots(slots);
-      if (i + 1 == tests.size()) lastSlots = slots;
+    try {
+      std::vector<CScoredCategory> slots;
+      CKnnSearchScratch scratch;
+      for (size_t i = first; i < tests.size(); i += workers) {
+        SearchIndexed(*tests[i], k, minimum, slots, scratch);
+        votes[i] = VoteOverSlots(slots);
+        if (i + 1 == tests.size()) lastSlots = slots;
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(errorMutex);
+      if (!error) error = std::current_exception();
     }
   };
   const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
@@ -403,6 +412,7 @@ std::vector<std::string> CKnnModel::FindNeighboursAndVote(std::vector<std::uniqu
     }
   }
   for (auto& thread : threads) thread.join();
+  if (error) std::rethrow_exception(error);
   m_lstNeighbours = std::move(lastSlots);
   return votes;
 }

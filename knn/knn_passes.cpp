@@ -35,6 +35,14 @@ class CVectorBuilder {
                               [&](std::string_view word, uint64_t hash) { Count(engine, word, hash, vector); });
   }
 
+  // Counts the accepted words of a piece of a long text line; `last` ends the line.
+  void CountPiece(CClassifierEngine& engine, const CWordFilter& filter, std::string_view piece, bool last,
+                  CDocumentVector& vector) {
+    const auto count = [&](std::string_view word, uint64_t hash) { Count(engine, word, hash, vector); };
+    m_pieces.Feed(piece, filter, count);
+    if (last) m_pieces.Finish(filter, count);
+  }
+
   void Count(CClassifierEngine& engine, std::string_view word, uint64_t hash, CDocumentVector& vector) {
     CTermIndex& index = engine.m_pKnnModel->m_TermIndex;
     const CTermEntry* entry = engine.m_bKnnClassifying ? index.Find(word, hash) : &index.Add(word, hash);
@@ -49,6 +57,7 @@ class CVectorBuilder {
 
  private:
   CWordMap<uint32_t> m_segmentOf;
+  CLinePieceSplitter m_pieces{tokenizer::LineRule::Training};
 };
 
 // Reads a training file into the model: one vector per document and
@@ -76,6 +85,11 @@ class CKnnTrainingActions final : public IRecordActions {
   void OnTextLine(std::string_view line) override {
     if (!m_vector) return;
     m_builder.CountLine(m_engine, m_filter, line, *m_vector);
+  }
+
+  void OnTextPiece(std::string_view piece, bool last) override {
+    if (!m_vector) return;
+    m_builder.CountPiece(m_engine, m_filter, piece, last, *m_vector);
   }
 
   void OnEndOfText() override {
@@ -125,6 +139,11 @@ class CKnnTestActions final : public IRecordActions {
   void OnTextLine(std::string_view line) override {
     if (!m_vector) return;
     m_builder.CountLine(m_engine, m_filter, line, *m_vector);
+  }
+
+  void OnTextPiece(std::string_view piece, bool last) override {
+    if (!m_vector) return;
+    m_builder.CountPiece(m_engine, m_filter, piece, last, *m_vector);
   }
 
   void OnEndOfText() override {
@@ -195,8 +214,8 @@ void CClassifierEngine::TrainKnn() {
   m_bKnnClassifying = false;
   // "Proces učenja u tijeku"
   OpenProgress(PassTitle(settings.m_nK), "Proces u\xE8" "enja u tijeku", "Parsiranje u toku");
-  const auto text = OpenCorpusFile(true);
-  if (!text) {
+  const auto reader = OpenCorpusFile(true);
+  if (!reader) {
     // Nothing was read: the model stays as it was, its corpus name and k included.
     CloseFailedPass();
     return;
@@ -207,8 +226,11 @@ void CClassifierEngine::TrainKnn() {
   const int64_t start = settings.m_bKnnTimeTraining ? Now() : 0;
 
   CKnnTrainingActions actions(*this, model);
-  CLineReader reader(*text);
-  RunRecordLoop(reader, actions, Progress());
+  RunRecordLoop(*reader, actions, Progress());
+  if (CorpusReadFailed(*reader)) {
+    CloseFailedPass();
+    return;
+  }
 
   // "Izračun težina u tijeku"
   Progress().SetStatus("Izra\xE8un te\x9Eina u tijeku");
@@ -226,8 +248,8 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyKnn() {
   m_bKnnClassifying = true;
   const std::string title = PassTitle(settings.m_nK);
   OpenProgress(title, "Proces klasifikacije u tijeku", "Parsiranje u toku");
-  const auto text = OpenCorpusFile(false);
-  if (!text) {
+  const auto reader = OpenCorpusFile(false);
+  if (!reader) {
     // Nothing was read: an empty result set, without names; the model is untouched.
     CloseFailedPass();
     return results;
@@ -239,9 +261,12 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyKnn() {
 
   if (!model.PlainSearch()) model.PrepareSearch();
   CKnnTestActions actions(*this, model, *results);
-  CLineReader reader(*text);
-  RunRecordLoop(reader, actions, Progress());
+  RunRecordLoop(*reader, actions, Progress());
   actions.Flush();
+  if (CorpusReadFailed(*reader)) {
+    CloseFailedPass();
+    return results;
+  }
   // The indexed search merges only the candidates; leave every training
   // vector's distance to the last test document as the plain scan does.
   if (!model.PlainSearch() && actions.LastVector() != nullptr) model.StoreDistances(*actions.LastVector());

@@ -216,6 +216,7 @@ namespace {
 // must keep the order of first occurrence and the right counts either way.
 TEST(WordEntry, CountsInOrderOfFirstOccurrenceAcrossTheIndexSwitch) {
   CWordEntry entry("word");
+  std::map<int32_t, std::string> names;  // records view their category's name
   std::vector<int32_t> expectedOrder;
   std::map<int32_t, int32_t> expectedCounts;
   uint32_t state = 7;
@@ -224,7 +225,8 @@ TEST(WordEntry, CountsInOrderOfFirstOccurrenceAcrossTheIndexSwitch) {
     // Mostly small positions, now and then one beyond what the index covers.
     const auto category = static_cast<int32_t>(i % 50 == 49 ? 5000 + (state >> 16) % 3 : (state >> 16) % 30);
     if (expectedCounts[category]++ == 0) expectedOrder.push_back(category);
-    entry.CountIn(category, "c" + std::to_string(category));
+    names.emplace(category, "c" + std::to_string(category));
+    entry.CountIn(category, names[category]);
   }
   ASSERT_EQ(entry.m_lstOccurrences.size(), expectedOrder.size());
   for (size_t r = 0; r < expectedOrder.size(); ++r) {

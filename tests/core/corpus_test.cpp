@@ -55,6 +55,62 @@ TEST(LineReader, CtrlZEndsAFile) {
   EXPECT_FALSE(ReadCorpusFile(dir.path().string()).has_value());  // a folder is no file
 }
 
+// Read from a file in blocks, every line comes out as from memory: whole
+// when it fits the buffer, otherwise in pieces that join to it, a CR before
+// an LF dropped even when a piece boundary falls between them.
+TEST(LineReader, FileInBlocksGivesTheSameLinesAsMemory) {
+  testing_support::CScopedWorkDir dir;
+  const std::string text = std::string("a\r\nbb\n\r\nccc\rd\r\n\r\r\n") + std::string(40, 'x') + "\r\nlong line " +
+                           std::string(17, 'y') + "\r\r\nlast\r";
+  testing_support::WriteFile("f.txt", text);
+  std::vector<std::string> expected;
+  CLineReader memory(text);
+  while (const auto line = memory.Next()) expected.emplace_back(*line);
+  for (size_t buffer = 2; buffer <= 50; ++buffer) {
+    const auto reader = CLineReader::OpenFile("f.txt", buffer);
+    ASSERT_NE(reader, nullptr);
+    std::vector<std::string> lines;
+    while (const auto line = reader->Next()) {
+      std::string whole(*line);
+      EXPECT_LE(line->size(), buffer);
+      while (reader->Partial()) {
+        const std::string_view piece = reader->NextPiece();
+        EXPECT_LE(piece.size(), buffer);
+        whole += piece;
+      }
+      lines.push_back(whole);
+    }
+    EXPECT_EQ(lines, expected) << "buffer " << buffer;
+  }
+  // A line not read to its end is skipped by the next Next().
+  const auto reader = CLineReader::OpenFile("f.txt", 8);
+  ASSERT_NE(reader, nullptr);
+  for (int i = 0; i < 5; ++i) reader->Next();
+  EXPECT_EQ(reader->Next().value_or("?"), std::string(8, 'x'));
+  EXPECT_TRUE(reader->Partial());
+  EXPECT_EQ(reader->Next().value_or("?"), "long lin");
+  EXPECT_EQ(reader->Next().value_or("?"), "last\r");
+  EXPECT_FALSE(reader->Next().has_value());
+}
+
+TEST(LineReader, FileEndsAtCtrlZAndAFolderIsNoFile) {
+  testing_support::CScopedWorkDir dir;
+  testing_support::WriteFile("f.txt", std::string("one\r\ntwo\x1Athree\r\n", 16));
+  for (const size_t buffer : {size_t{4}, size_t{1} << 20}) {
+    const auto reader = CLineReader::OpenFile("f.txt", buffer);
+    ASSERT_NE(reader, nullptr);
+    std::string all;
+    while (const auto line = reader->Next()) {
+      all += std::string(*line);
+      while (reader->Partial()) all += reader->NextPiece();
+      all += '|';
+    }
+    EXPECT_EQ(all, "one|two|") << buffer;
+  }
+  EXPECT_EQ(CLineReader::OpenFile("missing.txt"), nullptr);
+  EXPECT_EQ(CLineReader::OpenFile(dir.path().string()), nullptr);
+}
+
 // Writes the loop's actions as a trace.
 class CTraceActions final : public IRecordActions {
  public:
@@ -64,6 +120,9 @@ class CTraceActions final : public IRecordActions {
     trace.push_back("C:" + std::string(ReadLineOrEmpty(reader)));
   }
   void OnTextLine(std::string_view line) override { trace.push_back("T:" + std::string(line)); }
+  void OnTextPiece(std::string_view piece, bool last) override {
+    trace.push_back("P:" + std::string(piece) + (last ? "|" : ""));
+  }
   void OnEndOfText() override { trace.push_back("E"); }
   std::vector<std::string> trace;
 };
@@ -100,6 +159,23 @@ TEST(RecordLoop, ReadsRecordsAndOddLines) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Trace(c.text), c.trace);
   }
+}
+
+// A text line longer than the buffer reaches the actions in pieces; the
+// markers are still told by a line's first bytes, and a header stays
+// readable while its action reads on.
+TEST(RecordLoop, HandsLongTextLinesInPieces) {
+  testing_support::CScopedWorkDir dir;
+  testing_support::WriteFile("f.txt", ".I 1\r\n.C\r\na\r\n.W\r\nshort\r\n0123456789abcdefghij\r\n.I 2 and a long header\r\n"
+                                      ".C\r\nb\r\n.W\r\nxyzxyzxyz\r\n");
+  const auto reader = CLineReader::OpenFile("f.txt", 8);
+  ASSERT_NE(reader, nullptr);
+  CTraceActions actions;
+  CRecordingProgress progress;
+  RunRecordLoop(*reader, actions, progress);
+  EXPECT_EQ(actions.trace, (std::vector<std::string>{"H:.I 1", "C:a", "T:short", "P:01234567", "P:89abcdef",
+                                                     "P:ghij|", "E", "H:.I 2 and", "C:b", "P:xyzxyzxy", "P:z|",
+                                                     "E"}));
 }
 
 TEST(RecordLoop, StepsOncePerHeader) {

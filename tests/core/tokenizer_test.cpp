@@ -87,3 +87,91 @@ TEST(Tokenizer, PrepareLineLowerCasesEveryByte) {
 }
 
 }  // namespace
+
+namespace {
+
+using Words = std::vector<std::pair<std::string, uint64_t>>;
+
+Words WholeLine(std::string_view line, LineRule rule, const CWordFilter& filter) {
+  std::string scratch;
+  Words words;
+  ForEachAcceptedHashedWord(line, rule, filter, scratch,
+                            [&](std::string_view w, uint64_t h) { words.emplace_back(std::string(w), h); });
+  return words;
+}
+
+Words InPieces(const std::vector<std::string_view>& pieces, LineRule rule, const CWordFilter& filter,
+               CLinePieceSplitter& splitter) {
+  Words words;
+  const auto use = [&](std::string_view w, uint64_t h) { words.emplace_back(std::string(w), h); };
+  for (const auto piece : pieces) splitter.Feed(piece, filter, use);
+  splitter.Finish(filter, use);
+  return words;
+}
+
+// The piecewise splitter must give exactly the whole line's words wherever
+// the line is cut: trimming, the single-space split, normalisation, the
+// filters (an empty word passes a negative minimum length) and the rule that
+// skips training lines of one byte.
+TEST(LinePieceSplitter, GivesTheWholeLinesWordsWhereverItIsCut) {
+  CWordMap<bool> stops;
+  stops.Insert("the", true);
+  std::vector<CWordFilter> filters = {CWordFilter(true, 0, stops), CWordFilter(false, -1, stops),
+                                      CWordFilter(false, 2, stops)};
+  std::vector<std::string> lines = {"", " ", "x", " x ", "\tx\t", "xy", " x y ", "x  y", "a \t b", "  The  cat ",
+                                    "a\tb\tc", "(hello), world!!", "U.S.A.  \r\n", "\xC8" "A\xA9 \x8A" "E",
+                                    "  ,  ", "end   "};
+  // And random lines over the bytes that matter.
+  const std::string alphabet = std::string(" \t\r\x0B,.aBz09\xC8\xE8", 14) + "the";
+  uint32_t state = 12345;
+  for (int n = 0; n < 300; ++n) {
+    std::string line;
+    state = state * 1103515245u + 12345u;
+    const size_t length = (state >> 16) % 14;
+    for (size_t i = 0; i < length; ++i) {
+      state = state * 1103515245u + 12345u;
+      line += alphabet[(state >> 16) % alphabet.size()];
+    }
+    lines.push_back(line);
+  }
+  for (const auto rule : {LineRule::Training, LineRule::Test}) {
+    for (const auto& filter : filters) {
+      CLinePieceSplitter splitter(rule);  // reused: Finish readies it for the next line
+      for (const auto& line : lines) {
+        const Words expected = WholeLine(line, rule, filter);
+        const std::string_view view(line);
+        ASSERT_EQ(InPieces({view}, rule, filter, splitter), expected) << line;
+        for (size_t a = 0; a <= line.size(); ++a) {
+          for (size_t b = a; b <= line.size(); ++b) {
+            const std::vector<std::string_view> pieces = {view.substr(0, a), view.substr(a, b - a), view.substr(b)};
+            ASSERT_EQ(InPieces(pieces, rule, filter, splitter), expected) << line << " cut at " << a << ", " << b;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A word longer than the splitter keeps is cut to its first bytes (after
+// its leading non-word bytes); the words around it stay exact.
+TEST(LinePieceSplitter, CutsAnOverlongWordAndKeepsTheRest) {
+  CWordMap<bool> stops;
+  const CWordFilter filter(false, 0, stops);
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"ab ((abcdefgh)) cd", {"ab", "abcde", "cd"}},
+      {"((abcde)) x", {"abcde", "x"}},       // exactly the limit: trimmed as usual
+      {"abcde,,,,,, x", {"abcde", "x"}},     // only non-word bytes beyond the limit
+      {"abcde,f x", {"abcde", "x"}},         // a word byte beyond it: the kept bytes stay as they are
+      {"abcd,,f x", {"abcd,", "x"}},
+  };
+  for (const auto& [line, expected] : cases) {
+    CLinePieceSplitter splitter(LineRule::Training, 5);
+    std::vector<std::string> words;
+    const auto use = [&](std::string_view w, uint64_t) { words.emplace_back(w); };
+    for (const char c : line) splitter.Feed(std::string_view(&c, 1), filter, use);
+    splitter.Finish(filter, use);
+    EXPECT_EQ(words, expected) << line;
+  }
+}
+
+}  // namespace

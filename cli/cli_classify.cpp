@@ -1,0 +1,212 @@
+// sortilo-cli classify: trains on the chosen training file and classifies
+// new text, one document per file (or standard input).
+#include "cli/cli_classify.h"
+
+#include <charconv>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bayes/bayes_document.h"
+#include "bayes/bayes_model.h"
+#include "cli/cli_options.h"
+#include "cli/cli_run.h"
+#include "cli/gnu_options.h"
+#include "cli/terminal_sinks.h"
+#include "engine/classifier_engine.h"
+#include "engine/corpus.h"
+#include "fileio/file_errors.h"
+#include "fileio/safe_input.h"
+#include "knn/knn_document.h"
+#include "knn/knn_model.h"
+#include "settings/codepage.h"
+
+namespace {
+
+const char* const kClassifyUsage =
+    "Upotreba: sortilo-cli classify [OPCIJE] [DATOTEKA...]   (sortilo-cli classify --help)\n";
+
+const char* const kClassifyHelp =
+    "Upotreba: sortilo-cli classify [OPCIJE] [DATOTEKA...]\n"
+    "\n"
+    "U\xC4\x8Di klasifikator na datoteci za u\xC4\x8D" "enje odabranog korpusa (kao obi\xC4\x8D" "an rad)\n"
+    "pa klasificira nove dokumente: svaku navedenu DATOTEKU kao jedan dokument, a\n"
+    "bez datoteka (ili s \"-\") standardni ulaz kao jedan dokument. Tekst se \xC4\x8Dita\n"
+    "kao UTF-8 i pretvara u kodnu stranicu 1250 (neispravni nizovi i znakovi koje\n"
+    "ona nema postaju \"?\"); rije\xC4\x8Di se izdvajaju kao u testnoj datoteci.\n"
+    "\n"
+    "Za svaki dokument ispisuje jedan redak na standardni izlaz, polja odvojena\n"
+    "tabulatorom:\n"
+    "  1. ime datoteke (\"-\" za standardni ulaz)\n"
+    "  2. odlu\xC4\x8D" "ena kategorija kao \xC5\xA1to bi je klasifikacija zapisala (jedno ime ili\n"
+    "     imena izjedna\xC4\x8D" "enih, svako s \";\"; prazno kad odluke nema)\n"
+    "  3. najbolje kategorije s ocjenom, \"ime ocjena\" odvojeno s \"; \", od najbolje:\n"
+    "     naivni Bayes daje umno\xC5\xBE" "ak vjerojatnosti koji ra\xC4\x8Duna klasifikacija\n"
+    "     (float, %.6g), k-NN broj glasova me\xC4\x91u k susjeda\n"
+    "\n"
+    "Opcije korpusa i klasifikatora (zna\xC4\x8D" "enje kao u sortilo-cli --help):\n"
+    "  -C, --directory MAPA, --dataset N, --train DATOTEKA, --name IME,\n"
+    "  --rule length|stopwords, --min-word-length N, --min-occurrences N,\n"
+    "  --algorithm nb|knn, --k N, --knn-plain, --allow-empty\n"
+    "  (--train ovdje dolazi bez --test.) DATOTEKE se tra\xC5\xBE" "e u mapi iz koje je\n"
+    "  naredba pokrenuta, i uz -C.\n"
+    "\n"
+    "Ostale opcije:\n"
+    "  --top N                 koliko najboljih kategorija ispisati, 1 do 1000;\n"
+    "                          zadano 5\n"
+    "  -h, --help              ova pomo\xC4\x87\n"
+    "\n"
+    "Izlazni status:\n"
+    "  0  uspjeh\n"
+    "  1  neispravni argumenti\n"
+    "  2  datoteku korpusa ili ulaznu datoteku nije mogu\xC4\x87" "e pro\xC4\x8Ditati\n"
+    "  4  nema stop rije\xC4\x8Di ili korpus nema nijednog zapisa (bez --allow-empty)\n"
+    "  5  nema dovoljno memorije\n";
+
+// A document to classify: its name as shown and its text (UTF-8 as read).
+struct SInputDocument {
+  std::string name;
+  std::string text;
+};
+
+std::string FormatScore(double score, bool votes) {
+  if (votes) return std::to_string(static_cast<long long>(score));
+  char buffer[64];
+  const auto got = std::to_chars(buffer, buffer + sizeof buffer, score, std::chars_format::general, 6);
+  return std::string(buffer, got.ptr);
+}
+
+// Reads every input before anything is trained; false after a message.
+bool ReadInputs(const std::vector<std::string>& files, std::vector<SInputDocument>& documents, std::FILE* err) {
+  bool ok = true;
+  for (const auto& file : files) {
+    if (file == "-") {
+      std::string text;
+      char buffer[1 << 16];
+      size_t got = 0;
+      while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+        text.append(buffer, got);
+        if (text.size() > kMaxCorpusBytes) break;
+      }
+      if (text.size() > kMaxCorpusBytes) {
+        std::fprintf(err, "Standardni ulaz je ve\xC4\x87i od %llu bajtova i ne \xC4\x8Dita se!\n",
+                     static_cast<unsigned long long>(kMaxCorpusBytes));
+        ok = false;
+        continue;
+      }
+      documents.push_back({"-", std::move(text)});
+      continue;
+    }
+    SInputText input = ReadInputFile(file, kMaxCorpusBytes);
+    if (!input.Ok()) {
+      std::fprintf(err, "%s\n", cp1250::ToUtf8(UnreadableFileMessage(cp1250::FromUtf8(file), input)).c_str());
+      ok = false;
+      continue;
+    }
+    documents.push_back({file, std::move(input.text)});
+  }
+  return ok;
+}
+
+}  // namespace
+
+int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  std::vector<SOptionSpec> specs(RunOptionSpecs().begin(), RunOptionSpecs().end());
+  specs.push_back({"top", 0, true});
+  std::string error;
+  const auto bad = [&](const std::string& text) {
+    std::fprintf(err, "sortilo-cli classify: %s\n%s", text.c_str(), kClassifyUsage);
+    return static_cast<int>(kCliBadArguments);
+  };
+  const auto parsed = ParseGnuOptions(args, specs, error);
+  if (!parsed) return bad(error);
+  CliOptions options;
+  int top = 5;
+  for (const auto& option : parsed->options) {
+    if (option.name == "top") {
+      const auto value = ParseIntInRange(option.value, 1, 1000);
+      if (!value) return bad("opcija --top prima broj od 1 do 1000");
+      top = *value;
+      continue;
+    }
+    for (const char* notHere : {"test", "write-learned", "write-results", "time", "save-settings", "version"}) {
+      if (option.name == notHere) return bad("opcija --" + std::string(notHere) + " ne vrijedi za classify");
+    }
+    if (ApplyRunOption(option, options, error) != EOptionUse::Applied) return bad(error);
+  }
+  if (options.help) {
+    std::fputs(kClassifyHelp, out);
+    return kCliOk;
+  }
+  if (!options.name.empty() && options.trainFile.empty()) return bad("opcija --name vrijedi samo uz --train");
+  if (options.dataset && !options.trainFile.empty()) return bad("opcija --dataset ne ide uz --train");
+
+  std::vector<std::string> files = parsed->positional;
+  if (files.empty()) files.push_back("-");
+  std::vector<SInputDocument> inputs;
+  if (!ReadInputs(files, inputs, err)) return kCliCorpusMissing;
+
+  std::string trainFile = options.trainFile;
+  if (!options.directory.empty()) {
+    // The training file is named from where the command runs, as the inputs are.
+    if (!trainFile.empty()) trainFile = std::filesystem::absolute(trainFile).string();
+    std::error_code ec;
+    std::filesystem::current_path(options.directory, ec);
+    if (ec) {
+      std::fprintf(err, "Mapa %s nije prona\xC4\x91" "ena!\n", options.directory.c_str());
+      return kCliBadArguments;
+    }
+  }
+  CStreamMessages messages(err);
+  CTerminalProgress progress(err);
+  CPostavke settings = RunSettings(options, messages);
+  CClassifierEngine engine(progress, messages);
+  engine.m_pPostavke = &settings;
+  if (!trainFile.empty()) {
+    std::string name = options.name;
+    if (name.empty()) name = std::filesystem::path(trainFile).stem().string();
+    engine.SetOwnCorpus(SOwnCorpus{trainFile, std::string(), cp1250::FromUtf8(name)});
+  }
+  engine.LoadStopWords();
+  if (engine.StopWordsMissing() && settings.m_bUseStopWords != 0 && !options.allowEmpty) {
+    // "Bez stop riječi rezultati bi bili drukčiji; rad je prekinut (--allow-empty ga dopušta)."
+    messages.ShowMessage("Bez stop rije\xE8i rezultati bi bili druk\xE8iji; rad je prekinut (--allow-empty ga dopu\x9Ata).");
+    return kCliEmptyInput;
+  }
+
+  CBayesModel bayes;
+  CKnnModel knn;
+  if (options.knn) {
+    engine.m_pKnnModel = &knn;
+    knn.SetPlainSearch(options.knnPlain);
+    engine.TrainKnn();
+  } else {
+    engine.m_pBayesModel = &bayes;
+    engine.TrainBayes();
+  }
+  if (engine.CorpusWasMissing()) return kCliCorpusMissing;
+  if (engine.RecordsInLastFile() == 0 && !options.allowEmpty) {
+    // "Datoteka %s nema nijednog zapisa; rad je prekinut (--allow-empty ga dopušta)."
+    messages.ShowMessage("Datoteka " + engine.CorpusPath(true) +
+                         " nema nijednog zapisa; rad je prekinut (--allow-empty ga dopu\x9Ata).");
+    return kCliEmptyInput;
+  }
+
+  const CWordFilter filter = engine.WordFilter();
+  for (const auto& input : inputs) {
+    const std::string text = cp1250::FromUtf8(input.text);
+    const SDocumentScores scores =
+        options.knn ? ScoreKnnDocument(knn, filter, text, settings.m_nK, settings.m_nMinOccurrences)
+                    : ScoreBayesDocument(bayes, filter, text);
+    std::string line = input.name + '\t' + cp1250::ToUtf8(scores.decision) + '\t';
+    const size_t shown = std::min(scores.ranked.size(), static_cast<size_t>(top));
+    for (size_t i = 0; i < shown; ++i) {
+      if (i > 0) line += "; ";
+      line += cp1250::ToUtf8(scores.ranked[i].category) + ' ' + FormatScore(scores.ranked[i].score, options.knn);
+    }
+    line += '\n';
+    std::fputs(line.c_str(), out);
+  }
+  std::fflush(out);
+  return kCliOk;
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Turns labelled text from other formats into a training and a test corpus
+// file in the record format the engine reads. The importer never prints and
+// never exits: everything it has to say comes back in ImportResult, and a
+// caller may follow (and cancel) it through a progress callback.
+//
+// Document text and category names in the written files are code page 1250;
+// the texts of the result (paths, reasons) are UTF-8.
+namespace corpus_import {
+
+enum class SourceFormat {
+  Folders,      // one subfolder per category, one document per file
+  Csv,          // RFC 4180 with a header row
+  ReutersSgml,  // the reut2-*.sgm files of Reuters-21578, ModApte split
+  Smart,        // a SMART collection: documents (.ALL) and relevance (.REL)
+};
+
+enum class TextEncoding { Utf8, Cp1250, Latin1 };
+
+struct ImportOptions {
+  SourceFormat format = SourceFormat::Folders;
+  std::vector<std::filesystem::path> sources;
+  std::filesystem::path outputDir;
+  std::string name = "Corpus";  // the files are <name>Training.txt and <name>Test.txt
+  TextEncoding encoding = TextEncoding::Utf8;  // folders, csv, smart
+  // Share of each category group that goes to the test file when the
+  // source does not split itself, and the seed of that choice.
+  double testShare = 0.3;
+  uint64_t seed = 1;
+  // csv
+  std::string textColumn = "text";
+  std::string labelColumn = "label";
+  std::string labelSeparator;  // empty: the whole field is one label
+  std::string splitColumn;     // empty: split by testShare and seed
+  // Document numbers left out of both files.
+  std::vector<int32_t> leaveOut;
+  // No source file larger than this is read.
+  uint64_t maxFileBytes = uint64_t{512} << 20;
+};
+
+// Why a document (or a whole source file) was not imported.
+enum class SkipReason {
+  InvalidEncoding,   // a byte sequence the declared encoding does not allow (at byteOffset)
+  EmptyText,         // nothing but white space
+  NoCategory,        // no usable category
+  BadCategoryName,   // a category name holding ';' or a control character
+  Unreadable,        // not a regular file, too large, or a read error (detail says which)
+  BadRow,            // a CSV row with the wrong number of fields
+  UnterminatedQuote, // a CSV file whose quoted field never closes (at byteOffset)
+  BadSplitValue,     // a split column value other than train or test
+  NotInCategory,     // a file outside any category folder
+  LeftOut,           // named to be left out
+};
+
+struct SkippedDocument {
+  std::string source;  // a path, "path, red N" for a CSV row, or "NEWID N"
+  SkipReason reason;
+  uint64_t byteOffset = 0;  // InvalidEncoding, UnterminatedQuote
+  std::string detail;       // Unreadable: the system's reason
+};
+
+// Croatian text for a skipped document, UTF-8.
+std::string Describe(const SkippedDocument& skipped);
+
+struct FileSummary {
+  std::filesystem::path path;
+  int32_t documents = 0;
+  int32_t categories = 0;  // distinct category names
+};
+
+// What stopped an import.
+enum class ImportFailure {
+  None,
+  BadOptions,   // the options do not make sense
+  Source,       // a source is missing, unreadable, empty or not of its format
+  NoDocuments,  // nothing was left for the training file
+  Write,        // an output file could not be written
+  Cancelled,    // the progress callback said stop
+};
+
+struct ImportResult {
+  bool ok = false;
+  bool cancelled = false;
+  ImportFailure failure = ImportFailure::None;
+  std::string error;  // UTF-8, Croatian; set when !ok and !cancelled
+  FileSummary training;
+  FileSummary test;
+  std::vector<SkippedDocument> skipped;
+  int64_t replacedCharacters = 0;  // characters code page 1250 cannot hold, written as '?'
+  int64_t droppedCharacters = 0;   // bytes and control codes left out by a format's own rules
+};
+
+// The importer's progress: `done` of `total` steps of a stage (files read,
+// or documents written). Return false to cancel; the import then stops and
+// writes nothing.
+struct ImportProgress {
+  enum class Stage { Reading, Writing } stage;
+  int64_t done;
+  int64_t total;
+};
+using ProgressCallback = std::function<bool(const ImportProgress&)>;
+
+// Reads the sources, splits, and writes both files into the output folder.
+// The files appear together or not at all: they are written to temporary
+// files beside them and renamed into place only when both are complete.
+ImportResult ImportCorpus(const ImportOptions& options, const ProgressCallback& progress = {});
+
+}  // namespace corpus_import

@@ -1,0 +1,132 @@
+// Folders: SOURCE/<category>/<file>, or SOURCE/train/<category>/<file> and
+// SOURCE/test/<category>/<file> when the source splits itself. A file found
+// with the same name and text in several category folders of one side is one
+// document of all those categories.
+
+#include <algorithm>
+#include <map>
+
+#include "corpus_import/import_context.h"
+#include "settings/codepage.h"
+
+namespace corpus_import {
+
+namespace {
+
+struct FoundFile {
+  std::filesystem::path path;
+  std::string category;  // the folder name, UTF-8
+  Split split;
+};
+
+bool IsHidden(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  return !name.empty() && name[0] == '.';
+}
+
+// The files of one side: every file under each category folder, in name order.
+bool CollectSide(ImportContext& context, const std::filesystem::path& root, Split split, std::vector<FoundFile>& files) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> entries;
+  for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!IsHidden(it->path())) entries.push_back(it->path());
+  }
+  if (ec) return context.Fail("Mapa " + ShowPath(root) + " ne mo\xC5\xBE" "e se \xC4\x8Ditati (" + SystemReason(ec.value()) + ").");
+  std::sort(entries.begin(), entries.end());
+  for (const auto& entry : entries) {
+    if (!std::filesystem::is_directory(entry, ec)) {
+      context.Skip(ShowPath(entry), SkipReason::NotInCategory);
+      continue;
+    }
+    std::vector<std::filesystem::path> inside;
+    for (std::filesystem::recursive_directory_iterator it(entry, ec), end; !ec && it != end; it.increment(ec)) {
+      if (IsHidden(it->path())) {
+        if (it->is_directory(ec)) it.disable_recursion_pending();
+        continue;
+      }
+      if (!it->is_directory(ec)) inside.push_back(it->path());
+    }
+    if (ec) return context.Fail("Mapa " + ShowPath(entry) + " ne mo\xC5\xBE" "e se \xC4\x8Ditati (" + SystemReason(ec.value()) + ").");
+    std::sort(inside.begin(), inside.end());
+    for (auto& path : inside) files.push_back({std::move(path), entry.filename().string(), split});
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadFolders(ImportContext& context) {
+  const ImportOptions& options = context.options();
+  std::vector<FoundFile> files;
+  for (const auto& source : options.sources) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(source, ec)) {
+      return context.Fail("Mapa " + ShowPath(source) +
+                          (std::filesystem::exists(source, ec) ? " nije mapa." : " ne postoji."));
+    }
+    const bool ownSplit =
+        std::filesystem::is_directory(source / "train", ec) && std::filesystem::is_directory(source / "test", ec);
+    if (ownSplit) {
+      if (!CollectSide(context, source / "train", Split::Training, files)) return false;
+      if (!CollectSide(context, source / "test", Split::Test, files)) return false;
+    } else if (!CollectSide(context, source, Split::Unassigned, files)) {
+      return false;
+    }
+  }
+
+  auto& documents = context.documents();
+  // (side, file name) -> the document read from it, for files filed under several categories.
+  std::map<std::pair<Split, std::string>, std::vector<size_t>> byName;
+  const auto total = static_cast<int64_t>(files.size());
+  int32_t number = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!context.Report(ImportProgress::Stage::Reading, static_cast<int64_t>(i), total)) return false;
+    const FoundFile& file = files[i];
+    const std::string shown = ShowPath(file.path);
+    std::string reason;
+    const auto bytes = ReadSourceFile(file.path, options.maxFileBytes, reason);
+    if (!bytes) {
+      context.Skip(shown, SkipReason::Unreadable, 0, reason);
+      continue;
+    }
+    std::string text;
+    uint64_t badOffset = 0;
+    int64_t replaced = 0;
+    if (!DecodeText(*bytes, options.encoding, text, replaced, badOffset)) {
+      context.Skip(shown, SkipReason::InvalidEncoding, badOffset);
+      continue;
+    }
+    std::vector<std::string> lines = TextLines(text, replaced);
+    if (lines.empty()) {
+      context.Skip(shown, SkipReason::EmptyText);
+      continue;
+    }
+    bool bad = false;
+    const auto category = CategoryName(cp1250::FromUtf8(file.category), bad);
+    if (!category || bad) {
+      context.Skip(shown, bad ? SkipReason::BadCategoryName : SkipReason::NoCategory);
+      continue;
+    }
+    auto& sameName = byName[{file.split, file.path.filename().string()}];
+    bool merged = false;
+    for (const size_t at : sameName) {
+      if (documents[at].lines == lines) {
+        AddCategory(documents[at].categories, *category);
+        merged = true;
+        break;
+      }
+    }
+    if (merged) continue;
+    context.result().replacedCharacters += replaced;
+    ImportedDocument document;
+    document.number = ++number;
+    document.categories.push_back(*category);
+    document.lines = std::move(lines);
+    document.split = file.split;
+    sameName.push_back(documents.size());
+    documents.push_back(std::move(document));
+  }
+  return context.Report(ImportProgress::Stage::Reading, total, total);
+}
+
+}  // namespace corpus_import

@@ -1,0 +1,352 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <system_error>
+
+#include "corpus_import/import_context.h"
+#include "fileio/file_errors.h"
+#include "fileio/safe_input.h"
+#include "settings/codepage.h"
+
+namespace corpus_import {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || (c >= 0x0A && c <= 0x0D); }
+
+// Appends one code point as code page 1250, counting what it cannot hold.
+void AppendCp1250(std::string& out, char32_t code, int64_t& replaced) {
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+    return;
+  }
+  // The C1 controls stand for the code page's unassigned bytes; they are no text.
+  const unsigned char byte = code < 0xA0 ? static_cast<unsigned char>('?') : cp1250::FromUnicode(code);
+  if (byte == '?') ++replaced;
+  out.push_back(static_cast<char>(byte));
+}
+
+// Decodes strict UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool DecodeUtf8(std::string_view bytes, std::string& out, int64_t& replaced, uint64_t& badOffset) {
+  size_t i = 0;
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      out.push_back(static_cast<char>(lead));
+      ++i;
+      continue;
+    }
+    size_t length = 0;
+    char32_t code = 0;
+    char32_t lowest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2, code = lead & 0x1Fu, lowest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3, code = lead & 0x0Fu, lowest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4, code = lead & 0x07u, lowest = 0x10000;
+    } else {
+      badOffset = i;
+      return false;
+    }
+    if (i + length > bytes.size()) {
+      badOffset = i;
+      return false;
+    }
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0u) != 0x80u) {
+        badOffset = i;
+        return false;
+      }
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      badOffset = i;
+      return false;
+    }
+    AppendCp1250(out, code, replaced);
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ImportContext::Report(ImportProgress::Stage stage, int64_t done, int64_t total) {
+  if (!m_progress || m_progress(ImportProgress{stage, done, total})) return true;
+  m_result.cancelled = true;
+  m_result.failure = ImportFailure::Cancelled;
+  return false;
+}
+
+void ImportContext::Skip(std::string source, SkipReason reason, uint64_t offset, std::string detail) {
+  m_result.skipped.push_back({std::move(source), reason, offset, std::move(detail)});
+}
+
+bool ImportContext::Fail(std::string error) {
+  m_result.error = std::move(error);
+  m_result.failure = ImportFailure::Source;
+  return false;
+}
+
+std::string ShowPath(const std::filesystem::path& path) { return path.string(); }
+
+std::string SystemReason(int error) { return cp1250::ToUtf8(ErrorReason(error)); }
+
+std::optional<std::string> ReadSourceFile(const std::filesystem::path& path, uint64_t maxBytes, std::string& reason) {
+  SInputText input = ReadInputFile(path.string(), maxBytes);
+  switch (input.error) {
+    case EInputError::None:
+      return std::move(input.text);
+    case EInputError::NotFound:
+      reason = "ne postoji";
+      break;
+    case EInputError::Directory:
+      reason = "mapa je, a ne datoteka";
+      break;
+    case EInputError::NotRegular:
+      reason = "nije obi\xC4\x8Dna datoteka";
+      break;
+    case EInputError::TooLarge:
+      reason = "ve\xC4\x87" "a je od " + std::to_string(input.limit) + " bajtova";
+      break;
+    case EInputError::OutOfMemory:
+      reason = "nema dovoljno memorije";
+      break;
+    case EInputError::Unreadable:
+      reason = "ne mo\xC5\xBE" "e se pro\xC4\x8Ditati (" + SystemReason(input.sysError) + ")";
+      break;
+  }
+  return std::nullopt;
+}
+
+bool DecodeText(std::string_view bytes, TextEncoding encoding, std::string& out, int64_t& replaced,
+                uint64_t& badOffset) {
+  out.clear();
+  out.reserve(bytes.size());
+  switch (encoding) {
+    case TextEncoding::Utf8:
+      return DecodeUtf8(bytes, out, replaced, badOffset);
+    case TextEncoding::Latin1:
+      for (const char c : bytes) AppendCp1250(out, static_cast<unsigned char>(c), replaced);
+      return true;
+    case TextEncoding::Cp1250:
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        // The five bytes the code page leaves unassigned.
+        if (byte == 0x81 || byte == 0x83 || byte == 0x88 || byte == 0x90 || byte == 0x98) {
+          badOffset = i;
+          return false;
+        }
+        out.push_back(static_cast<char>(byte));
+      }
+      return true;
+  }
+  return false;
+}
+
+bool IsBlank(std::string_view line) {
+  for (const char c : line) {
+    if (!IsSpace(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+void TrimBlankLines(std::vector<std::string>& lines) {
+  size_t end = lines.size();
+  while (end > 0 && IsBlank(lines[end - 1])) --end;
+  lines.resize(end);
+  size_t begin = 0;
+  while (begin < lines.size() && IsBlank(lines[begin])) ++begin;
+  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(begin));
+}
+
+std::vector<std::string> TextLines(std::string_view text, int64_t& replaced) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n' || c == '\r') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      lines.push_back(std::move(line));
+      line.clear();
+    } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+      // A control code (a Ctrl-Z would even end the file for the reader).
+      line.push_back('?');
+      ++replaced;
+    } else {
+      line.push_back(static_cast<char>(c));
+    }
+  }
+  lines.push_back(std::move(line));
+  TrimBlankLines(lines);
+  return lines;
+}
+
+std::optional<std::string> CategoryName(std::string_view text, bool& bad) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && IsSpace(static_cast<unsigned char>(text[begin]))) ++begin;
+  while (end > begin && IsSpace(static_cast<unsigned char>(text[end - 1]))) --end;
+  if (begin == end) return std::nullopt;
+  std::string name(text.substr(begin, end - begin));
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == ';' || (byte < 0x20 && c != '\t') || byte == 0x7F) bad = true;
+  }
+  return name;
+}
+
+void AddCategory(std::vector<std::string>& categories, std::string name) {
+  for (const auto& known : categories) {
+    if (known == name) return;
+  }
+  categories.push_back(std::move(name));
+}
+
+std::string RecordFileText(const std::vector<const ImportedDocument*>& documents) {
+  size_t size = 0;
+  for (const auto* document : documents) {
+    size += 32;
+    for (const auto& name : document->categories) size += name.size() + 1;
+    for (const auto& line : document->lines) size += line.size() + 3;
+  }
+  std::string text;
+  text.reserve(size);
+  for (const auto* document : documents) {
+    text += ".I ";
+    text += std::to_string(document->number);
+    text += "\r\n.C\r\n";
+    // One name alone; several each followed by ';'.
+    if (document->categories.size() == 1) {
+      text += document->categories.front();
+    } else {
+      for (const auto& name : document->categories) {
+        text += name;
+        text += ';';
+      }
+    }
+    text += "\r\n.W\r\n";
+    for (const auto& line : document->lines) {
+      // A text line beginning with ".I " would start a new record.
+      if (line.compare(0, 3, ".I ") == 0) text += ' ';
+      text += line;
+      text += "\r\n";
+    }
+  }
+  return text;
+}
+
+namespace {
+
+// A new temporary file beside `target`, created exclusively.
+FilePtr CreateTemporary(const std::filesystem::path& target, std::filesystem::path& created) {
+  std::random_device device;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    created = target;
+    created += ".tmp" + std::to_string(device() % 1000000u);
+    FilePtr file(std::fopen(created.c_str(), "wbx"));
+    if (file || errno != EEXIST) return file;
+  }
+  return FilePtr();
+}
+
+bool WriteTemporary(const std::filesystem::path& target, const std::string& text, std::filesystem::path& temporary,
+                    std::string& error) {
+  FilePtr file = CreateTemporary(target, temporary);
+  if (!file) {
+    error = "Datoteka " + ShowPath(target) + " ne mo\xC5\xBE" "e se zapisati (" + SystemReason(errno) + ").";
+    temporary.clear();
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+  const bool closed = std::fclose(file.release()) == 0;
+  if (!written || !closed) {
+    error = "Datoteka " + ShowPath(target) + " nije cijela zapisana (disk je mo\xC5\xBE" "da pun).";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteFilePair(const std::filesystem::path& training, const std::string& trainingText,
+                   const std::filesystem::path& test, const std::string& testText, std::string& error) {
+  std::filesystem::path trainingTemp;
+  std::filesystem::path testTemp;
+  std::error_code ec;
+  const auto cleanUp = [&] {
+    if (!trainingTemp.empty()) std::filesystem::remove(trainingTemp, ec);
+    if (!testTemp.empty()) std::filesystem::remove(testTemp, ec);
+  };
+  if (!WriteTemporary(training, trainingText, trainingTemp, error) ||
+      !WriteTemporary(test, testText, testTemp, error)) {
+    cleanUp();
+    return false;
+  }
+  std::filesystem::rename(trainingTemp, training, ec);
+  if (ec) {
+    error = "Datoteka " + ShowPath(training) + " ne mo\xC5\xBE" "e se zapisati (" + SystemReason(ec.value()) + ").";
+    cleanUp();
+    return false;
+  }
+  trainingTemp.clear();
+  std::filesystem::rename(testTemp, test, ec);
+  if (ec) {
+    error = "Datoteka " + ShowPath(test) + " ne mo\xC5\xBE" "e se zapisati (" + SystemReason(ec.value()) + ").";
+    // The training file without its test file would be half an import.
+    std::error_code ignored;
+    std::filesystem::remove(training, ignored);
+    cleanUp();
+    return false;
+  }
+  return true;
+}
+
+std::string Describe(const SkippedDocument& skipped) {
+  std::string text = skipped.source + ": ";
+  switch (skipped.reason) {
+    case SkipReason::InvalidEncoding:
+      text += "neispravan bajt za zadano kodiranje na poziciji " + std::to_string(skipped.byteOffset);
+      break;
+    case SkipReason::EmptyText:
+      text += "prazan tekst";
+      break;
+    case SkipReason::NoCategory:
+      text += "bez kategorije";
+      break;
+    case SkipReason::BadCategoryName:
+      text += "ime kategorije sadr\xC5\xBEi ';' ili kontrolni znak";
+      break;
+    case SkipReason::Unreadable:
+      text += skipped.detail;
+      break;
+    case SkipReason::BadRow:
+      text += "pogre\xC5\xA1" "an broj polja u retku";
+      break;
+    case SkipReason::UnterminatedQuote:
+      text += "navodnik otvoren na poziciji " + std::to_string(skipped.byteOffset) + " nije zatvoren";
+      break;
+    case SkipReason::BadSplitValue:
+      text += "stupac podjele nije train ni test";
+      break;
+    case SkipReason::NotInCategory:
+      text += "datoteka nije u mapi kategorije";
+      break;
+    case SkipReason::LeftOut:
+      text += "izostavljen na zahtjev";
+      break;
+  }
+  return text;
+}
+
+}  // namespace corpus_import

@@ -1,0 +1,147 @@
+// A SMART collection: documents in one file (".I n" then fields ".T", ".W",
+// ".A", ...), relevance in another ("query 0 document 1" or
+// "query document 1" per line). A document's categories are K<q> for every
+// query it is relevant to, in increasing q; a document relevant to none
+// gets K<highest query + 1>.
+
+#include <charconv>
+#include <map>
+#include <set>
+
+#include "corpus_import/import_context.h"
+
+namespace corpus_import {
+
+namespace {
+
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    const size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    if (i > start) fields.push_back(line.substr(start, i - start));
+  }
+  return fields;
+}
+
+std::optional<int64_t> Number(std::string_view text) {
+  int64_t value = 0;
+  const auto got = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (got.ec != std::errc() || got.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// A field marker line: "." and one letter, alone or before a space.
+bool IsFieldMarker(std::string_view line) {
+  return line.size() >= 2 && line[0] == '.' && ((line[1] >= 'A' && line[1] <= 'Z') || (line[1] >= 'a' && line[1] <= 'z')) &&
+         (line.size() == 2 || line[2] == ' ');
+}
+
+}  // namespace
+
+bool ReadSmart(ImportContext& context) {
+  const ImportOptions& options = context.options();
+  if (options.sources.size() != 2) {
+    return context.Fail("Format smart tra\xC5\xBEi dvije datoteke: dokumente (.ALL) i relevantnost (.REL).");
+  }
+  const auto& documentsPath = options.sources[0];
+  const auto& relevancePath = options.sources[1];
+  std::string reason;
+  if (!context.Report(ImportProgress::Stage::Reading, 0, 2)) return false;
+  const auto raw = ReadSourceFile(documentsPath, options.maxFileBytes, reason);
+  if (!raw) return context.Fail("Datoteka " + ShowPath(documentsPath) + ": " + reason + ".");
+  if (raw->empty()) return context.Fail("Datoteka " + ShowPath(documentsPath) + " je prazna.");
+  const auto relevance = ReadSourceFile(relevancePath, options.maxFileBytes, reason);
+  if (!relevance) return context.Fail("Datoteka " + ShowPath(relevancePath) + ": " + reason + ".");
+  if (relevance->empty()) return context.Fail("Datoteka " + ShowPath(relevancePath) + " je prazna.");
+  if (!context.Report(ImportProgress::Stage::Reading, 1, 2)) return false;
+
+  std::string text;
+  uint64_t badOffset = 0;
+  if (!DecodeText(*raw, options.encoding, text, context.result().replacedCharacters, badOffset)) {
+    return context.Fail("Datoteka " + ShowPath(documentsPath) + ": neispravan bajt za zadano kodiranje na poziciji " +
+                        std::to_string(badOffset) + ".");
+  }
+
+  // Relevance: document number -> queries.
+  std::map<int64_t, std::set<int64_t>> queriesOf;
+  int64_t highestQuery = 0;
+  size_t from = 0;
+  int64_t lineNumber = 0;
+  while (from < relevance->size()) {
+    size_t lf = relevance->find('\n', from);
+    if (lf == std::string::npos) lf = relevance->size();
+    const std::string_view line = std::string_view(*relevance).substr(from, lf - from);
+    from = lf + 1;
+    ++lineNumber;
+    const auto fields = Fields(line);
+    if (fields.empty()) continue;
+    std::optional<int64_t> query;
+    std::optional<int64_t> document;
+    std::optional<int64_t> judgement;
+    if (fields.size() == 4) {
+      query = Number(fields[0]), document = Number(fields[2]), judgement = Number(fields[3]);
+    } else if (fields.size() == 3) {
+      query = Number(fields[0]), document = Number(fields[1]), judgement = Number(fields[2]);
+    }
+    if (!query || !document || !judgement || *query < 0) {
+      return context.Fail("Datoteka " + ShowPath(relevancePath) + ", redak " + std::to_string(lineNumber) +
+                          ": o\xC4\x8D" "ekuje se \"upit 0 dokument relevantnost\" ili \"upit dokument relevantnost\".");
+    }
+    if (*judgement <= 0) continue;
+    queriesOf[*document].insert(*query);
+    if (*query > highestQuery) highestQuery = *query;
+  }
+  const std::string noQuery = "K" + std::to_string(highestQuery + 1);
+
+  // Documents: the text of the .T and .W fields.
+  auto& documents = context.documents();
+  std::vector<std::string> lines;
+  bool inText = false;
+  bool inDocument = false;
+  int32_t number = 0;
+  const auto finish = [&] {
+    if (!inDocument) return;
+    TrimBlankLines(lines);
+    if (lines.empty()) {
+      context.Skip(ShowPath(documentsPath) + ", .I " + std::to_string(number), SkipReason::EmptyText);
+      return;
+    }
+    ImportedDocument document;
+    document.number = number;
+    const auto found = queriesOf.find(number);
+    if (found == queriesOf.end()) {
+      document.categories.push_back(noQuery);
+    } else {
+      for (const int64_t query : found->second) document.categories.push_back("K" + std::to_string(query));
+    }
+    document.lines = std::move(lines);
+    lines.clear();
+    documents.push_back(std::move(document));
+  };
+  int64_t replaced = 0;
+  for (auto& line : TextLines(text, replaced)) {
+    if (line.compare(0, 3, ".I ") == 0) {
+      finish();
+      inDocument = true;
+      inText = false;
+      const auto fields = Fields(std::string_view(line).substr(3));
+      const auto parsed = fields.empty() ? std::nullopt : Number(fields.front());
+      number = parsed && *parsed >= 0 && *parsed <= INT32_MAX ? static_cast<int32_t>(*parsed) : 0;
+      continue;
+    }
+    if (IsFieldMarker(line)) {
+      inText = line[1] == 'W' || line[1] == 'T';
+      continue;
+    }
+    if (inDocument && inText) lines.push_back(std::move(line));
+  }
+  finish();
+  context.result().replacedCharacters += replaced;
+  if (!context.Report(ImportProgress::Stage::Reading, 2, 2)) return false;
+  return true;
+}
+
+}  // namespace corpus_import

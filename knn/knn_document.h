@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/document_scores.h"
+
+class CKnnModel;
+class CWordFilter;
+
+// Classifies one document's text (code page 1250) against a trained model
+// as the classification pass classifies a test record: the same tokenizer,
+// vector, weights, neighbour search and vote. A category's score is its
+// number of votes among the k neighbours. The model's neighbour slots are
+// left as after that document.
+SDocumentScores ScoreKnnDocument(CKnnModel& model, const CWordFilter& filter, std::string_view text, int32_t k,
+                                 int32_t minimum);
