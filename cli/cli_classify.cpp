@@ -129,11 +129,14 @@ int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std
       top = *value;
       continue;
     }
-    for (const char* notHere : {"test", "write-learned", "write-results", "time", "save-settings", "version"}) {
+    for (const char* notHere : {"test", "write-learned", "write-results", "time", "save-settings", "version", "variant",
+                                "bayes-model", "alpha", "tfidf", "no-tfidf", "sublinear-tf", "no-sublinear-tf",
+                                "decision", "folds"}) {
       if (option.name == notHere) return bad("opcija --" + std::string(notHere) + " ne vrijedi za classify");
     }
     if (ApplyRunOption(option, options, error) != EOptionUse::Applied) return bad(error);
   }
+  if (options.k && *options.k > 15) return bad("opcija --k prima broj od 1 do 15");
   if (options.help) {
     std::fputs(kClassifyHelp, out);
     return kCliOk;

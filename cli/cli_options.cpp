@@ -44,7 +44,8 @@ const char* const kCliHelp =
     "\n"
     "Klasifikator:\n"
     "  --algorithm nb|knn      naivni Bayes (nb, zadano) ili k najbli\xC5\xBEih susjeda\n"
-    "  --k N                   broj susjeda za k-NN, 1 do 15; zadano 3\n"
+    "  --k N                   broj susjeda za k-NN, 1 do 15 (ispravna varijanta: do\n"
+    "                          1000); zadano 3\n"
     "  --knn-plain             k-NN uspore\xC4\x91uje svaki testni dokument sa svakim\n"
     "                          vektorom za u\xC4\x8D" "enje (referentna pretraga; isti\n"
     "                          rezultati, sporije)\n"
@@ -66,6 +67,32 @@ const char* const kCliHelp =
     "                          number,true,decided (UTF-8; imena spojena s \";\")\n"
     "  --allow-empty           radi i bez stop rije\xC4\x8Di (kad datoteka stop rije\xC4\x8Di\n"
     "                          nedostaje) i na korpusu bez ijednog zapisa\n"
+    "\n"
+    "Varijante:\n"
+    "  --variant faithful|sound\n"
+    "                          faithful (zadano): klasifikatori kakvi su uvijek bili;\n"
+    "                          sound: ispravna varijanta, naivni Bayes u logaritmima i\n"
+    "                          k-NN s kosinusnom sli\xC4\x8Dno\xC5\xA1\xC4\x87u, s vi\xC5\xA1" "e kategorija po\n"
+    "                          dokumentu. Njezine opcije \xC4\x8Ditaju se iz\n"
+    "                          \"postavke-varijante.ini\" ako postoji (--save-settings ga\n"
+    "                          zapisuje), ina\xC4\x8D" "e vrijede njezine zadane vrijednosti:\n"
+    "                          pravilo stopwords, najmanji broj pojavljivanja 3 (nb) i\n"
+    "                          1 (knn), k 60; --rule, --min-word-length,\n"
+    "                          --min-occurrences i --k ih nadja\xC4\x8D" "avaju kad su zadani.\n"
+    "                          Sa\xC5\xBE" "etak broji parove (dokument, kategorija) i\n"
+    "                          dodaje mikro-F1.\n"
+    "  --bayes-model one-vs-rest|complement|multinomial\n"
+    "                          model ispravnog naivnog Bayesa; zadano one-vs-rest\n"
+    "  --alpha X               Lidstoneovo izgla\xC4\x91ivanje, X > 0; zadano 0.1\n"
+    "  --tfidf, --no-tfidf     ln(1 + tf) * idf, normirano na duljinu, u naivnom\n"
+    "                          Bayesu; zadano isklju\xC4\x8D" "eno\n"
+    "  --sublinear-tf, --no-sublinear-tf\n"
+    "                          1 + ln(tf) umjesto tf u k-NN; zadano uklju\xC4\x8D" "eno\n"
+    "  --decision multi|single multi (zadano): svaka kategorija \xC4\x8Dija ocjena\n"
+    "                          dosegne njezin prag, nau\xC4\x8D" "en unakrsnom provjerom na\n"
+    "                          datoteci za u\xC4\x8D" "enje, i barem najbolja; single: samo\n"
+    "                          najbolja\n"
+    "  --folds N               broj preklopa unakrsne provjere, 2 do 20; zadano 5\n"
     "\n"
     "Ostalo:\n"
     "  -h, --help              ova pomo\xC4\x87\n"
@@ -98,6 +125,11 @@ constexpr SOptionSpec kRunSpecs[] = {
     {"knn-plain", 0, false},        {"allow-empty", 0, false},
     {"help", 'h', false},           {"version", 0, false},
     {"report", 0, true},            {"predictions", 0, true},
+    {"variant", 0, true},           {"bayes-model", 0, true},
+    {"alpha", 0, true},             {"tfidf", 0, false},
+    {"no-tfidf", 0, false},         {"sublinear-tf", 0, false},
+    {"no-sublinear-tf", 0, false},  {"decision", 0, true},
+    {"folds", 0, true},
 };
 
 }  // namespace
@@ -139,7 +171,8 @@ EOptionUse ApplyRunOption(const SParsedOption& option, CliOptions& options, std:
   } else if (name == "min-occurrences") {
     return number(options.minOccurrences, 1, 7);
   } else if (name == "k") {
-    return number(options.k, 1, 15);
+    // The sound k-NN goes further than the faithful one's 15 (checked with the whole set).
+    return number(options.k, 1, 1000);
   } else if (name == "train") {
     options.trainFile = value;
   } else if (name == "test") {
@@ -171,6 +204,14 @@ EOptionUse ApplyRunOption(const SParsedOption& option, CliOptions& options, std:
   } else if (name == "version") {
     options.version = true;
   } else {
+    switch (ParseSoundFlag(name, value, options.sound, error)) {
+      case SoundFlagResult::Taken:
+        return EOptionUse::Applied;
+      case SoundFlagResult::Bad:
+        return EOptionUse::Invalid;
+      case SoundFlagResult::NotMine:
+        break;
+    }
     return EOptionUse::NotMine;
   }
   if ((name == "train" || name == "test" || name == "directory" || name == "predictions") && value.empty()) {
@@ -181,6 +222,10 @@ EOptionUse ApplyRunOption(const SParsedOption& option, CliOptions& options, std:
 }
 
 bool CheckRunOptions(const CliOptions& options, std::string& error) {
+  if (!options.sound.sound && options.k && *options.k > 15) {
+    error = "opcija --k prima broj od 1 do 15";
+    return false;
+  }
   if (options.trainFile.empty() != options.testFile.empty()) {
     error = "opcije --train i --test dolaze zajedno";
     return false;

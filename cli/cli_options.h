@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/gnu_options.h"
+#include "cli/sound_flags.h"
 
 // The options of a classification run, shared by the plain run and the
 // subcommands that train and classify.
@@ -30,6 +31,7 @@ struct CliOptions {
   bool version = false;
   std::string reportPath;       // --report FILE (.csv or .json)
   std::string predictionsPath;  // --predictions FILE
+  SoundCliFlags sound;  // --variant and the sound variants' options
 };
 
 // What an option meant to the run options.

@@ -10,6 +10,7 @@
 
 #include "bayes/bayes_model.h"
 #include "cli/cli_evaluation.h"
+#include "cli/sound_run.h"
 #include "cli/terminal_sinks.h"
 #include "engine/classifier_engine.h"
 #include "engine/text_format.h"
@@ -144,6 +145,8 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
   CStreamMessages messages(err);
   CTerminalProgress progress(err);
   CPostavke settings = RunSettings(options, messages);
+  // The sound variant takes its word rules and k from its own options.
+  if (options.sound.sound) return RunSoundCli(options, settings, messages, progress, out);
 
   bool writeFailed = false;
   if (options.saveSettings) {

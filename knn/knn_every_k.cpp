@@ -25,11 +25,10 @@ struct STestDocument {
 };
 
 // Reads every test record into a vector, with the words the classification
-// pass would count (ParseKnnLine with the engine classifying; a long line
-// comes in pieces, split into words as the tokenizer splits the whole line).
+// pass would count (ParseKnnLine with the engine classifying).
 class CTestReader final : public IRecordActions {
  public:
-  explicit CTestReader(CClassifierEngine& engine) : m_engine(engine), m_filter(engine.WordFilter()) {}
+  explicit CTestReader(CClassifierEngine& engine) : m_engine(engine) {}
 
   void OnHeader(std::string_view header, CLineReader& reader) override {
     m_current = std::make_unique<STestDocument>();
@@ -43,10 +42,12 @@ class CTestReader final : public IRecordActions {
   }
   void OnTextPiece(std::string_view piece, bool last) override {
     if (!m_current) return;
-    CDocumentVector& vector = *m_current->vector;
-    const auto count = [&vector](std::string_view word, uint64_t) { vector.AddWord(word); };
-    m_pieces.Feed(piece, m_filter, count);
-    if (last) m_pieces.Finish(m_filter, count);
+    // The splitter gives the accepted words of a long line; counting one
+    // through ProcessKnnWord normalises and filters it again, to the same word.
+    const CWordFilter filter = m_engine.WordFilter();
+    const auto count = [this](std::string_view word, uint64_t) { m_engine.ProcessKnnWord(word, *m_current->vector); };
+    m_pieces.Feed(piece, filter, count);
+    if (last) m_pieces.Finish(filter, count);
   }
   void OnEndOfText() override {
     if (m_current) m_documents.push_back(std::move(*m_current));
@@ -57,10 +58,9 @@ class CTestReader final : public IRecordActions {
 
  private:
   CClassifierEngine& m_engine;
-  CWordFilter m_filter;
-  CLinePieceSplitter m_pieces{tokenizer::LineRule::Training};
   std::unique_ptr<STestDocument> m_current;
   std::vector<STestDocument> m_documents;
+  CLinePieceSplitter m_pieces{tokenizer::LineRule::Training};
 };
 
 // The kMax slots of every document, by the model's plain scan or by an

@@ -29,7 +29,10 @@ class CRecordTexts final : public IRecordActions {
     texts.back().append(line);
     texts.back() += '\n';
   }
-  void OnTextPiece(std::string_view, bool) override {}  // text in memory comes in whole lines
+  void OnTextPiece(std::string_view piece, bool last) override {
+    texts.back().append(piece);
+    if (last) texts.back() += '\n';
+  }
   void OnEndOfText() override {}
   std::vector<std::string> texts;
 };

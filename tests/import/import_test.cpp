@@ -42,12 +42,18 @@ class CCollect final : public IRecordActions {
     m_current->categoryLine = std::string(ReadLineOrEmpty(reader));
   }
   void OnTextLine(std::string_view line) override { m_current->lines.emplace_back(line); }
-  void OnTextPiece(std::string_view, bool) override {}  // text in memory comes in whole lines
+  void OnTextPiece(std::string_view piece, bool last) override {
+    m_pieces.append(piece);
+    if (!last) return;
+    m_current->lines.push_back(std::move(m_pieces));
+    m_pieces.clear();
+  }
   void OnEndOfText() override {}
 
  private:
   Records& m_records;
   Record* m_current = nullptr;
+  std::string m_pieces;
 };
 
 Records ReadBack(const fs::path& path, Records records = {}) {

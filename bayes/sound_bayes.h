@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "settings/sound_options.h"
+#include "sound/sound_classifier.h"
+
+// Naive Bayes in log space with Lidstone smoothing (alpha). The complement
+// model (Rennie et al., 2003) learns each category from the documents of
+// every other category and normalises each category's log weights by their
+// absolute sum; the multinomial model learns it from its own documents and
+// adds the log prior, and gives posterior probabilities. With the tf-idf
+// transform a document's counts become ln(1 + tf) times ln(N / df) of the
+// fitted documents, scaled to unit length. A document with several
+// categories is learned once for each.
+class CSoundBayesScorer final : public ISoundScorer {
+ public:
+  explicit CSoundBayesScorer(const SSoundOptions& options) : m_options(options) {}
+
+  void Fit(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions, size_t terms,
+           size_t categories) override;
+  void Score(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
+             SScoreTable& out) const override;
+  std::unique_ptr<ISoundScorer> Fresh() const override { return std::make_unique<CSoundBayesScorer>(m_options); }
+
+  // The factor a unit of (transformed) count of a term adds to a
+  // category's score, and each category's constant: for tests.
+  double Weight(size_t term, size_t category) const;
+  float Bias(size_t category) const { return m_bias[category]; }
+
+ private:
+  // A document's transformed weights: (term, weight) of its known terms.
+  void Transform(const STermDocument& document, std::vector<std::pair<int32_t, float>>& out) const;
+
+  SSoundOptions m_options;
+  size_t m_terms = 0;
+  size_t m_categories = 0;
+  std::vector<float> m_idf;  // per term; 0 for a term no fitted document holds
+  // Most words never occur in most categories, and every such weight has
+  // the form m_base[c] + m_slope[c] * m_termBase[t]; the weights of the
+  // (term, category) pairs seen in training differ from it by an exception.
+  std::vector<double> m_base;      // per category
+  std::vector<double> m_slope;     // per category
+  std::vector<double> m_termBase;  // per term
+  std::vector<size_t> m_exceptionOffsets;  // term t: [offsets[t], offsets[t + 1])
+  std::vector<std::pair<int32_t, float>> m_exceptions;  // (category, weight minus the form)
+  std::vector<float> m_bias;  // per category
+};
+
+// The sound naive Bayes classifier, ready for the engine's passes.
+std::unique_ptr<CSoundClassifier> MakeSoundBayes(const SSoundOptions& options);

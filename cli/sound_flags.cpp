@@ -1,0 +1,51 @@
+#include "cli/sound_flags.h"
+
+#include "cli/gnu_options.h"
+
+SoundFlagResult ParseSoundFlag(std::string_view name, const std::string& value, SoundCliFlags& flags,
+                               std::string& error) {
+  const auto bad = [&](const char* text) {
+    error = text;
+    return SoundFlagResult::Bad;
+  };
+  if (name == "variant") {
+    if (value == "sound") flags.sound = true;
+    else if (value == "faithful") flags.sound = false;
+    else return bad("opcija --variant prima faithful ili sound");
+  } else if (name == "alpha") {
+    flags.alpha = ParseAlpha(value);
+    if (!flags.alpha) return bad("opcija --alpha prima broj ve\xC4\x87i od 0, najvi\xC5\xA1" "e 1000000 (npr. 0.5)");
+  } else if (name == "bayes-model") {
+    SSoundOptions::BayesModel model{};
+    if (!ParseBayesModel(value, model)) return bad("opcija --bayes-model prima one-vs-rest, complement ili multinomial");
+    flags.bayesModel = model;
+  } else if (name == "decision") {
+    if (value == "multi") flags.decision = SSoundOptions::Decision::Multi;
+    else if (value == "single") flags.decision = SSoundOptions::Decision::Single;
+    else return bad("opcija --decision prima multi ili single");
+  } else if (name == "folds") {
+    flags.folds = ParseIntInRange(value, 2, 20);
+    if (!flags.folds) return bad("opcija --folds prima broj od 2 do 20");
+  } else if (name == "tfidf" || name == "no-tfidf") {
+    flags.tfidf = name == "tfidf";
+  } else if (name == "sublinear-tf" || name == "no-sublinear-tf") {
+    flags.sublinearTf = name == "sublinear-tf";
+  } else {
+    return SoundFlagResult::NotMine;
+  }
+  return SoundFlagResult::Taken;
+}
+
+void ApplySoundFlags(const SoundCliFlags& flags, std::optional<bool> useStopWords, std::optional<int> minWordLength,
+                     std::optional<int> minOccurrences, std::optional<int> k, SSoundOptions& options) {
+  if (flags.alpha) options.alpha = *flags.alpha;
+  if (flags.bayesModel) options.bayesModel = *flags.bayesModel;
+  if (flags.tfidf) options.bayesTfIdf = *flags.tfidf;
+  if (flags.sublinearTf) options.sublinearTf = *flags.sublinearTf;
+  if (flags.decision) options.decision = *flags.decision;
+  if (flags.folds) options.folds = *flags.folds;
+  if (useStopWords) options.useStopWords = *useStopWords;
+  if (minWordLength) options.minWordLength = *minWordLength;
+  if (minOccurrences) options.bayesMinOccurrences = options.knnMinOccurrences = *minOccurrences;
+  if (k) options.k = *k;
+}

@@ -1,0 +1,126 @@
+#include "cli/sound_run.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "bayes/sound_bayes.h"
+#include "cli/cli_run.h"
+#include "engine/classifier_engine.h"
+#include "engine/text_format.h"
+#include "engine/text_output.h"
+#include "knn/sound_knn.h"
+#include "settings/codepage.h"
+#include "settings/sound_options.h"
+
+namespace {
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The pair counts of a prediction set: a decided name is correct when it is
+// one of the document's names.
+struct PairCounts {
+  int32_t decidedDocuments = 0;
+  int32_t truePositives = 0;
+  int32_t falsePositives = 0;
+  int32_t falseNegatives = 0;
+};
+
+PairCounts CountPairs(const SPredictionSet& set) {
+  PairCounts counts;
+  const auto contains = [](const std::vector<std::string>& names, const std::string& name) {
+    for (const auto& n : names) {
+      if (n == name) return true;
+    }
+    return false;
+  };
+  for (const auto& document : set.documents) {
+    if (!document.decided.empty()) ++counts.decidedDocuments;
+    for (const auto& name : document.decided) (contains(document.trueNames, name) ? counts.truePositives : counts.falsePositives)++;
+    for (const auto& name : document.trueNames) {
+      if (!contains(document.decided, name)) ++counts.falseNegatives;
+    }
+  }
+  return counts;
+}
+
+double Ratio(int32_t part, int32_t whole) { return whole == 0 ? 0.0 : static_cast<double>(part) / whole; }
+
+}  // namespace
+
+int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IMessageSink& messages,
+                IProgressSink& progress, std::FILE* out) {
+  SSoundOptions sound = LoadSoundOptions(kSoundOptionsFileName);
+  ApplySoundFlags(options.sound, options.useStopWords, options.minWordLength, options.minOccurrences, options.k, sound);
+
+  int status = kCliOk;
+  if (options.saveSettings && !SaveSoundOptions(kSoundOptionsFileName, sound)) {
+    messages.ShowMessage(CannotWriteMessage(kSoundOptionsFileName));
+    status = kCliWriteFailed;
+  }
+
+  // The corpus and the stop-word file as the faithful run has them; the
+  // word rules of the sound variant.
+  CPostavke settings = startingSettings;
+  if (options.dataset) settings.m_nDataset = *options.dataset;
+  settings.m_bUseStopWords = sound.useStopWords ? 1 : 0;
+  settings.m_nMinWordLength = sound.minWordLength;
+
+  CClassifierEngine engine(progress, messages);
+  engine.m_pPostavke = &settings;
+  if (!options.trainFile.empty()) {
+    std::string name = options.name;
+    if (name.empty()) name = std::filesystem::path(options.trainFile).stem().string();
+    engine.SetOwnCorpus(SOwnCorpus{options.trainFile, options.testFile, cp1250::FromUtf8(name)});
+  }
+  engine.LoadStopWords();
+  if (engine.StopWordsMissing() && settings.m_bUseStopWords != 0 && !options.allowEmpty) {
+    // "Bez stop riječi rezultati bi bili drukčiji; rad je prekinut (--allow-empty ga dopušta)."
+    messages.ShowMessage("Bez stop rije\xE8i rezultati bi bili druk\xE8iji; rad je prekinut (--allow-empty ga dopu\x9Ata).");
+    return kCliEmptyInput;
+  }
+  const auto noRecords = [&](bool training) {
+    if (engine.RecordsInLastFile() > 0 || options.allowEmpty) return false;
+    // "Datoteka %s nema nijednog zapisa; rad je prekinut (--allow-empty ga dopušta)."
+    messages.ShowMessage(Format("Datoteka %s nema nijednog zapisa; rad je prekinut (--allow-empty ga dopu\x9Ata).",
+                                {engine.CorpusPath(training)}));
+    return true;
+  };
+  const auto classifier = options.knn ? MakeSoundKnn(sound) : MakeSoundBayes(sound);
+
+  const auto trainStart = std::chrono::steady_clock::now();
+  const bool trained = classifier->Train(engine);
+  const double trainMs = MillisecondsSince(trainStart);
+  if (!trained) return kCliCorpusMissing;
+  if (noRecords(true)) return kCliEmptyInput;
+  const auto classifyStart = std::chrono::steady_clock::now();
+  const auto predictions = classifier->Classify(engine);
+  const double classifyMs = MillisecondsSince(classifyStart);
+  if (!predictions) return kCliCorpusMissing;
+  if (noRecords(false)) return kCliEmptyInput;
+
+  const PairCounts counts = CountPairs(*predictions);
+  const auto documents = static_cast<int32_t>(predictions->documents.size());
+  std::string summary;
+  AppendFormat(summary, "Algoritam: %s\nSet: %s\n",
+               {cp1250::ToUtf8(classifier->Title()), cp1250::ToUtf8(predictions->dataset)});
+  // Točnih / Netočnih count decided (document, category) pairs.
+  AppendFormat(summary,
+               "Dokumenata: %d\nOdlu\xC4\x8D" "enih: %d\nNeodlu\xC4\x8D" "enih: %d\nTo\xC4\x8Dnih: %d\n"
+               "Neto\xC4\x8Dnih: %d\nPreciznost: %.4f\nOdaziv: %.4f\nMikro-F1: %.4f\n",
+               {documents, counts.decidedDocuments, documents - counts.decidedDocuments, counts.truePositives,
+                counts.falsePositives, Ratio(counts.truePositives, counts.truePositives + counts.falsePositives),
+                Ratio(counts.truePositives, counts.truePositives + counts.falseNegatives),
+                Ratio(2 * counts.truePositives, 2 * counts.truePositives + counts.falsePositives + counts.falseNegatives)});
+  if (sound.decision == SSoundOptions::Decision::Multi) {
+    AppendFormat(summary, "Mikro-F1 unakrsne provjere na skupu za u\xC4\x8D" "enje: %.4f\n",
+                 {classifier->CrossValidatedF1()});
+  }
+  AppendFormat(summary, "Trajanje u\xC4\x8D" "enja: %s ms\nTrajanje klasifikacije: %s ms\n",
+               {FormatFixed(trainMs, 1), FormatFixed(classifyMs, 1)});
+  std::fputs(summary.c_str(), out);
+  std::fflush(out);
+  return status;
+}

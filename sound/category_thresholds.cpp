@@ -1,0 +1,169 @@
+#include "sound/category_thresholds.h"
+
+#include <algorithm>
+#include <limits>
+#include <thread>
+
+std::vector<int32_t> DecideCategories(const float* scores, size_t categories, const std::vector<float>* thresholds) {
+  std::vector<int32_t> decided;
+  if (categories == 0) return decided;
+  const float best = *std::max_element(scores, scores + categories);
+  const float worst = *std::min_element(scores, scores + categories);
+  if (!(best > worst)) return decided;  // no category stands out (also NaN)
+  for (size_t c = 0; c < categories; ++c) {
+    const bool top = scores[c] == best;
+    const bool above = thresholds != nullptr && c < thresholds->size() && scores[c] >= (*thresholds)[c];
+    if (top || above) decided.push_back(static_cast<int32_t>(c));
+  }
+  return decided;
+}
+
+namespace {
+
+struct Candidate {
+  float score;
+  bool positive;
+};
+
+double F1(int64_t tp, int64_t fp, int64_t fn) {
+  const int64_t denominator = 2 * tp + fp + fn;
+  return denominator == 0 ? 0.0 : 2.0 * static_cast<double>(tp) / static_cast<double>(denominator);
+}
+
+}  // namespace
+
+std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<std::vector<int32_t>>& truth) {
+  const size_t categories = table.categories;
+  const float kNever = std::numeric_limits<float>::infinity();
+  std::vector<float> thresholds(categories, kNever);
+  if (categories == 0) return thresholds;
+  const size_t documents = table.scores.size() / categories;
+  // The pairs the top decisions settle, and for every category the
+  // documents where it is not on top: the ones a threshold can add.
+  int64_t tp = 0, fp = 0, fn = 0;
+  std::vector<std::vector<Candidate>> candidates(categories);
+  for (size_t d = 0; d < documents && d < truth.size(); ++d) {
+    const float* row = table.Row(d);
+    const auto top = DecideCategories(row, categories, nullptr);
+    const auto& actual = truth[d];
+    for (const int32_t c : actual) {
+      if (c < 0 || std::find(top.begin(), top.end(), c) == top.end()) ++fn;
+    }
+    for (const int32_t c : top) {
+      if (std::find(actual.begin(), actual.end(), c) != actual.end()) ++tp;
+      else ++fp;
+    }
+    for (size_t c = 0; c < categories; ++c) {
+      if (std::find(top.begin(), top.end(), static_cast<int32_t>(c)) != top.end()) continue;
+      const bool positive = std::find(actual.begin(), actual.end(), static_cast<int32_t>(c)) != actual.end();
+      candidates[c].push_back({row[c], positive});
+    }
+  }
+  for (auto& list : candidates) {
+    // A threshold below the lowest positive only adds false positives: of
+    // the candidates below it, only the highest matters (as the next lower
+    // score of a cut).
+    float lowestPositive = std::numeric_limits<float>::infinity();
+    for (const auto& candidate : list) {
+      if (candidate.positive) lowestPositive = std::min(lowestPositive, candidate.score);
+    }
+    const auto below = std::partition(list.begin(), list.end(),
+                                      [lowestPositive](const Candidate& c) { return c.score >= lowestPositive; });
+    if (below != list.end()) {
+      const Candidate highestBelow = *std::max_element(
+          below, list.end(), [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
+      list.erase(below, list.end());
+      list.push_back(highestBelow);
+    }
+    std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+  }
+  // What each category's threshold adds now.
+  std::vector<int64_t> addedTp(categories, 0), addedFp(categories, 0);
+  for (int round = 0; round < 4; ++round) {
+    bool changed = false;
+    for (size_t c = 0; c < categories; ++c) {
+      const int64_t baseTp = tp - addedTp[c];
+      const int64_t baseFp = fp - addedFp[c];
+      const int64_t baseFn = fn + addedTp[c];
+      double bestF1 = F1(baseTp, baseFp, baseFn);
+      size_t bestCount = 0;
+      int64_t bestTp = 0, bestFp = 0;
+      int64_t runTp = 0, runFp = 0;
+      const auto& list = candidates[c];
+      for (size_t i = 0; i < list.size(); ++i) {
+        (list[i].positive ? runTp : runFp) += 1;
+        // Only cut between different scores.
+        if (i + 1 < list.size() && list[i + 1].score == list[i].score) continue;
+        const double f = F1(baseTp + runTp, baseFp + runFp, baseFn - runTp);
+        if (f > bestF1 + 1e-12) {
+          bestF1 = f;
+          bestCount = i + 1;
+          bestTp = runTp;
+          bestFp = runFp;
+        }
+      }
+      float threshold = kNever;
+      if (bestCount > 0) {
+        const float last = list[bestCount - 1].score;
+        // Halfway to the next lower score, so that near misses count too.
+        threshold = bestCount < list.size() ? last - (last - list[bestCount].score) / 2 : last;
+        if (!(threshold <= last)) threshold = last;
+      }
+      if (threshold != thresholds[c] || bestTp != addedTp[c] || bestFp != addedFp[c]) changed = true;
+      thresholds[c] = threshold;
+      tp = baseTp + bestTp;
+      fp = baseFp + bestFp;
+      fn = baseFn - bestTp;
+      addedTp[c] = bestTp;
+      addedFp[c] = bestFp;
+    }
+    if (!changed) break;
+  }
+  return thresholds;
+}
+
+double MicroF1(const std::vector<std::vector<int32_t>>& decided, const std::vector<std::vector<int32_t>>& truth) {
+  int64_t tp = 0, fp = 0, fn = 0;
+  for (size_t d = 0; d < truth.size(); ++d) {
+    const auto& actual = truth[d];
+    static const std::vector<int32_t> kNone;
+    const auto& chosen = d < decided.size() ? decided[d] : kNone;
+    for (const int32_t c : chosen) {
+      if (std::find(actual.begin(), actual.end(), c) != actual.end()) ++tp;
+      else ++fp;
+    }
+    for (const int32_t c : actual) {
+      if (c < 0 || std::find(chosen.begin(), chosen.end(), c) == chosen.end()) ++fn;
+    }
+  }
+  return F1(tp, fp, fn);
+}
+
+SScoreTable CrossValidatedScores(size_t documents, size_t categories, int32_t folds, const FoldScorer& fitAndScore) {
+  SScoreTable table;
+  table.categories = categories;
+  table.scores.assign(documents * categories, 0.0f);
+  const auto n = static_cast<size_t>(std::max(folds, 2));
+  for (size_t fold = 0; fold < n; ++fold) {
+    std::vector<size_t> training, heldOut;
+    for (size_t d = 0; d < documents; ++d) (d % n == fold ? heldOut : training).push_back(d);
+    if (heldOut.empty()) continue;
+    SScoreTable part;
+    part.categories = categories;
+    part.scores.assign(heldOut.size() * categories, 0.0f);
+    fitAndScore(training, heldOut, part);
+    for (size_t i = 0; i < heldOut.size(); ++i) std::copy_n(part.Row(i), categories, table.Row(heldOut[i]));
+  }
+  return table;
+}
+
+void ParallelRanges(size_t count, bool threaded, const std::function<void(size_t, size_t)>& work) {
+  if (!threaded || count < 64 || std::thread::hardware_concurrency() < 2) {
+    work(0, count);
+    return;
+  }
+  const size_t half = count / 2;
+  std::thread second([&] { work(half, count); });
+  work(0, half);
+  second.join();
+}

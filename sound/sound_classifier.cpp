@@ -1,0 +1,111 @@
+#include "sound/sound_classifier.h"
+
+#include <algorithm>
+
+#include "engine/classifier_engine.h"
+
+CSoundClassifier::CSoundClassifier(std::unique_ptr<ISoundScorer> scorer, const SSoundOptions& options,
+                                   int32_t minOccurrences, std::string title, std::string algorithm)
+    : m_scorer(std::move(scorer)),
+      m_options(options),
+      m_minOccurrences(minOccurrences),
+      m_title(std::move(title)),
+      m_algorithm(std::move(algorithm)) {}
+
+bool CSoundClassifier::Train(CClassifierEngine& engine) {
+  // "Proces učenja u tijeku"
+  engine.OpenProgress(m_title, "Proces u\xE8" "enja u tijeku", "Parsiranje u toku");
+  m_vocabulary = CTermVocabulary();
+  m_trained = false;
+  m_thresholds.clear();
+  m_crossValidatedF1 = 0.0;
+  auto documents = ReadTrainingDocuments(engine, m_minOccurrences, m_vocabulary);
+  if (!documents) {
+    engine.CloseFailedPass();  // shows why the file could not be read
+    return false;
+  }
+  m_dataset = engine.CorpusDisplayName();
+  // Documents without a category teach nothing.
+  std::vector<size_t> learned;
+  for (size_t d = 0; d < documents->size(); ++d) {
+    if (!(*documents)[d].categories.empty()) learned.push_back(d);
+  }
+  const size_t terms = m_vocabulary.size();
+  const size_t categories = m_vocabulary.Categories().size();
+
+  if (m_options.decision == SSoundOptions::Decision::Multi && learned.size() >= 2) {
+    // "Unakrsna provjera u tijeku": thresholds from scores of held-out folds.
+    engine.Progress().SetStatus("Unakrsna provjera u tijeku");
+    engine.Progress().Refresh();
+    const SScoreTable table = CrossValidatedScores(
+        learned.size(), categories, m_options.folds,
+        [&](const std::vector<size_t>& training, const std::vector<size_t>& heldOut, SScoreTable& out) {
+          std::vector<size_t> fitOn, scoreOf;
+          for (const size_t i : training) fitOn.push_back(learned[i]);
+          for (const size_t i : heldOut) scoreOf.push_back(learned[i]);
+          const auto fold = m_scorer->Fresh();
+          fold->Fit(*documents, fitOn, terms, categories);
+          fold->Score(*documents, scoreOf, out);
+        });
+    std::vector<std::vector<int32_t>> truth;
+    for (const size_t d : learned) truth.push_back((*documents)[d].categories);
+    m_thresholds = LearnThresholds(table, truth);
+    std::vector<std::vector<int32_t>> decided;
+    for (size_t i = 0; i < learned.size(); ++i) decided.push_back(DecideCategories(table.Row(i), categories, &m_thresholds));
+    m_crossValidatedF1 = MicroF1(decided, truth);
+  }
+
+  // "Izračun težina u tijeku"
+  engine.Progress().SetStatus("Izra\xE8un te\x9Eina u tijeku");
+  engine.Progress().Refresh();
+  m_scorer->Fit(*documents, learned, terms, categories);
+  m_trained = true;
+  engine.Progress().Close();
+  return true;
+}
+
+std::optional<SPredictionSet> CSoundClassifier::Classify(CClassifierEngine& engine) {
+  if (!m_trained) return std::nullopt;
+  engine.OpenProgress(m_title, "Proces klasifikacije u tijeku", "Parsiranje u toku");
+  const auto documents = ReadTestDocuments(engine, m_vocabulary);
+  if (!documents) {
+    engine.CloseFailedPass();
+    return std::nullopt;
+  }
+  engine.Progress().SetStatus("Klasifikacija u toku");
+  engine.Progress().Refresh();
+  const auto& names = m_vocabulary.Categories();
+  const size_t categories = names.size();
+  std::vector<size_t> all(documents->size());
+  for (size_t d = 0; d < all.size(); ++d) all[d] = d;
+  SScoreTable table;
+  table.categories = categories;
+  table.scores.assign(all.size() * categories, 0.0f);
+  m_scorer->Score(*documents, all, table);
+
+  SPredictionSet set;
+  set.algorithm = m_algorithm;
+  set.dataset = m_dataset;
+  set.documents.reserve(documents->size());
+  const bool multi = m_options.decision == SSoundOptions::Decision::Multi && !m_thresholds.empty();
+  std::vector<int32_t> order(categories);
+  for (size_t d = 0; d < documents->size(); ++d) {
+    const STermDocument& document = (*documents)[d];
+    const float* row = table.Row(d);
+    SDocumentPrediction prediction;
+    prediction.number = document.number;
+    prediction.trueNames = document.names;
+    for (const int32_t c : DecideCategories(row, categories, multi ? &m_thresholds : nullptr)) {
+      prediction.decided.push_back(names[static_cast<size_t>(c)]);
+    }
+    for (size_t c = 0; c < categories; ++c) order[c] = static_cast<int32_t>(c);
+    std::stable_sort(order.begin(), order.end(), [row](int32_t a, int32_t b) { return row[a] > row[b]; });
+    for (const int32_t c : order) {
+      if (m_scorer->RanksOnlyScoredCategories() && !(row[c] > 0.0f)) break;
+      prediction.scores.emplace_back(names[static_cast<size_t>(c)], row[c]);
+    }
+    set.documents.push_back(std::move(prediction));
+  }
+  engine.Progress().Close();
+  return set;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "evaluation/predictions.h"
+#include "settings/sound_options.h"
+#include "sound/category_thresholds.h"
+#include "sound/term_corpus.h"
+
+class CClassifierEngine;
+
+// What a sound classifier learns and how it scores: fitted on some of the
+// training documents, it gives every category a score for a document.
+class ISoundScorer {
+ public:
+  virtual ~ISoundScorer() = default;
+  // Learns from documents[p] for every p of `positions`; every document
+  // there has at least one known category.
+  virtual void Fit(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions, size_t terms,
+                   size_t categories) = 0;
+  // Fills row i of `out` with the scores of documents[positions[i]].
+  virtual void Score(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
+                     SScoreTable& out) const = 0;
+  // An unfitted scorer with the same options, for a cross-validation fold.
+  virtual std::unique_ptr<ISoundScorer> Fresh() const = 0;
+  // Whether a category without a score is left out of a document's ranked
+  // scores (k-NN: no neighbour of that category).
+  virtual bool RanksOnlyScoredCategories() const { return false; }
+};
+
+// Training and classification of a sound classifier through the engine's
+// pass machinery: the engine's selected corpus, word filter, progress and
+// message sinks. Training reads the training file, learns the decision
+// thresholds by cross-validation on it when the decision is multi-label,
+// and fits the scorer on every training document; classification reads the
+// test file and gives a prediction set.
+class CSoundClassifier {
+ public:
+  CSoundClassifier(std::unique_ptr<ISoundScorer> scorer, const SSoundOptions& options, int32_t minOccurrences,
+                   std::string title, std::string algorithm);
+
+  // False when the training file could not be read (the engine showed why).
+  bool Train(CClassifierEngine& engine);
+  // Nothing when the test file could not be read, or before training.
+  std::optional<SPredictionSet> Classify(CClassifierEngine& engine);
+
+  // The micro-averaged F1 of the cross-validated decisions on the training
+  // set (0 when the decision is single-best: then no folds are run).
+  double CrossValidatedF1() const { return m_crossValidatedF1; }
+  const std::vector<float>& Thresholds() const { return m_thresholds; }
+  const CTermVocabulary& Vocabulary() const { return m_vocabulary; }
+  const std::string& Title() const { return m_title; }  // code page 1250
+
+ private:
+  std::unique_ptr<ISoundScorer> m_scorer;
+  SSoundOptions m_options;
+  int32_t m_minOccurrences;
+  std::string m_title;
+  std::string m_algorithm;
+  std::string m_dataset;
+  CTermVocabulary m_vocabulary;
+  std::vector<float> m_thresholds;
+  double m_crossValidatedF1 = 0.0;
+  bool m_trained = false;
+};

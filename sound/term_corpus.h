@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/word_map.h"
+
+class CClassifierEngine;
+
+// A document as a bag of words: its number, its category names as the
+// category line gives them, and its accepted words as (term, count) pairs,
+// terms in increasing order.
+struct STermDocument {
+  int32_t number = 0;
+  std::vector<std::string> names;
+  std::vector<int32_t> categories;  // positions of `names` among the learned categories (-1: unknown)
+  std::vector<std::pair<int32_t, int32_t>> terms;
+};
+
+// The vocabulary and the categories learned from a training file: terms
+// numbered in order of first appearance, categories likewise.
+class CTermVocabulary {
+ public:
+  // The term of a word, or -1.
+  int32_t Find(std::string_view word, uint64_t hash) const {
+    const int32_t* id = m_index.Find(word, hash);
+    return id != nullptr ? *id : -1;
+  }
+  int32_t Add(std::string_view word, uint64_t hash);
+  size_t size() const { return m_words.size(); }
+  const std::string& Word(int32_t term) const { return m_words[static_cast<size_t>(term)]; }
+  // Keeps the terms for which `keep[term]` is true, renumbered in order;
+  // gives the new number of every old term (-1 for a dropped one).
+  std::vector<int32_t> Keep(const std::vector<bool>& keep);
+
+  int32_t CategoryOf(std::string_view name) const;  // -1 for an unknown name
+  int32_t AddCategory(std::string_view name);
+  const std::vector<std::string>& Categories() const { return m_categories; }
+
+ private:
+  std::deque<std::string> m_words;  // stable: the index views them
+  CWordMap<int32_t> m_index;
+  std::vector<std::string> m_categories;
+  CWordMap<int32_t> m_categoryIndex;
+  std::deque<std::string> m_categoryKeys;
+};
+
+// Reading a corpus file of the engine's selected corpus into term documents,
+// with the engine's record loop, tokenizer, word filter and sinks.
+// Training reads learn the vocabulary and categories and drop the words
+// that occur fewer than `minOccurrences` times in the whole file; test reads
+// keep only the words of the vocabulary. A file that cannot be read gives
+// nothing; the engine keeps its message for CloseFailedPass.
+std::optional<std::vector<STermDocument>> ReadTrainingDocuments(CClassifierEngine& engine, int32_t minOccurrences,
+                                                                CTermVocabulary& vocabulary);
+std::optional<std::vector<STermDocument>> ReadTestDocuments(CClassifierEngine& engine,
+                                                            const CTermVocabulary& vocabulary);

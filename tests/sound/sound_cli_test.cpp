@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "settings/sound_options.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::CScopedWorkDir;
+using testing_support::ReadFile;
+using testing_support::RunCli;
+
+std::string WithoutDurations(const std::string& text) {
+  return std::regex_replace(text, std::regex("Trajanje [^\n]*\n"), "");
+}
+
+TEST(SoundCli, RunsBothAlgorithmsAndReportsPairFigures) {
+  CScopedWorkDir dir;
+  testing_support::CopyDemoCorpus(dir.path());
+  for (const char* algorithm : {"nb", "knn"}) {
+    SCOPED_TRACE(algorithm);
+    ASSERT_EQ(RunCli(std::string("--variant sound --dataset 0 --algorithm ") + algorithm), 0) << ReadFile("err.txt");
+    const std::string out = ReadFile("out.txt");
+    EXPECT_NE(out.find("(ispravna varijanta)\nSet: Reuters\nDokumenata: "), std::string::npos) << out;
+    EXPECT_NE(out.find("\nMikro-F1: 0."), std::string::npos) << out;
+    EXPECT_NE(out.find("\nMikro-F1 unakrsne provjere na skupu za u\xC4\x8D" "enje: "), std::string::npos) << out;
+    EXPECT_EQ(ReadFile("err.txt"), "");
+  }
+  // Single-best decisions run no folds.
+  ASSERT_EQ(RunCli("--variant sound --dataset 1 --decision single"), 0);
+  EXPECT_EQ(ReadFile("out.txt").find("unakrsne"), std::string::npos);
+  // A corpus of the user's own.
+  fs::copy_file("MedlineTraining.txt", "own-training.txt");
+  fs::copy_file("MedlineTest.txt", "own-test.txt");
+  ASSERT_EQ(RunCli("--variant sound --train own-training.txt --test own-test.txt --name Moj"), 0) << ReadFile("err.txt");
+  EXPECT_NE(ReadFile("out.txt").find("\nSet: Moj\n"), std::string::npos);
+  // Neither run wrote the faithful files or the settings.
+  for (const char* file : {"Rezultati.txt", "postavke.data", kSoundOptionsFileName}) EXPECT_FALSE(fs::exists(file)) << file;
+}
+
+TEST(SoundCli, FaithfulRunStaysAsItWas) {
+  CScopedWorkDir dir;
+  testing_support::CopyDemoCorpus(dir.path());
+  ASSERT_EQ(RunCli("--dataset 2 --write-results --write-learned"), 0);
+  const std::string out = WithoutDurations(ReadFile("out.txt"));
+  const std::string results = ReadFile("Rezultati.txt");
+  const std::string learned = ReadFile("NauceniPodaciDijagnostikaNB.txt");
+  // Sound options in the folder change nothing of a faithful run.
+  SSoundOptions options;
+  options.k = 2;
+  options.minWordLength = 9;
+  options.useStopWords = false;
+  ASSERT_TRUE(SaveSoundOptions(kSoundOptionsFileName, options));
+  ASSERT_EQ(RunCli("--variant faithful --dataset 2 --write-results --write-learned"), 0);
+  EXPECT_EQ(WithoutDurations(ReadFile("out.txt")), out);
+  EXPECT_EQ(ReadFile("Rezultati.txt"), results);
+  EXPECT_EQ(ReadFile("NauceniPodaciDijagnostikaNB.txt"), learned);
+}
+
+TEST(SoundCli, SavedOptionsLiveBesideTheSettingsFile) {
+  CScopedWorkDir dir;
+  testing_support::CopyDemoCorpus(dir.path());
+  ASSERT_EQ(RunCli("--save-settings --dataset 1"), 0);  // the faithful settings file
+  const std::string faithful = ReadFile("postavke.data");
+  ASSERT_EQ(faithful.size(), 83u);
+  ASSERT_EQ(RunCli("--variant sound --algorithm knn --save-settings --k 20 --alpha 0.5 --bayes-model complement "
+                   "--no-sublinear-tf --folds 3 --rule length --min-word-length 3"),
+            0)
+      << ReadFile("err.txt");
+  EXPECT_EQ(ReadFile("postavke.data"), faithful);
+  const SSoundOptions saved = LoadSoundOptions(kSoundOptionsFileName);
+  EXPECT_EQ(saved.k, 20);
+  EXPECT_EQ(saved.alpha, 0.5);
+  EXPECT_EQ(saved.bayesModel, SSoundOptions::BayesModel::Complement);
+  EXPECT_FALSE(saved.sublinearTf);
+  EXPECT_EQ(saved.folds, 3);
+  EXPECT_FALSE(saved.useStopWords);
+  EXPECT_EQ(saved.minWordLength, 3);
+  // Flags not given keep the sound defaults, not the faithful settings.
+  EXPECT_EQ(saved.knnMinOccurrences, SSoundOptions{}.knnMinOccurrences);
+  EXPECT_EQ(saved.decision, SSoundOptions::Decision::Multi);
+}
+
+TEST(SoundCli, BadArgumentsAndMissingCorpus) {
+  CScopedWorkDir dir;
+  testing_support::CopyDemoCorpus(dir.path());
+  const char* bad[] = {"--variant maybe", "--variant", "--alpha 0", "--alpha x", "--folds 1",
+                       "--decision some", "--bayes-model bernoulli", "--k 20"};  // k over 15 is only for sound
+  for (const char* arguments : bad) {
+    EXPECT_EQ(RunCli(arguments), 1) << arguments;
+    EXPECT_NE(ReadFile("err.txt").find("Upotreba:"), std::string::npos) << arguments;
+  }
+  EXPECT_EQ(RunCli("--variant=sound --dataset 2 --k=20 --decision single"), 0) << ReadFile("err.txt");
+  // Without its stop words a sound run stops as a faithful one does.
+  fs::rename("english.stop.txt", "stop.bak");
+  EXPECT_EQ(RunCli("--variant sound --dataset 2"), 4);
+  EXPECT_EQ(ReadFile("out.txt"), "");
+  fs::rename("stop.bak", "english.stop.txt");
+  fs::remove("MedlineTestK31.txt");
+  EXPECT_EQ(RunCli("--variant sound --dataset 2"), 2);
+  EXPECT_NE(ReadFile("err.txt").find("MedlineTestK31.txt nije na\xC4\x91" "ena"), std::string::npos) << ReadFile("err.txt");
+  EXPECT_EQ(ReadFile("out.txt"), "");
+}
+
+}  // namespace

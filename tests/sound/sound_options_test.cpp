@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "settings/sound_options.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::CScopedWorkDir;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+TEST(SoundOptionsFile, RoundTripAndAtomicWrite) {
+  CScopedWorkDir dir;
+  SSoundOptions options;
+  options.bayesModel = SSoundOptions::BayesModel::Complement;
+  options.alpha = 0.25;
+  options.bayesTfIdf = true;
+  options.k = 12;
+  options.sublinearTf = false;
+  options.decision = SSoundOptions::Decision::Single;
+  options.folds = 10;
+  options.useStopWords = false;
+  options.minWordLength = 3;
+  options.bayesMinOccurrences = 2;
+  options.knnMinOccurrences = 4;
+  ASSERT_TRUE(SaveSoundOptions(kSoundOptionsFileName, options));
+  EXPECT_EQ(LoadSoundOptions(kSoundOptionsFileName), options);
+  EXPECT_FALSE(fs::exists(std::string(kSoundOptionsFileName) + ".tmp"));
+  EXPECT_NE(ReadFile(kSoundOptionsFileName).find("bayes.alpha=0.25\n"), std::string::npos);
+
+  // A folder in the way: nothing written, and the old file untouched.
+  fs::create_directory("blocked");
+  EXPECT_FALSE(SaveSoundOptions("blocked", options));
+  EXPECT_TRUE(fs::is_directory("blocked"));
+  EXPECT_FALSE(SaveSoundOptions("no-such-folder/x.ini", options));
+}
+
+TEST(SoundOptionsFile, ReadingIsTolerant) {
+  CScopedWorkDir dir;
+  const SSoundOptions defaults;
+  // Missing file, a folder, an oversized file: the defaults.
+  EXPECT_EQ(LoadSoundOptions("missing.ini"), defaults);
+  fs::create_directory("folder.ini");
+  EXPECT_EQ(LoadSoundOptions("folder.ini"), defaults);
+  WriteFile("big.ini", std::string(70 * 1024, '#'));
+  EXPECT_EQ(LoadSoundOptions("big.ini"), defaults);
+
+  // Bad values and unknown keys fall back; good ones among them count,
+  // with CR LF line ends and spaces around the '='.
+  const SSoundOptions parsed = ParseSoundOptions(
+      "# comment\r\nknn.k = 7\r\nbayes.alpha=-1\r\nbayes.alpha=1,5\r\nfolds=1\r\nfolds=x\r\n"
+      "decision=maybe\r\nbayes.model=bernoulli\r\ncolour=blue\r\nno equals sign\r\nknn.sublinear-tf=0\r\n"
+      "knn.k=99999\r\nrule=length");
+  SSoundOptions expected = defaults;
+  expected.k = 7;
+  expected.sublinearTf = false;
+  expected.useStopWords = false;
+  EXPECT_EQ(parsed, expected);
+}
+
+TEST(SoundOptionsFile, AlphaValues) {
+  EXPECT_EQ(ParseAlpha("1"), 1.0);
+  EXPECT_EQ(ParseAlpha("0.5"), 0.5);
+  EXPECT_EQ(ParseAlpha(".25"), 0.25);
+  for (const char* bad : {"", "0", "0.0", "-1", "1e3", "1.2.3", "abc", "2000000", "1,5"}) {
+    EXPECT_FALSE(ParseAlpha(bad).has_value()) << bad;
+  }
+}
+
+}  // namespace
