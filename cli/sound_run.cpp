@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bayes/sound_bayes.h"
+#include "cli/cli_evaluation.h"
 #include "cli/cli_run.h"
 #include "engine/classifier_engine.h"
 #include "engine/text_format.h"
@@ -120,7 +121,12 @@ int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IM
   }
   AppendFormat(summary, "Trajanje u\xC4\x8D" "enja: %s ms\nTrajanje klasifikacije: %s ms\n",
                {FormatFixed(trainMs, 1), FormatFixed(classifyMs, 1)});
+  const CEvaluation evaluation = CEvaluation::Evaluate(*predictions, classifier->Vocabulary().Categories());
+  summary += F1SummaryLines(evaluation);
   std::fputs(summary.c_str(), out);
   std::fflush(out);
+  if (!WriteEvaluationFiles(evaluation, *predictions, options.reportPath, options.predictionsPath, messages)) {
+    status = kCliWriteFailed;
+  }
   return status;
 }
