@@ -310,16 +310,21 @@ void CClassifierEngine::TrainBayes() {
     return;
   }
 
+  // A stopped pass leaves the model as far as it got; the caller discards it.
   // Code page 1250: č E8, ž 9E, ć E6.
+  if (StopNow()) return Progress().Close();
   Progress().SetStatus("Uklanjanje rije\xE8i manjih od n u tijeku");
   Progress().Refresh();
   model.PruneRareWords(settings.m_nMinOccurrences);
+  if (StopNow()) return Progress().Close();
   Progress().SetStatus("Brojenje razli\xE8itih rije\xE8i u tijeku");
   Progress().Refresh();
   model.CountDistinctWords();
+  if (StopNow()) return Progress().Close();
   Progress().SetStatus("Izra\xE8un vjerojatnosti kategorija u tijeku");
   Progress().Refresh();
   model.ComputeCategoryProbabilities();
+  if (StopNow()) return Progress().Close();
   Progress().SetStatus("Izra\xE8un vjerojatnosti rije\xE8i u tijeku");
   Progress().Refresh();
   model.ComputeWordProbabilities();
@@ -351,6 +356,10 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyBayes() {
   if (CorpusReadFailed(*reader)) {
     CloseFailedPass();
     return results;
+  }
+  if (StopNow()) {
+    Progress().Close();
+    return results;  // partial: the caller discards it
   }
 
   if (settings.m_bNbTimeClassification) StoreElapsed(start, *results);

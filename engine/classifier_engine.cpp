@@ -55,7 +55,13 @@ CWordFilter CClassifierEngine::WordFilter() const {
   return CWordFilter(m_pPostavke->m_bUseStopWords != 0, m_pPostavke->m_nMinWordLength, m_stopWordSet);
 }
 
+bool CClassifierEngine::StopNow() {
+  if (m_progress.StopRequested()) m_bStopped = true;
+  return m_bStopped;
+}
+
 void CClassifierEngine::OpenProgress(std::string_view title, std::string_view processLine, std::string_view status) {
+  m_bStopped = false;
   m_progress.Open();
   m_progress.SetTexts(title, processLine, "STATUS:", status);
   m_progress.Refresh();

@@ -56,6 +56,10 @@ class CClassifierEngine {
   // True when the last pass could not read its corpus file (missing,
   // unreadable, not a regular file, too large).
   bool CorpusWasMissing() const { return m_bCorpusMissing; }
+  // True when the last pass ended early because the progress sink asked it
+  // to stop. A stopped training leaves a partly filled model and a stopped
+  // classification a partial result set: the caller discards both.
+  bool PassWasStopped() const { return m_bStopped; }
   // True when the last LoadStopWords could not read its file.
   bool StopWordsMissing() const { return m_bStopWordsMissing; }
   // The number of records in the file the last pass read.
@@ -95,6 +99,10 @@ class CClassifierEngine {
   IProgressSink& Progress() { return m_progress; }
   CWordFilter WordFilter() const;
   std::string& Scratch() { return m_scratch; }
+
+  // Whether the progress sink asks the running pass to stop; remembered for
+  // PassWasStopped.
+  bool StopNow();
 
   // Opens the progress sink with a pass's first texts.
   void OpenProgress(std::string_view title, std::string_view processLine, std::string_view status);
@@ -144,6 +152,7 @@ class CClassifierEngine {
   CWordMap<bool> m_stopWordSet;  // the stop-word list as a set, for the filter; keys view the list
   std::string m_scratch;
   bool m_bCorpusMissing = false;
+  bool m_bStopped = false;
   bool m_bStopWordsMissing = false;
   int32_t m_nRecordsInFile = 0;
   std::string m_strCorpusFolder;

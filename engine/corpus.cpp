@@ -225,6 +225,7 @@ void RunRecordLoop(CLineReader& reader, IRecordActions& actions, IProgressSink& 
       continue;
     }
     if (StartsWith(*line, ".I ")) {
+      if (progress.StopRequested()) return;
       progress.Step();
       inRecord = true;
       header.assign(*line);

@@ -124,7 +124,7 @@ class IRecordActions {
 
 // Reads the records of a corpus file: ".I " header, skipped line, category
 // line, ".W", text lines up to the next header. Steps the progress sink once
-// per header. Lines outside the format (before the first header, or after a
+// per header and ends before a header once the sink asks to stop. Lines outside the format (before the first header, or after a
 // category line and neither ".W" nor a header) are skipped.
 void RunRecordLoop(CLineReader& reader, IRecordActions& actions, IProgressSink& progress);
 

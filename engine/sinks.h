@@ -18,6 +18,10 @@ class IProgressSink {
   virtual void SetStep(int32_t step) = 0;
   virtual void Step() = 0;
   virtual void Close() = 0;
+  // True once the user has asked the running pass to stop. Asked once per
+  // record by the record loop and between the stages of a pass; a pass that
+  // sees it returns early (CClassifierEngine::PassWasStopped).
+  virtual bool StopRequested() { return false; }
 };
 
 // A progress sink that shows nothing.

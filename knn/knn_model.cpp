@@ -321,6 +321,36 @@ std::string VoteOverSlots(const std::vector<CScoredCategory>& slots) {
 CKnnModel::CKnnModel() = default;
 CKnnModel::~CKnnModel() = default;
 
+std::unique_ptr<CKnnModel> CKnnModel::Clone() const {
+  auto copy = std::make_unique<CKnnModel>();
+  copy->m_Categories = m_Categories;
+  copy->m_nK = m_nK;
+  copy->m_nSeconds = m_nSeconds;
+  copy->m_nMinutes = m_nMinutes;
+  copy->m_nHours = m_nHours;
+  copy->m_strDataset = m_strDataset;
+  // Adding the words bucket by bucket in order keeps every bucket's order.
+  for (const auto& bucket : m_TermIndex.m_Buckets) {
+    for (const auto& entry : bucket) {
+      CTermEntry& added = copy->m_TermIndex.Add(entry->m_strWord);
+      added.m_nCount = entry->m_nCount;
+      added.m_fWeight = entry->m_fWeight;
+    }
+  }
+  copy->m_TermIndex.m_nWords = m_TermIndex.m_nWords;
+  copy->m_lstNeighbours = m_lstNeighbours;
+  copy->m_lstVectors.reserve(m_lstVectors.size());
+  for (const auto& vector : m_lstVectors) {
+    auto duplicate = std::make_unique<CDocumentVector>();
+    duplicate->m_fDistance = vector->m_fDistance;
+    duplicate->m_strCategory = vector->m_strCategory;
+    duplicate->m_lstTerms = vector->m_lstTerms;
+    copy->m_lstVectors.push_back(std::move(duplicate));
+  }
+  copy->m_bPlainSearch = m_bPlainSearch;
+  return copy;
+}
+
 void CKnnModel::AddVector(std::unique_ptr<CDocumentVector> vector) {
   m_lstVectors.push_back(std::move(vector));
   m_bSearchStale = true;

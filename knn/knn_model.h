@@ -204,6 +204,11 @@ class CKnnModel {
   // segments directly needs another AddVector or ComputeWeights.
   void PrepareSearch();
 
+  // A deep copy of everything learned, the switches and the slots; the
+  // copy builds its own search index when it needs one. Lets a caller train
+  // on top of a model and keep the original should the pass not complete.
+  std::unique_ptr<CKnnModel> Clone() const;
+
   // Writes "NauceniPodaciDijagnostikaKNN.txt"; a failure is told through `messages`.
   WriteStatus WriteDiagnostics(IMessageSink& messages) const;
   // The diagnostic file's text ("\n" line ends).

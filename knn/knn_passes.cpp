@@ -231,6 +231,8 @@ void CClassifierEngine::TrainKnn() {
     CloseFailedPass();
     return;
   }
+  // A stopped pass leaves the model as far as it got; the caller discards it.
+  if (StopNow()) return Progress().Close();
 
   // "Izračun težina u tijeku"
   Progress().SetStatus("Izra\xE8un te\x9Eina u tijeku");
@@ -262,6 +264,10 @@ std::unique_ptr<CClassificationResults> CClassifierEngine::ClassifyKnn() {
   if (!model.PlainSearch()) model.PrepareSearch();
   CKnnTestActions actions(*this, model, *results);
   RunRecordLoop(*reader, actions, Progress());
+  if (StopNow() && !CorpusReadFailed(*reader)) {
+    Progress().Close();
+    return results;  // partial: the caller discards it
+  }
   actions.Flush();
   if (CorpusReadFailed(*reader)) {
     CloseFailedPass();

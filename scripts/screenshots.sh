@@ -1,33 +1,45 @@
 #!/usr/bin/env bash
-# Pictures of every window of the desktop application, taken under Xvfb on
-# the demo corpus: the settings dialog, the About dialog, both menus before
-# and after a run, the progress window of every pass, the learned-data
-# dialogs and the results dialogs. Writes docs/screenshots/*.png.
+# Pictures of every window of the desktop application, taken under Xvfb: the
+# settings dialog, the About dialog, both menus before and after a run, the
+# progress window of every pass, the learned-data dialogs and the results
+# dialogs. Once on the demo corpus (docs/screenshots/*.png), and once on the
+# shared Reuters corpus when ../shared/corpora is there
+# (docs/screenshots/reuters_*.png).
 #
-#   scripts/screenshots.sh [BUILD_DIR] [CORPUS_DIR] [OUTPUT_DIR]
+#   scripts/screenshots.sh [BUILD_DIR] [CORPUS_DIR] [OUTPUT_DIR] [REUTERS_DIR]
 #
-# The application runs its walk-through when SORTILO_SCREENSHOTS names the
-# output folder, and quits by itself when done.
+# The pictures come from the tool sortilo-screenshots (tools/screenshots),
+# which walks through the windows by itself and quits when done.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 corpus="${2:-$root/data/demo}"
 out="${3:-$root/docs/screenshots}"
-app="$build/bin/sortilo"
+reuters="${4:-$root/../shared/corpora}"
+tool="$build/bin/sortilo-screenshots"
 
-if [[ ! -x "$app" ]]; then
+if [[ ! -x "$tool" ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
-  cmake --build "$build" -j "$(nproc)" --target sortilo
+  cmake --build "$build" -j 2 --target sortilo-screenshots
 fi
 command -v xvfb-run > /dev/null || { echo "xvfb-run is missing (apt-get install xvfb xauth)" >&2; exit 1; }
 
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
-# The corpus folder stays clean: the walk-through writes no report files,
-# but a run leaves nothing behind either way in a scratch copy.
+# The corpus folders stay clean: the walk runs in scratch copies.
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp "$corpus"/*.txt "$work"/
 
-SORTILO_SCREENSHOTS="$out" xvfb-run -a -s "-screen 0 1400x900x24" "$app" "$work"
+mkdir "$work/demo"
+cp "$corpus"/*.txt "$work/demo"/
+xvfb-run -a -s "-screen 0 1400x900x24" "$tool" "$work/demo" "$out"
+
+if [[ -f "$reuters/ReutersTraining.txt" ]]; then
+  mkdir "$work/reuters"
+  cp "$reuters"/Reuters*.txt "$work/reuters"/
+  cp "$root/data/demo/english.stop.txt" "$work/reuters"/
+  xvfb-run -a -s "-screen 0 1400x900x24" "$tool" "$work/reuters" "$out" reuters_ 0
+else
+  echo "no Reuters corpus at $reuters: only the demo pictures" >&2
+fi
 ls -1 "$out"/*.png

@@ -1,7 +1,14 @@
 #include "ui/analysis_dialogs.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 #include <initializer_list>
 
 #include "bayes/bayes_model.h"
@@ -19,8 +26,102 @@
 namespace {
 
 // Category lists with ties can be longer than their static.
+// A list wraps after its commas, where a label wraps at all.
 void ShowFullTextOnHover(std::initializer_list<QLabel*> labels) {
-  for (QLabel* label : labels) label->setToolTip(label->text());
+  for (QLabel* label : labels) {
+    label->setToolTip(label->text());
+    label->setText(QString(label->text()).replace(QLatin1Char(','), QStringLiteral(",\u200B")));
+  }
+}
+
+// Keeps every control of a resized analysis window where it was relative
+// to the window: charts grow in both directions, the other controls in
+// width only, so texts keep their line height.
+class CProportionalResizer final : public QObject {
+ public:
+  CProportionalResizer(QDialog& dialog, QSize base) : QObject(&dialog), m_dialog(dialog), m_base(base) {
+    for (QObject* child : dialog.children())
+      if (auto* widget = qobject_cast<QWidget*>(child); widget != nullptr && !widget->isWindow())
+        m_geometry.insert(widget, widget->geometry());
+    dialog.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &m_dialog && event->type() == QEvent::Resize) Place();
+    return false;
+  }
+
+ private:
+  void Place() {
+    const double sx = static_cast<double>(m_dialog.width()) / m_base.width();
+    const double sy = static_cast<double>(m_dialog.height()) / m_base.height();
+    for (auto it = m_geometry.cbegin(); it != m_geometry.cend(); ++it) {
+      const QRect& g = it.value();
+      const bool grows = qobject_cast<CMSChart*>(it.key()) != nullptr || it.key()->inherits("QGroupBox");
+      const int top = static_cast<int>(g.top() * sy);
+      const int height = grows ? static_cast<int>(g.bottom() * sy) - top + 1 : g.height();
+      it.key()->setGeometry(static_cast<int>(g.left() * sx), top,
+                            static_cast<int>(g.right() * sx) - static_cast<int>(g.left() * sx) + 1, height);
+    }
+  }
+
+  QDialog& m_dialog;
+  QSize m_base;
+  QHash<QWidget*, QRect> m_geometry;
+};
+
+// The figures of a window as text: its labels row by row (top to bottom,
+// left to right, a tab between the labels of a row), then every chart's
+// values.
+QString WindowRecord(QDialog& dialog) {
+  std::vector<QLabel*> labels;
+  std::vector<CMSChart*> charts;
+  for (QObject* child : dialog.children()) {
+    if (auto* label = qobject_cast<QLabel*>(child); label != nullptr && !label->text().isEmpty()) labels.push_back(label);
+    if (auto* chart = qobject_cast<CMSChart*>(child)) charts.push_back(chart);
+  }
+  std::sort(labels.begin(), labels.end(), [](QLabel* a, QLabel* b) {
+    return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+  });
+  QString text = dialog.windowTitle() + QLatin1Char('\n');
+  int row = -1;
+  for (QLabel* label : labels) {
+    if (row >= 0) text += label->y() == row ? QLatin1Char('\t') : QLatin1Char('\n');
+    text += QString(label->text()).remove(QChar(0x200B));
+    row = label->y();
+  }
+  text += QLatin1Char('\n');
+  for (CMSChart* chart : charts) text += QLatin1Char('\n') + chart->ValuesText();
+  return text;
+}
+
+// What every analysis window has beside its template: a close box, a size
+// of its own (starting at the template's, or what the screen leaves), the
+// figures selectable, and "Kopiraj zapis" left of OK, which copies them all
+// as text.
+void SetUpAnalysisWindow(QDialog& dialog, QSize templateSize) {
+  auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("IDOK"), Qt::FindDirectChildrenOnly);
+  auto* copy = new QPushButton(QStringLiteral("Kopiraj zapis"), &dialog);
+  copy->setObjectName(QStringLiteral("copyRecord"));
+  copy->setAutoDefault(false);
+  if (ok != nullptr) copy->setGeometry(ok->x() - 68, ok->y(), 64, ok->height());  // dialog units
+  QObject::connect(copy, &QPushButton::clicked, &dialog,
+                   [&dialog] { QApplication::clipboard()->setText(WindowRecord(dialog)); });
+  ApplyDialogTemplate(dialog, templateSize);
+  SetDialogFrame(dialog, true);
+  dialog.setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+  const QSize base = dialog.size();
+  new CProportionalResizer(dialog, base);  // owned by the dialog
+  // The template's size unless the screen is smaller (a title bar and a
+  // task bar taken off).
+  QSize fit = base;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) fit = fit.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+  dialog.setMinimumSize(base.boundedTo(fit) * 3 / 4);
+  dialog.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  dialog.resize(fit);
+  for (QLabel* label : dialog.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
 }  // namespace
@@ -34,8 +135,7 @@ void SetDialogFrame(QDialog& dialog, bool closeBox) {
 CBayesLearnedDialog::CBayesLearnedDialog(const CBayesModel& model, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::BayesLearnedDialog>()) {
   m_ui->setupUi(this);
-  SetDialogFrame(*this, false);
-  ApplyDialogTemplate(*this, {562, 454});
+  SetUpAnalysisWindow(*this, {562, 454});
   connect(m_ui->IDOK, &QPushButton::clicked, this, &QDialog::accept);
 
   FillBayesLearnedCharts(model, *m_ui->IDC_1017, *m_ui->IDC_1018, *m_ui->IDC_1019, *m_ui->IDC_1020, *m_ui->IDC_1021);
@@ -68,8 +168,11 @@ CMSChart& CBayesLearnedDialog::Chart(int id) {
 CKnnLearnedDialog::CKnnLearnedDialog(const CKnnModel& model, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::KnnLearnedDialog>()) {
   m_ui->setupUi(this);
-  SetDialogFrame(*this, true);
-  ApplyDialogTemplate(*this, {556, 265});
+  // The longest-vector line names every tied category: it wraps.
+  m_ui->IDC_1035->setWordWrap(true);
+  m_ui->IDC_1035->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  m_ui->IDC_1035->resize(m_ui->IDC_1035->width(), 34);  // dialog units, down to the frame's edge
+  SetUpAnalysisWindow(*this, {556, 265});
   connect(m_ui->IDOK, &QPushButton::clicked, this, &QDialog::accept);
 
   FillKnnLearnedChart(model, *m_ui->IDC_1030);
@@ -92,8 +195,7 @@ CMSChart& CKnnLearnedDialog::Chart() { return *m_ui->IDC_1030; }
 CResultsDialog::CResultsDialog(const CClassificationResults& results, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::ResultsDialog>()) {
   m_ui->setupUi(this);
-  SetDialogFrame(*this, true);
-  ApplyDialogTemplate(*this, {518, 385});
+  SetUpAnalysisWindow(*this, {518, 385});
   connect(m_ui->IDOK, &QPushButton::clicked, this, &QDialog::accept);
 
   FillResultsCharts(results, *m_ui->IDC_1036, *m_ui->IDC_1037, *m_ui->IDC_1038, *m_ui->IDC_1039);

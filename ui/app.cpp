@@ -13,7 +13,6 @@
 #include "ui/main_dialog.h"
 #include "ui/message_box_sink.h"
 #include "ui/progress_dialog.h"
-#include "ui/screenshot_tour.h"
 
 namespace {
 
@@ -38,14 +37,15 @@ QPixmap DrawIcon(int size) {
 class CClassifierApp {
  public:
   int Run() {
-    CMainDialog dialog(CUiServices{&m_messages, &m_progress, &m_viewer});
+    CMainDialog dialog(CUiServices{&m_messages, &m_progress, &m_viewer, &m_notices});
     dialog.exec();
     return 0;
   }
 
  private:
   CMessageBoxSink m_messages;
-  CProgressDialogSink m_progress;
+  CInfoBoxSink m_notices;
+  CProgressView m_progress;
   CModalAnalysisViewer m_viewer;
 };
 
@@ -57,25 +57,26 @@ QIcon ApplicationIcon() {
   return icon;
 }
 
-int RunApplication(int argc, char** argv) {
-  QApplication app(argc, argv);
+void ConfigureApplication(QApplication& app) {
   QApplication::setApplicationName(QStringLiteral("Sortilo"));
+  QApplication::setApplicationVersion(QStringLiteral(SORTILO_VERSION));
   QApplication::setFont(DialogFont());
   QApplication::setWindowIcon(ApplicationIcon());
-
   // Croatian texts of Qt's own buttons, where the translation is installed.
-  QTranslator translator;
-  if (translator.load(QStringLiteral("qtbase_hr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&translator);
+  auto* translator = new QTranslator(&app);  // owned by the application
+  if (translator->load(QStringLiteral("qtbase_hr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(translator);
+}
+
+int RunApplication(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ConfigureApplication(app);
 
   const QStringList arguments = QApplication::arguments();
   if (arguments.size() > 1 && !QDir::setCurrent(arguments.at(1))) {
     std::fprintf(stderr, "sortilo: cannot change into %s\n", qPrintable(arguments.at(1)));
     return 2;
   }
-
-  const QString tour = qEnvironmentVariable("SORTILO_SCREENSHOTS");
-  if (!tour.isEmpty()) return RunScreenshotTour(tour);
 
   CClassifierApp application;
   return application.Run();

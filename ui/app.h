@@ -7,9 +7,12 @@
 //
 // Command line: `sortilo [DIR]` changes into DIR first (the corpora, the
 // stop words and "postavke.data" are named relative to the working
-// directory). With SORTILO_SCREENSHOTS set to a folder, the program instead
-// walks through both algorithms and saves a picture of every window there.
+// directory).
 int RunApplication(int argc, char** argv);
+
+class QApplication;
+// Name, version, font, icon and the Croatian texts of Qt's own buttons.
+void ConfigureApplication(QApplication& app);
 
 // The icon of the program, drawn rather than loaded.
 QIcon ApplicationIcon();

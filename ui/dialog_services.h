@@ -1,7 +1,7 @@
 #pragma once
 
 class IMessageSink;
-class IProgressSink;
+class IPassView;
 class CBayesModel;
 class CKnnModel;
 class CClassificationResults;
@@ -20,6 +20,7 @@ class IAnalysisViewer {
 // test). None of them is owned here.
 struct CUiServices {
   IMessageSink* messages = nullptr;
-  IProgressSink* progress = nullptr;
+  IPassView* progress = nullptr;  // the status window of a running pass
   IAnalysisViewer* viewer = nullptr;
+  IMessageSink* notices = nullptr;  // confirmations (an information box); `messages` when null
 };

@@ -2,6 +2,8 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -43,12 +45,15 @@ std::array<QCheckBox*, 12> CheckBoxes(Ui::MainDialog& ui) {
           ui.IDC_1065, ui.IDC_1059, ui.IDC_1070, ui.IDC_1058, ui.IDC_1067, ui.IDC_1061};
 }
 
-// A slider whose one arrow-key step spans its whole range.
-void SetupSlider(QSlider& slider, int minimum, int maximum) {
+// A slider whose one arrow-key step spans its whole range, with its value
+// shown beside it.
+void SetupSlider(QSlider& slider, QLabel& value, int minimum, int maximum) {
   slider.setRange(minimum, maximum);
   slider.setSingleStep(maximum - minimum);
   slider.setTickPosition(QSlider::TicksAbove);
   slider.setTickInterval(1);
+  value.setNum(slider.value());
+  QObject::connect(&slider, &QSlider::valueChanged, &value, qOverload<int>(&QLabel::setNum));
 }
 
 }  // namespace
@@ -58,6 +63,11 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent), m_ui(std::make_un
   SetDialogFrame(*this, true);
   ApplyDialogTemplate(*this, {235, 95});
   m_ui->iconLabel->setPixmap(ApplicationIcon().pixmap(m_ui->iconLabel->size()));
+  m_ui->labelAbout->setText(
+      QStringLiteral("Radno mjesto za nadziranu klasifikaciju teksta: naivni Bayesov klasifikator i k - "
+                     "najbli\u017Eih susjeda nad korpusima u kodnoj stranici 1250.\n"
+                     "Izgra\u0111eno s Qt %1 (LGPL 3) i Qt Charts (GPL 3).")
+          .arg(QString::fromLatin1(qVersion())));
   connect(m_ui->IDOK, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -100,9 +110,9 @@ CMainDialog::~CMainDialog() = default;
 
 void CMainDialog::OnInitDialog() {
   UpdateData(false);  // nothing selected, all clear, empty edit
-  SetupSlider(*m_ui->IDC_1064, 1, 15);
-  SetupSlider(*m_ui->IDC_1056, 2, 10);
-  SetupSlider(*m_ui->IDC_1057, 1, 7);
+  SetupSlider(*m_ui->IDC_1064, *m_ui->valueK, 1, 15);
+  SetupSlider(*m_ui->IDC_1056, *m_ui->valueWordLength, 2, 10);
+  SetupSlider(*m_ui->IDC_1057, *m_ui->valueOccurrences, 1, 7);
 
   const SettingsLoadResult load = LoadSettingsFile(kSettingsFileName, m_postavke);
   if (load.truncated) m_services.messages->ShowMessage(kPastEndMessage);
@@ -132,6 +142,9 @@ void CMainDialog::OnInitDialog() {
   m_ui->IDC_1056->setEnabled(!stopWords);
   m_ui->IDC_1085->setEnabled(!stopWords);
   m_ui->IDC_1086->setEnabled(!stopWords);
+  m_ui->valueWordLength->setEnabled(!stopWords);
+  // The usual next step, rather than "Zatvori".
+  m_ui->IDC_1012->setFocus();
 }
 
 void CMainDialog::UpdateData(bool fromControls) {
@@ -176,14 +189,26 @@ void CMainDialog::SetParserRule(int index) {
   m_ui->IDC_1056->setEnabled(!stopWords);
   m_ui->IDC_1085->setEnabled(!stopWords);
   m_ui->IDC_1086->setEnabled(!stopWords);
+  m_ui->valueWordLength->setEnabled(!stopWords);
   m_nParser = index;
 }
 
 void CMainDialog::OnSaveSettings() {
   CopyControlsToRecord();
   const SettingsSaveResult saved = SaveSettingsFile(kSettingsFileName, m_postavke);
-  if (!saved.created) m_services.messages->ShowMessage(CannotWriteMessage(kSettingsFileName, saved.error));
-  else if (!saved.errorMessage.empty()) m_services.messages->ShowMessage(saved.errorMessage);
+  if (!saved.created) {
+    m_services.messages->ShowMessage(CannotWriteMessage(kSettingsFileName, saved.error));
+    return;
+  }
+  if (!saved.errorMessage.empty()) {
+    m_services.messages->ShowMessage(saved.errorMessage);
+    return;
+  }
+  // "Postavke su spremljene u %s."
+  const QString path =
+      QDir::toNativeSeparators(QDir::current().absoluteFilePath(QString::fromLatin1(kSettingsFileName)));
+  IMessageSink* notices = m_services.notices != nullptr ? m_services.notices : m_services.messages;
+  notices->ShowMessage(FromQt(QStringLiteral("Postavke su spremljene u %1.").arg(path)));
 }
 
 void CMainDialog::OnRunClassifier() {

@@ -8,6 +8,7 @@
 #include "evaluation/classification_results.h"
 #include "knn/knn_model.h"
 #include "ui/dialog_services.h"
+#include "ui/job_runner.h"
 
 namespace Ui {
 class BayesMenuDialog;
@@ -18,15 +19,28 @@ class QPushButton;
 
 // What both algorithm menus share: training, the learned data, the
 // classification of the test file and its results, one after the other.
-// The dialog owns the engine and the current result set; the derived class
-// owns the model. Buttons: 1072 train, 1073 learned data, 1074 classify,
-// 1075 results, "Izlaz" (IDOK).
+// The dialog owns the engine, the job runner and the current result set;
+// the derived class owns the model. Buttons: 1072 train, 1073 learned data,
+// 1074 classify, 1075 results, "Izlaz" (IDOK).
+//
+// Every pass runs as a job on a worker thread (CJobRunner) with the learned
+// file or "Rezultati.txt" written in the same job; the dialog is disabled
+// meanwhile and cannot be closed. A pass whose corpus file cannot be read,
+// or that the user stops, leaves the dialog as it was: the same model, the
+// same result set, the same buttons, no file written and no window opened.
+// Training therefore runs into a model of its own (a fresh one for naive
+// Bayes, which starts every training afresh; a copy of the current one for
+// k-NN, which adds a training to the last) that replaces the current model
+// only when the pass and its file are complete.
 class CAlgorithmMenuDialog : public QDialog {
   Q_OBJECT
  public:
   ~CAlgorithmMenuDialog() override;
 
   const CClassificationResults* Results() const { return m_pResults.get(); }
+  // True while a pass runs.
+  bool Busy() const { return m_runner.Busy(); }
+  CJobRunner& Runner() { return m_runner; }
   void done(int result) override;  // "Izlaz", Escape and the close box release the result set
 
  protected:
@@ -34,6 +48,7 @@ class CAlgorithmMenuDialog : public QDialog {
 
   // Called by the derived class once its form is set up and its model bound.
   void Initialise();
+  void closeEvent(QCloseEvent* event) override;
 
   struct Switches {
     bool writeLearned;
@@ -42,11 +57,19 @@ class CAlgorithmMenuDialog : public QDialog {
     bool showResults;
   };
   virtual Switches GetSwitches() const = 0;
+  // Training: BeginTraining (interface thread) binds the engine to the model
+  // the pass fills, Train and WriteLearned run on the worker, EndTraining
+  // keeps that model or drops it and binds the engine to the current one.
+  virtual void BeginTraining() = 0;
   virtual void Train() = 0;
-  virtual void WriteLearned() = 0;
+  virtual bool WriteLearned() = 0;  // false when stopped
+  virtual void EndTraining(bool keep) = 0;
   virtual void ShowLearned() = 0;
   virtual std::unique_ptr<CClassificationResults> Classify() = 0;
+  // Names of the stages after the record loop of a training pass.
+  virtual int TrainingStages() const = 0;
 
+  CJobRunner m_runner;
   CClassifierEngine m_engine;
   const CPostavke* m_pSettings;
   CUiServices m_services;
@@ -57,6 +80,7 @@ class CAlgorithmMenuDialog : public QDialog {
   void OnShowLearned();
   void OnClassify();
   void OnShowResults();
+  bool RunJob(const std::function<void()>& job);
   QPushButton* Button(const char* name) const;
 };
 
@@ -66,17 +90,21 @@ class CBayesMenuDialog : public CAlgorithmMenuDialog {
  public:
   CBayesMenuDialog(const CPostavke& settings, const CUiServices& services);
   ~CBayesMenuDialog() override;
-  const CBayesModel& Model() const { return m_model; }
+  const CBayesModel& Model() const { return *m_model; }
 
  protected:
   Switches GetSwitches() const override;
+  void BeginTraining() override;
   void Train() override { m_engine.TrainBayes(); }
-  void WriteLearned() override { m_model.WriteDiagnostics(*m_services.messages); }
-  void ShowLearned() override { m_services.viewer->ShowLearned(m_model); }
+  bool WriteLearned() override;
+  void EndTraining(bool keep) override;
+  void ShowLearned() override { m_services.viewer->ShowLearned(*m_model); }
   std::unique_ptr<CClassificationResults> Classify() override { return m_engine.ClassifyBayes(); }
+  int TrainingStages() const override { return 4; }
 
  private:
-  CBayesModel m_model;
+  std::unique_ptr<CBayesModel> m_model;
+  std::unique_ptr<CBayesModel> m_training;  // the model a running training fills
   std::unique_ptr<Ui::BayesMenuDialog> m_ui;
 };
 
@@ -86,16 +114,20 @@ class CKnnMenuDialog : public CAlgorithmMenuDialog {
  public:
   CKnnMenuDialog(const CPostavke& settings, const CUiServices& services);
   ~CKnnMenuDialog() override;
-  const CKnnModel& Model() const { return m_model; }
+  const CKnnModel& Model() const { return *m_model; }
 
  protected:
   Switches GetSwitches() const override;
+  void BeginTraining() override;
   void Train() override { m_engine.TrainKnn(); }
-  void WriteLearned() override { m_model.WriteDiagnostics(*m_services.messages); }
-  void ShowLearned() override { m_services.viewer->ShowLearned(m_model); }
+  bool WriteLearned() override;
+  void EndTraining(bool keep) override;
+  void ShowLearned() override { m_services.viewer->ShowLearned(*m_model); }
   std::unique_ptr<CClassificationResults> Classify() override { return m_engine.ClassifyKnn(); }
+  int TrainingStages() const override { return 1; }
 
  private:
-  CKnnModel m_model;
+  std::unique_ptr<CKnnModel> m_model;
+  std::unique_ptr<CKnnModel> m_training;  // the model a running training fills
   std::unique_ptr<Ui::KnnMenuDialog> m_ui;
 };

@@ -12,3 +12,9 @@ void CMessageBoxSink::ShowMessage(std::string_view text) {
                   QApplication::activeWindow());
   box.exec();
 }
+
+void CInfoBoxSink::ShowMessage(std::string_view text) {
+  QMessageBox box(QMessageBox::Information, ApplicationTitle(), ToQt(text), QMessageBox::Ok,
+                  QApplication::activeWindow());
+  box.exec();
+}

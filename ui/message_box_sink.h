@@ -13,3 +13,10 @@ class CMessageBoxSink final : public IMessageSink {
  public:
   void ShowMessage(std::string_view text) override;
 };
+
+// Shows a confirmation in a modal message box with an information icon and
+// a single OK button, over the active window.
+class CInfoBoxSink final : public IMessageSink {
+ public:
+  void ShowMessage(std::string_view text) override;
+};

@@ -1,6 +1,15 @@
 #include "ui/ms_chart.h"
 
+#include <QApplication>
 #include <QBarCategoryAxis>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLegendMarker>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -21,14 +30,15 @@
 #include <cmath>
 
 #include "ui/dialog_units.h"
+#ifdef SORTILO_HAVE_SVG
+#include <QSvgGenerator>
+#endif
 
 namespace {
 
-constexpr int kMaxAxisLabel = 18;      // longer category labels are cut on the axis
-constexpr int kMaxUprightLabel = 12;   // and upright ones even shorter
+constexpr int kMaxAxisLabel = 32;      // longer category labels are cut (whole in the tool tip)
 constexpr int kBarValueLabels = 12;    // bars carry their value up to this many
-constexpr double kPieLabelShare = 0.03;  // smaller slices are labelled only by tool tip
-constexpr int kPieLabels = 12;
+constexpr int kPieSlices = 9;          // the largest slices; the rest are gathered into one
 
 // Slices next to each other must be told apart: a qualitative palette.
 constexpr QRgb kPiePalette[] = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd,
@@ -98,6 +108,7 @@ class CChartView final : public QChartView {
     m_upright = upright;
   }
   void ClearCategoryLabels() { SetCategoryLabels(nullptr, {}, {}, false); }
+  const QStringList& Labels() const { return m_labels; }
 
   // The height the labels and the title need below the plot area.
   int LabelRoom() const {
@@ -162,6 +173,101 @@ class CChartView final : public QChartView {
   bool m_upright = false;
 };
 
+// The value axis of a bar or line chart, drawn beside the scroll area: its
+// tick labels at the heights of the chart's grid lines and its title
+// upright, on two lines when one would be longer than the plot is high.
+class CValueAxisStrip final : public QWidget {
+ public:
+  CValueAxisStrip(QWidget* parent, QChartView& view) : QWidget(parent), m_view(view) {
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+  }
+
+  void SetAxis(QValueAxis* axis, QAbstractSeries* series, const QString& title) {
+    m_axis = axis;
+    m_series = series;
+    m_title = title;
+    if (axis == nullptr) {
+      hide();
+      return;
+    }
+    // Wide enough for the longest tick label and two lines of title.
+    const QFontMetrics label(LabelFont());
+    const QFontMetrics bold(TitleFont());
+    int widest = 0;
+    for (const double value : Ticks()) widest = std::max(widest, label.horizontalAdvance(TickText(value)));
+    setFixedWidth(kGap + (m_title.isEmpty() ? 0 : 2 * bold.height() + kGap) + widest + kGap);
+    show();
+    update();
+  }
+
+  // The widest tick label, and the width it is given.
+  int WidestLabel() const {
+    const QFontMetrics label(LabelFont());
+    int widest = 0;
+    for (const double value : Ticks()) widest = std::max(widest, label.horizontalAdvance(TickText(value)));
+    return widest;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QWidget::paintEvent(event);
+    if (m_axis == nullptr || m_series == nullptr) return;
+    QPainter painter(this);
+    painter.setPen(QColor(64, 64, 64));
+    painter.setFont(LabelFont());
+    const QFontMetrics metrics(LabelFont());
+    const auto toStrip = [&](QPointF scene) {
+      const QPoint inView = m_view.mapFromScene(scene);
+      return mapFrom(window(), m_view.viewport()->mapTo(window(), inView));
+    };
+    const QRectF plot = m_view.chart()->plotArea();
+    for (const double value : Ticks()) {
+      const QPointF scene = m_view.chart()->mapToPosition(QPointF(0, value), m_series);
+      const int y = toStrip(scene).y();
+      const QString text = TickText(value);
+      painter.drawText(QPointF(width() - kGap - metrics.horizontalAdvance(text), y + metrics.ascent() / 2.0 - 1), text);
+    }
+    if (m_title.isEmpty()) return;
+    const int top = toStrip(plot.topLeft()).y();
+    const int bottom = toStrip(plot.bottomLeft()).y();
+    painter.setFont(TitleFont());
+    const QFontMetrics bold(TitleFont());
+    painter.save();
+    painter.translate(kGap, bottom);
+    painter.rotate(-90);
+    // Upright: x runs up the plot, y across the strip.
+    painter.drawText(QRectF(0, 0, std::max(bottom - top, 40), 2 * bold.height()),
+                     Qt::AlignCenter | Qt::TextWordWrap, m_title);
+    painter.restore();
+  }
+
+ private:
+  static QFont LabelFont() { return ChartFont(7); }
+  static QFont TitleFont() { return ChartFont(7, true); }
+  static QString TickText(double value) { return QString::number(value, 'g', 6); }
+  std::vector<double> Ticks() const {
+    std::vector<double> ticks;
+    if (m_axis == nullptr) return ticks;
+    const int count = std::max(m_axis->tickCount(), 2);
+    const double step = (m_axis->max() - m_axis->min()) / (count - 1);
+    for (int i = 0; i < count; ++i) {
+      double value = m_axis->min() + step * i;
+      if (std::abs(value) < step * 1e-9) value = 0.0;
+      ticks.push_back(value);
+    }
+    return ticks;
+  }
+
+  static constexpr int kGap = 3;
+  QChartView& m_view;
+  QPointer<QValueAxis> m_axis;
+  QAbstractSeries* m_series = nullptr;
+  QString m_title;
+};
+
 // --- data grid ---
 
 void CMSChartDataGrid::SetColumnCount(int count) { m_chart.Resize(m_chart.m_rows, count); }
@@ -196,6 +302,10 @@ CMSChart::CMSChart(QWidget* parent) : QWidget(parent) {
   m_title->setPalette(palette);
   m_title->setContentsMargins(0, 4, 0, 0);
   layout->addWidget(m_title);
+  auto* row = new QHBoxLayout();
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  layout->addLayout(row);
   m_scroll = new QScrollArea(this);
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setWidgetResizable(true);
@@ -208,8 +318,12 @@ CMSChart::CMSChart(QWidget* parent) : QWidget(parent) {
   // The category axis title follows the scrolled view.
   connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, m_view->viewport(),
           [this] { m_view->viewport()->update(); });
-  layout->addWidget(m_scroll);
+  m_strip = new CValueAxisStrip(this, *m_view);
+  m_strip->hide();
+  row->addWidget(m_strip);
+  row->addWidget(m_scroll);
   QChart* chart = m_view->chart();
+  connect(chart, &QChart::plotAreaChanged, m_strip, [this] { m_strip->update(); });
   chart->setAnimationOptions(QChart::NoAnimation);
   chart->setBackgroundRoundness(0);
   chart->setMargins(QMargins(2, 2, 2, 2));
@@ -361,6 +475,7 @@ void CMSChart::Rebuild() {
   m_title->setText(m_chartTitle);
   m_minimumPlotWidth = 0;
   m_view->ClearCategoryLabels();
+  m_strip->SetAxis(nullptr, nullptr, {});
   chart.setMargins(QMargins(2, 2, 2, 2));
 
   std::vector<double> values = SeriesValues();
@@ -413,10 +528,12 @@ void CMSChart::AddValueAxis(QChart& chart, QAbstractSeries& series, const std::v
   axis->setLabelFormat(QStringLiteral("%g"));
   axis->setTruncateLabels(false);
   axis->setLabelsFont(ChartFont(7));
-  axis->setTitleText(m_valueAxisTitle);
-  axis->setTitleFont(ChartFont(7, true));
+  // The strip beside the scroll area writes the labels and the title.
+  axis->setLabelsVisible(false);
+  axis->setLineVisible(false);
   chart.addAxis(axis, Qt::AlignLeft);
   series.attachAxis(axis);
+  m_strip->SetAxis(axis, &series, m_valueAxisTitle);
 }
 
 void CMSChart::BuildBars(QChart& chart, const std::vector<double>& values, const std::vector<QString>& labels) {
@@ -442,16 +559,15 @@ void CMSChart::BuildBars(QChart& chart, const std::vector<double>& values, const
   const QFontMetrics metrics(labelFont);
   int widest = 0;
   for (const QString& label : labels) widest = std::max(widest, metrics.horizontalAdvance(Elided(label)));
-  const int plotWidth = std::max(width() - metrics.height() * 6, 50);
+  const int plotWidth = std::max(width() - m_strip->width() - metrics.height() * 2, 50);
   const bool upright = n * (widest + metrics.height()) > plotWidth;
   if (upright) {
     const int perColumn = metrics.height() + 3;
-    if (n * perColumn > plotWidth) m_minimumPlotWidth = n * perColumn + metrics.height() * 6;
+    if (n * perColumn > plotWidth) m_minimumPlotWidth = n * perColumn + metrics.height() * 2;
   }
   QStringList categories;
   for (int i = 0; i < n; ++i)
-    categories << Elided(i < static_cast<int>(labels.size()) ? labels[static_cast<size_t>(i)] : QString(),
-                         upright ? kMaxUprightLabel : kMaxAxisLabel);
+    categories << Elided(i < static_cast<int>(labels.size()) ? labels[static_cast<size_t>(i)] : QString());
   // The axis places the bars; the view writes their labels.
   auto* axisX = new QBarCategoryAxis();
   for (int i = 0; i < n; ++i) axisX->append(QString::number(i));
@@ -479,8 +595,10 @@ void CMSChart::BuildLine(QChart& chart, const std::vector<double>& values) {
   for (size_t i = 0; i < values.size(); ++i) points.append(QPointF(static_cast<double>(i + 1), values[i]));
   auto* series = new QLineSeries();
   series->replace(points);
-  QPen pen(QColor(32, 97, 168));
-  pen.setWidthF(1.0);
+  // Thousands of values side by side: a thin translucent line shows where
+  // they crowd.
+  QPen pen(QColor(32, 97, 168, values.size() > 2000 ? 140 : 255));
+  pen.setWidthF(values.size() > 2000 ? 0.6 : 1.0);
   series->setPen(pen);
   chart.addSeries(series);
 
@@ -489,7 +607,14 @@ void CMSChart::BuildLine(QChart& chart, const std::vector<double>& values) {
   auto* axisX = new QValueAxis();
   axisX->setRange(1, static_cast<double>(values.size()));
   axisX->setLabelFormat(QStringLiteral("%d"));
-  axisX->setTickCount(11);
+  // Round positions: 1000, 2000, ... rather than tenths of the count.
+  {
+    QValueAxis scratch;
+    SetNiceRange(scratch, 0, static_cast<double>(values.size()), 8, true);
+    axisX->setTickType(QValueAxis::TicksDynamic);
+    axisX->setTickAnchor(0);
+    axisX->setTickInterval((scratch.max() - scratch.min()) / std::max(scratch.tickCount() - 1, 1));
+  }
   axisX->setLabelsFont(labelFont);
   axisX->setTitleText(m_categoryAxisTitle);
   axisX->setTitleFont(ChartFont(7, true));
@@ -506,35 +631,140 @@ void CMSChart::BuildLine(QChart& chart, const std::vector<double>& values) {
 }
 
 void CMSChart::BuildPie(QChart& chart, const std::vector<double>& values, const std::vector<QString>& labels) {
-  auto* series = new QPieSeries();
+  // The largest slices by themselves, the rest gathered into one, so that
+  // colours do not repeat and every slice can be named in the legend.
   const int n = static_cast<int>(values.size());
-  for (int i = 0; i < n; ++i) series->append(labels[static_cast<size_t>(i)], std::max(values[static_cast<size_t>(i)], 0.0));
+  std::vector<int> order(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return std::max(values[static_cast<size_t>(a)], 0.0) > std::max(values[static_cast<size_t>(b)], 0.0);
+  });
+  const int kept = n <= kPieSlices + 1 ? n : kPieSlices;
+  auto* series = new QPieSeries();
+  std::vector<QString> names;
+  QStringList rest;
+  double restValue = 0.0;
+  for (int k = 0; k < n; ++k) {
+    const int i = order[static_cast<size_t>(k)];
+    const double value = std::max(values[static_cast<size_t>(i)], 0.0);
+    const QString& name = labels[static_cast<size_t>(i)];
+    if (k < kept) {
+      series->append(name, value);
+      names.push_back(name);
+    } else {
+      restValue += value;
+      if (value > 0) rest << QStringLiteral("%1: %2").arg(name, ValueText(value));
+    }
+  }
+  if (kept < n) {
+    // "Ostale (%d)": the other categories.
+    series->append(QStringLiteral("Ostale (%1)").arg(n - kept), restValue);
+    names.push_back(QStringLiteral("Ostale (%1)").arg(n - kept));
+  }
   chart.addSeries(series);
   // Percentages are right only once every slice is in.
   const QList<QPieSlice*> slices = series->slices();
-  std::vector<int> order(static_cast<size_t>(slices.size()));
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return slices[a]->value() > slices[b]->value(); });
   for (int i = 0; i < slices.size(); ++i) {
     QPieSlice* slice = slices[i];
-    const QString name = labels[static_cast<size_t>(i)];
+    const QString name = names[static_cast<size_t>(i)];
     const double share = slice->percentage();
+    const bool gathered = kept < n && i == slices.size() - 1;
+    // The legend names every slice with its share; the tool tip tells its value.
     slice->setLabel(QStringLiteral("%1 (%2 %)").arg(Elided(name)).arg(share * 100.0, 0, 'f', 1));
-    slice->setLabelFont(ChartFont(7));
-    slice->setColor(QColor(kPiePalette[i % std::size(kPiePalette)]));
+    slice->setColor(gathered ? QColor(0xc7c7c7) : QColor(kPiePalette[i % std::size(kPiePalette)]));
     slice->setBorderColor(Qt::white);
-    connect(slice, &QPieSlice::hovered, this, [slice, name, share](bool on) {
+    QString tip = QStringLiteral("%1: %2 (%3 %)").arg(name, ValueText(slice->value())).arg(share * 100.0, 0, 'f', 2);
+    if (gathered) tip += QStringLiteral("\n") + rest.mid(0, 30).join(QStringLiteral("\n")) +
+                         (rest.size() > 30 ? QStringLiteral("\n\u2026") : QString());
+    connect(slice, &QPieSlice::hovered, this, [slice, tip](bool on) {
       slice->setExploded(on);
-      ShowTip(on, QStringLiteral("%1: %2 (%3 %)").arg(name, ValueText(slice->value())).arg(share * 100.0, 0, 'f', 2));
+      ShowTip(on, tip);
     });
   }
-  // The larger slices are labelled beside the pie, every one by tool tip.
-  series->setPieSize(0.55);
-  int labelled = 0;
-  for (int index : order) {
-    if (slices[index]->percentage() < kPieLabelShare || labelled >= kPieLabels) break;
-    slices[index]->setLabelVisible(true);
-    slices[index]->setLabelArmLengthFactor(0.08);
-    ++labelled;
+  series->setPieSize(0.6);
+  series->setHorizontalPosition(0.36);
+  // The legend names every slice with its share.
+  QLegend* legend = chart.legend();
+  legend->setAlignment(Qt::AlignRight);
+  legend->setFont(ChartFont(7));
+  legend->setShowToolTips(true);
+  legend->show();
+}
+
+QWidget& CMSChart::ValueAxisStrip() {
+  Rebuild();
+  return *m_strip;
+}
+
+QStringList CMSChart::CategoryLabels() const { return m_view->Labels(); }
+int CMSChart::CategoryLabelRoomNeeded() const { return m_view->LabelRoom(); }
+int CMSChart::CategoryLabelRoomGiven() const {
+  return static_cast<int>(m_view->height() - m_view->chart()->plotArea().bottom());
+}
+
+QPixmap CMSChart::Picture() {
+  Rebuild();
+  // The whole chart, also the part a scroll area hides: the title, the
+  // value axis strip and the full width of the view.
+  const QSize viewSize = m_view->size();
+  const int titleHeight = m_title->height();
+  QPixmap picture(m_strip->isVisible() ? m_strip->width() + viewSize.width() : viewSize.width(),
+                  titleHeight + viewSize.height());
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  m_title->render(&painter, QPoint(0, 0));
+  int x = 0;
+  if (m_strip->isVisible()) {
+    m_strip->render(&painter, QPoint(0, titleHeight));
+    x = m_strip->width();
   }
+  m_view->render(&painter, QRectF(x, titleHeight, viewSize.width(), viewSize.height()));
+  return picture;
+}
+
+QString CMSChart::ValuesText() const {
+  QStringList lines;
+  lines << m_chartTitle;
+  const std::vector<double> values = SeriesValues();
+  const std::vector<QString> labels = SeriesLabels();
+  for (size_t i = 0; i < values.size(); ++i)
+    lines << (labels[i].isEmpty() ? QString::number(i + 1) : labels[i]) + QLatin1Char('\t') + ValueText(values[i]);
+  return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+void CMSChart::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  const QString name = m_chartTitle.isEmpty() ? QStringLiteral("grafikon") : m_chartTitle;
+  menu.addAction(QStringLiteral("Spremi kao PNG..."), this, [this, name] {
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Spremi grafikon"), name + ".png",
+                                                      QStringLiteral("PNG (*.png)"));
+    if (!path.isEmpty()) Picture().save(path, "PNG");
+  });
+#ifdef SORTILO_HAVE_SVG
+  menu.addAction(QStringLiteral("Spremi kao SVG..."), this, [this, name] {
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Spremi grafikon"), name + ".svg",
+                                                      QStringLiteral("SVG (*.svg)"));
+    if (path.isEmpty()) return;
+    const QPixmap size = Picture();
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(size.size());
+    svg.setViewBox(QRect(QPoint(0, 0), size.size()));
+    svg.setTitle(m_chartTitle);
+    QPainter painter(&svg);
+    const int titleHeight = m_title->height();
+    m_title->render(&painter, QPoint(0, 0));
+    int x = 0;
+    if (m_strip->isVisible()) {
+      m_strip->render(&painter, QPoint(0, titleHeight));
+      x = m_strip->width();
+    }
+    m_view->render(&painter, QRectF(x, titleHeight, m_view->width(), m_view->height()));
+  });
+#endif
+  menu.addSeparator();
+  menu.addAction(QStringLiteral("Kopiraj sliku"), this, [this] { QApplication::clipboard()->setPixmap(Picture()); });
+  menu.addAction(QStringLiteral("Kopiraj vrijednosti"), this,
+                 [this] { QApplication::clipboard()->setText(ValuesText()); });
+  menu.exec(event->globalPos());
 }

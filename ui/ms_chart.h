@@ -10,6 +10,8 @@ class QLabel;
 class QScrollArea;
 class CMSChart;
 class CChartView;
+class CValueAxisStrip;
+class QValueAxis;
 
 // The data grid of a chart: the second way of filling it, by row and
 // column index (both counted from 1).
@@ -88,8 +90,26 @@ class CMSChart : public QWidget {
   Kind ChartKind();
   QChart* Chart();
 
+  // The parts of the widget, for checks of its layout: the value axis
+  // (labels and title) drawn beside the scroll area so that it stays in
+  // view however far a wide chart is scrolled, the scroll area, and the
+  // category labels as written under the bars.
+  QWidget& ValueAxisStrip();
+  QScrollArea& ScrollArea() { return *m_scroll; }
+  QStringList CategoryLabels() const;
+  // Pixels below the plot area that the category labels and title take,
+  // and the pixels the view has there.
+  int CategoryLabelRoomNeeded() const;
+  int CategoryLabelRoomGiven() const;
+
+  // The chart as a picture, and the menu of the chart: save as PNG or SVG,
+  // copy the picture, copy the values as text.
+  QPixmap Picture();
+  QString ValuesText() const;
+
  protected:
   void showEvent(QShowEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -121,6 +141,7 @@ class CMSChart : public QWidget {
   CMSChartDataGrid m_grid{*this};
 
   QLabel* m_title = nullptr;
+  CValueAxisStrip* m_strip = nullptr;
   QScrollArea* m_scroll = nullptr;
   CChartView* m_view = nullptr;
   Kind m_kind = Kind::Empty;

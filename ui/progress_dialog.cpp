@@ -1,19 +1,21 @@
 #include "ui/progress_dialog.h"
 
-#include <QCoreApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 
 #include "ui/dialog_units.h"
-#include "ui/qt_text.h"
 #include "ui_progress_dialog.h"
 
 CProgressDialog::CProgressDialog() : m_ui(std::make_unique<Ui::ProgressDialog>()) {
   m_ui->setupUi(this);
   // A pop-up without title bar or window menu, with a dialog frame.
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-  ApplyDialogTemplate(*this, {253, 97});
+  ApplyDialogTemplate(*this, {253, 115});
+  m_ui->IDC_1003->setRange(0, 1000);
+  connect(m_ui->stopButton, &QPushButton::clicked, this, &CProgressDialog::stopRequested);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame(QPoint(0, 0), size());
     frame.moveCenter(screen->availableGeometry().center());
@@ -31,61 +33,51 @@ void CProgressDialog::Refresh() {
 }
 
 QProgressBar& CProgressDialog::Bar() { return *m_ui->IDC_1003; }
+QPushButton& CProgressDialog::StopButton() { return *m_ui->stopButton; }
 
-CProgressDialogSink::~CProgressDialogSink() { CProgressDialogSink::Close(); }
+void CProgressDialog::reject() { emit stopRequested(); }
 
-void CProgressDialogSink::Flush() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void CProgressDialog::closeEvent(QCloseEvent* event) { QWidget::closeEvent(event); }
 
-void CProgressDialogSink::Open() {
-  CProgressDialogSink::Close();
-  // Top-level and owned by nobody: the window deletes itself when closed.
-  m_window = new CProgressDialog();
-  m_window->setAttribute(Qt::WA_DeleteOnClose);
-  m_step = 1;
+CProgressView::~CProgressView() { CProgressView::Close(); }
+
+void CProgressView::Open(std::function<void()> stop) {
+  if (!m_window) {
+    // Top-level and owned by nobody: the window deletes itself when closed.
+    m_window = new CProgressDialog();
+    m_window->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  QObject::disconnect(m_window, &CProgressDialog::stopRequested, nullptr, nullptr);
+  QObject::connect(m_window, &CProgressDialog::stopRequested, m_window, [stop = std::move(stop), window = m_window] {
+    window->StopButton().setEnabled(false);  // once is enough; the job ends at its next check
+    if (stop) stop();
+  });
+  m_window->StopButton().setEnabled(true);
   m_window->show();
-  Flush();  // once before anything can paint
+  m_window->raise();
 }
 
-void CProgressDialogSink::SetTexts(std::string_view title, std::string_view processLine, std::string_view label,
-                                   std::string_view status) {
+void CProgressView::SetTexts(const QString& title, const QString& processLine, const QString& label,
+                             const QString& status) {
   if (!m_window) return;
-  m_window->m_strTitle = ToQt(title);
-  m_window->m_strProcessLine = ToQt(processLine);
-  m_window->m_strStatusLabel = ToQt(label);
-  m_window->m_strStatus = ToQt(status);
-}
-
-void CProgressDialogSink::SetStatus(std::string_view status) {
-  if (m_window) m_window->m_strStatus = ToQt(status);
-}
-
-void CProgressDialogSink::Refresh() {
-  if (!m_window) return;
+  m_window->m_strTitle = title;
+  m_window->m_strProcessLine = processLine;
+  m_window->m_strStatusLabel = label;
+  m_window->m_strStatus = status;
   m_window->Refresh();
-  Flush();
 }
 
-void CProgressDialogSink::SetRange(int32_t lower, int32_t upper) {
+void CProgressView::SetStatus(const QString& status) {
   if (!m_window) return;
-  m_window->Bar().setRange(lower, upper);
-  m_window->Bar().setValue(lower);
-  Flush();
+  m_window->m_strStatus = status;
+  m_window->Refresh();
 }
 
-void CProgressDialogSink::SetStep(int32_t step) { m_step = step; }
-
-void CProgressDialogSink::Step() {
-  if (!m_window) return;
-  QProgressBar& bar = m_window->Bar();
-  int64_t next = static_cast<int64_t>(bar.value()) + m_step;
-  // Past the end the bar starts again from empty.
-  if (next > bar.maximum()) next = bar.minimum() + (next - bar.maximum() - 1);
-  if (next < bar.minimum() || next > bar.maximum()) next = bar.minimum();
-  bar.setValue(static_cast<int>(next));
-  Flush();
+void CProgressView::SetValue(int permille) {
+  if (m_window) m_window->Bar().setValue(permille);
 }
 
-void CProgressDialogSink::Close() {
+void CProgressView::Close() {
   if (!m_window) return;
   m_window->close();  // hides at once; deleted on the way back to the event loop
   m_window = nullptr;

@@ -3,59 +3,64 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
-#include "engine/sinks.h"
+#include "ui/pass_view.h"
 
 namespace Ui {
 class ProgressDialog;
 }
 class QProgressBar;
+class QPushButton;
 
-// The status window of a pass: the algorithm, the process line, a bar and
-// the current step. A pass holds the user-interface thread, so every update
-// is pushed to the screen at once.
+// The status window of a job: the algorithm, the process line, a bar, the
+// current step and "Prekini". The job runs on a worker thread, so the window
+// paints and takes clicks while it runs. Escape asks to stop as well.
 class CProgressDialog : public QDialog {
   Q_OBJECT
  public:
   CProgressDialog();
   ~CProgressDialog() override;
 
-  // Copies the four texts into their labels in one go and shows them.
+  // Copies the four texts into their labels in one go.
   void Refresh();
   QProgressBar& Bar();
+  QPushButton& StopButton();
 
   QString m_strTitle;        // 1013
   QString m_strStatus;       // 1010
   QString m_strProcessLine;  // 1015
   QString m_strStatusLabel;  // 1016
 
+ signals:
+  void stopRequested();
+
+ protected:
+  void reject() override;  // Escape: ask to stop, the job closes the window
+  void closeEvent(QCloseEvent* event) override;  // close() closes, without the dialog's reject
+
  private:
   std::unique_ptr<Ui::ProgressDialog> m_ui;
 };
 
-// The engine's progress sink on top of CProgressDialog: Open creates and
-// shows the window, Close destroys it. The window is held in a QPointer, so
-// one that went away during a pass is treated as closed.
-class CProgressDialogSink : public IProgressSink {
+// The progress view of the application on top of CProgressDialog: Open
+// creates and shows the window, Close destroys it. The window is held in a
+// QPointer, so one that went away during a job is treated as closed.
+class CProgressView : public IPassView {
  public:
-  ~CProgressDialogSink() override;
+  ~CProgressView() override;
 
-  void Open() override;
-  void SetTexts(std::string_view title, std::string_view processLine, std::string_view label,
-                std::string_view status) override;
-  void SetStatus(std::string_view status) override;
-  void Refresh() override;
-  void SetRange(int32_t lower, int32_t upper) override;
-  void SetStep(int32_t step) override;
-  void Step() override;
+  void Open(std::function<void()> stop) override;
+  void SetTexts(const QString& title, const QString& processLine, const QString& label,
+                const QString& status) override;
+  void SetStatus(const QString& status) override;
+  void SetValue(int permille) override;
   void Close() override;
 
-  // The open window, or null between passes.
+  // The open window, or null between jobs.
   CProgressDialog* Window() const { return m_window.data(); }
 
  private:
-  static void Flush();
   QPointer<CProgressDialog> m_window;
-  int32_t m_step = 1;
 };

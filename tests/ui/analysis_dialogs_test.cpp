@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 #include <cmath>
 #include <limits>
@@ -13,6 +15,7 @@
 #include "knn/knn_model.h"
 #include "ui/analysis_dialogs.h"
 #include "ui/analysis_figures.h"
+#include "ui/dialog_units.h"
 #include "ui/ms_chart.h"
 #include "ui_test_support.h"
 
@@ -21,7 +24,8 @@ namespace {
 QString Text(QWidget& dialog, const char* name) {
   auto* label = dialog.findChild<QLabel*>(QLatin1String(name));
   if (label == nullptr) qFatal("no static %s", name);
-  return label->text();
+  // Lists carry zero-width spaces after their commas, where they may wrap.
+  return QString(label->text()).remove(QChar(0x200B));
 }
 
 std::vector<double> Values(const CMSChart& chart) { return chart.SeriesValues(); }
@@ -250,6 +254,57 @@ class AnalysisDialogsTest : public QObject {
     QCOMPARE(Text(dialog, "IDC_1080"), QString());
     QCOMPARE(dialog.Chart(1039).ColumnCount(), 0);
     QCOMPARE(dialog.Chart(1037).ChartKind(), CMSChart::Kind::Pie);  // three slices of nothing
+  }
+
+  // A bar chart of 90 categories (scrolled to its far end) and a line of
+  // 10,000 values, each in a chart of an analysis window's size: the value
+  // axis stays beside the plot, inside the chart and outside the scrolled
+  // part, wide enough for its labels; the category labels are written
+  // whole, with room for them below the plot.
+  void manyCategoriesAndValuesKeepTheirAxisAndLabels_data() {
+    QTest::addColumn<int>("count");
+    QTest::newRow("90 categories") << 90;
+    QTest::newRow("10,000 values") << 10000;
+  }
+  void manyCategoriesAndValuesKeepTheirAxisAndLabels() {
+    QFETCH(int, count);
+    CMSChart chart;
+    chart.setChartTitle(QStringLiteral("Raspodjela dokumenata po kategorijama"));
+    chart.setValueAxisTitle(QStringLiteral("Vjerojatnosti pojave pojedinih kategorija"));
+    chart.setCategoryAxisTitle(QStringLiteral("Kategorije"));
+    chart.resize(512, 220);
+    chart.DataGrid().SetRowCount(1);
+    chart.DataGrid().SetColumnCount(count);
+    QStringList names;
+    for (int i = 1; i <= count; ++i) {
+      names << QStringLiteral("strategic-metal-%1").arg(i);
+      chart.DataGrid().SetData(1, i, i % 7 == 0 ? 0.5 : 2000.0 / i, 0);
+      chart.DataGrid().SetColumnLabel(i, 1, names.back());
+    }
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QScrollBar* bar = chart.ScrollArea().horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+
+    QWidget& axis = chart.ValueAxisStrip();
+    QVERIFY(axis.isVisible());
+    QVERIFY(chart.rect().contains(axis.geometry()));
+    QVERIFY(axis.geometry().right() < chart.ScrollArea().geometry().left());
+    QFont titleFont = DialogFont();
+    titleFont.setPointSize(7);
+    titleFont.setBold(true);
+    const QFontMetrics bold(titleFont);
+    QVERIFY(axis.width() >= 2 * bold.height());  // room for a two-line title
+    if (count == 90) {
+      QCOMPARE(chart.ChartKind(), CMSChart::Kind::Bars);
+      QVERIFY(bar->maximum() > 0);  // too many for the width: it scrolls
+      QCOMPARE(chart.CategoryLabels(), names);  // whole, none cut
+      QVERIFY(chart.CategoryLabelRoomGiven() >= chart.CategoryLabelRoomNeeded());
+    } else {
+      QCOMPARE(chart.ChartKind(), CMSChart::Kind::Line);
+      QCOMPARE(bar->maximum(), 0);
+    }
   }
 };
 

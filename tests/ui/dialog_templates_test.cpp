@@ -3,7 +3,9 @@
 
 #include <QAbstractButton>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "ui/dialog_units.h"
 #include "ui/main_dialog.h"
 #include "ui/menu_dialogs.h"
+#include "ui/ms_chart.h"
 #include "ui/progress_dialog.h"
 #include "ui_test_support.h"
 
@@ -64,7 +67,7 @@ class DialogTemplatesTest : public QObject {
         << Factory([lent] { return std::make_unique<CBayesMenuDialog>(g_settings, lent); }) << 258 << 217;
     QTest::newRow("k-NN menu 138") << Factory([lent] { return std::make_unique<CKnnMenuDialog>(g_settings, lent); })
                                    << 286 << 239;
-    QTest::newRow("progress 129") << Factory([] { return std::make_unique<CProgressDialog>(); }) << 253 << 97;
+    QTest::newRow("progress 129") << Factory([] { return std::make_unique<CProgressDialog>(); }) << 253 << 115;
     QTest::newRow("naive Bayes learned 130")
         << Factory([] { return std::make_unique<CBayesLearnedDialog>(g_bayes); }) << 562 << 454;
     QTest::newRow("k-NN learned 132") << Factory([] { return std::make_unique<CKnnLearnedDialog>(g_knn); }) << 556
@@ -81,9 +84,30 @@ class DialogTemplatesTest : public QObject {
     // Dialog units of the dialog's own font: a quarter and an eighth of its
     // average character.
     const QSize base = DialogBaseUnits(window->font());
-    QCOMPARE(window->size(), DialogUnitsToPixels(QRect(0, 0, width, height), base).size());
-    QCOMPARE(window->minimumSize(), window->maximumSize());  // fixed, like a template
+    const QSize templateSize = DialogUnitsToPixels(QRect(0, 0, width, height), base).size();
+    if (qobject_cast<CMSChart*>(window->findChild<CMSChart*>()) == nullptr) {
+      QCOMPARE(window->size(), templateSize);
+      QCOMPARE(window->minimumSize(), window->maximumSize());  // fixed, like a template
+      QCOMPARE(CutOff(*window), QStringList());
+      return;
+    }
+    // An analysis window: the template's size where the screen has room,
+    // resizable, with a close box, and within a 1366 by 768 screen.
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QVERIFY(window->size() == templateSize || window->height() < templateSize.height() ||
+            window->width() < templateSize.width());
+    QVERIFY(window->width() <= std::max(templateSize.width(), room.width()));
+    QVERIFY(window->minimumSize().width() < window->maximumSize().width());
+    QVERIFY(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(templateSize.width() + 16 <= 1366 && window->minimumHeight() + 48 <= 768);
+    window->show();
+    window->resize(templateSize);
     QCOMPARE(CutOff(*window), QStringList());
+    // Charts grow with the window.
+    CMSChart* chart = window->findChild<CMSChart*>();
+    const QSize before = chart->size();
+    window->resize(templateSize * 5 / 4);
+    QVERIFY(chart->width() > before.width() && chart->height() > before.height());
   }
 };
 

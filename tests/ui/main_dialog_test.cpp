@@ -17,6 +17,7 @@
 #include "ui/main_dialog.h"
 #include "ui/menu_dialogs.h"
 #include "ui/message_box_sink.h"
+#include "ui/qt_text.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -89,6 +90,10 @@ class MainDialogTest : public QObject {
       Get<QPushButton>(dialog, "IDC_1000").click();
     }
     QVERIFY(services.messages.m_messages.empty());
+    // The save is confirmed, with the full path of the file.
+    const QString path = QDir::toNativeSeparators(QDir::current().absoluteFilePath(kSettingsFileName));
+    QCOMPARE(services.notices.m_messages,
+             std::vector<std::string>{FromQt(QStringLiteral("Postavke su spremljene u %1.").arg(path))});
 
     CPostavke saved;
     QVERIFY(LoadSettingsFile(kSettingsFileName, saved).opened);
@@ -176,6 +181,28 @@ class MainDialogTest : public QObject {
     Get<QPushButton>(dialog, "IDC_1000").click();
     QCOMPARE(static_cast<int>(services.messages.m_messages.size()), messages);
     if (messages > 0) QVERIFY(!services.messages.m_messages.front().empty());
+    QVERIFY(services.notices.m_messages.empty());
+  }
+
+  // Each slider shows its value beside it, the arrow keys still jump from
+  // end to end; the focus starts on "Pokreni odabrani klasifikator".
+  void slidersShowTheirValuesAndFocusStartsOnRun() {
+    CTempWorkDir dir;
+    CQuietServices services;
+    CMainDialog dialog(services.Lend());
+    QCOMPARE(dialog.focusWidget(), &Get<QPushButton>(dialog, "IDC_1012"));
+    const struct {
+      const char* slider;
+      const char* value;
+      int shown;
+    } sliders[] = {{"IDC_1064", "valueK", 3}, {"IDC_1056", "valueWordLength", 4}, {"IDC_1057", "valueOccurrences", 3}};
+    for (const auto& row : sliders) {
+      QCOMPARE(Get<QLabel>(dialog, row.value).text(), QString::number(row.shown));
+      QSlider& slider = Get<QSlider>(dialog, row.slider);
+      slider.triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      QCOMPARE(slider.value(), slider.maximum());
+      QCOMPARE(Get<QLabel>(dialog, row.value).text(), QString::number(slider.maximum()));
+    }
   }
 
   void parserRuleButtonsSwitchOnlyTheirControls() {

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <QPushButton>
 #include <QtTest>
 #include <memory>
@@ -12,6 +13,8 @@
 #include "knn/knn_model.h"
 #include "settings/postavke.h"
 #include "ui/menu_dialogs.h"
+#include "ui/pass_jobs.h"
+#include "ui/qt_text.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -43,6 +46,12 @@ void SetSwitches(CPostavke& settings, bool knn, bool on) {
     settings.m_bNbWriteLearnedDiag = settings.m_bNbShowLearned = on;
     settings.m_bNbWriteResultsDiag = settings.m_bNbShowResults = on;
   }
+}
+
+// Everything the model has learned, as its learned-data file would say it.
+std::string ModelText(CAlgorithmMenuDialog& menu, bool knn) {
+  if (knn) return static_cast<CKnnMenuDialog&>(menu).Model().DiagnosticsText();
+  return static_cast<CBayesMenuDialog&>(menu).Model().DiagnosticsText();
 }
 
 QString LearnedFile(bool knn) {
@@ -209,21 +218,141 @@ class MenuDialogsTest : public QObject {
     QCOMPARE(EnabledButtons(*menu), QStringLiteral("10001"));
   }
 
-  void missingCorpusStillEnablesTheNextStep_data() { AddAlgorithmRows(); }
-  void missingCorpusStillEnablesTheNextStep() {
+  // A pass that cannot read its corpus file leaves the menu as it was: the
+  // message names the full path, the progress view is closed before it, no
+  // window opens, no file is written, model and result set stay.
+  void missingCorpusLeavesTheMenuAsItWas_data() {
+    QTest::addColumn<bool>("knn");
+    QTest::addColumn<int>("passesBefore");  // 0 none, 1 trained, 2 trained and classified
+    QTest::addColumn<bool>("classify");
+    QTest::newRow("naive Bayes, first training") << false << 0 << false;
+    QTest::newRow("naive Bayes, training again") << false << 2 << false;
+    QTest::newRow("naive Bayes, classification") << false << 2 << true;
+    QTest::newRow("k-NN, first training") << true << 0 << false;
+    QTest::newRow("k-NN, training again") << true << 2 << false;
+    QTest::newRow("k-NN, classification") << true << 1 << true;
+  }
+  void missingCorpusLeavesTheMenuAsItWas() {
     QFETCH(bool, knn);
+    QFETCH(int, passesBefore);
+    QFETCH(bool, classify);
     CTempWorkDir dir;
     WriteTinyCorpus();
-    QFile::remove("MedlineTrainingK31.txt");
     CQuietServices services;
     CPostavke settings;
+    SetSwitches(settings, knn, true);
+    auto menu = OpenMenu(knn, settings, services.Lend());
+    if (passesBefore >= 1) Button(*menu, "IDC_1072").click();
+    if (passesBefore >= 2) Button(*menu, "IDC_1074").click();
+    const QString buttons = EnabledButtons(*menu);
+    const std::string model = ModelText(*menu, knn);
+    const std::string learned = ReadBytes(LearnedFile(knn));
+    const std::string results = ReadBytes(CClassificationResults::kResultsFile);
+    const CClassificationResults* resultSet = menu->Results();
+    const size_t windows = services.viewer.m_events.size();
+
+    const QString missing = classify ? "MedlineTestK31.txt" : "MedlineTrainingK31.txt";
+    QVERIFY(QFile::remove(missing));
+    Button(*menu, classify ? "IDC_1074" : "IDC_1072").click();
+
+    const std::string path = FromQt(QDir::toNativeSeparators(QDir::current().absoluteFilePath(missing)));
+    QCOMPARE(services.messages.m_messages, std::vector<std::string>{"Datoteka " + path + " nije na\xF0" "ena!"});
+    QCOMPARE(services.messages.m_viewOpen, std::vector<bool>{false});
+    QVERIFY(!services.progress.m_open);
+    QCOMPARE(EnabledButtons(*menu), buttons);
+    QCOMPARE(ModelText(*menu, knn), model);
+    QCOMPARE(ReadBytes(LearnedFile(knn)), learned);
+    QCOMPARE(ReadBytes(CClassificationResults::kResultsFile), results);
+    QCOMPARE(menu->Results(), resultSet);
+    QCOMPARE(services.viewer.m_events.size(), windows);
+    QCOMPARE(QDir().entryList({"*.part"}, QDir::Files), QStringList());
+  }
+
+  // "Prekini" halfway through a pass on a large corpus: the interface kept
+  // turning while the pass ran (a timer ticked and the stop was taken), and
+  // model, result set, files and buttons are as before the pass.
+  void stoppedPassLeavesTheMenuAsItWas_data() {
+    QTest::addColumn<bool>("knn");
+    QTest::addColumn<bool>("classify");
+    QTest::newRow("naive Bayes, training") << false << false;
+    QTest::newRow("naive Bayes, classification") << false << true;
+    QTest::newRow("k-NN, training") << true << false;
+    QTest::newRow("k-NN, classification") << true << true;
+  }
+  void stoppedPassLeavesTheMenuAsItWas() {
+    QFETCH(bool, knn);
+    QFETCH(bool, classify);
+    CTempWorkDir dir;
+    WriteLargeCorpus(knn ? 4000 : 20000);
+    CQuietServices services;
+    CPostavke settings;
+    SetSwitches(settings, knn, true);
     auto menu = OpenMenu(knn, settings, services.Lend());
     Button(*menu, "IDC_1072").click();
-    QCOMPARE(services.messages.m_messages,
-             std::vector<std::string>{"Datoteka " +
-                                      QDir::current().absoluteFilePath("MedlineTrainingK31.txt").toStdString() +
-                                      " nije na\xF0" "ena!"});
-    QCOMPARE(EnabledButtons(*menu), QStringLiteral("11101"));
+    Button(*menu, "IDC_1074").click();
+    const QString buttons = EnabledButtons(*menu);
+    const std::string model = ModelText(*menu, knn);
+    const std::string learned = ReadBytes(LearnedFile(knn));
+    const std::string results = ReadBytes(CClassificationResults::kResultsFile);
+    const CClassificationResults* resultSet = menu->Results();
+    const size_t windows = services.viewer.m_events.size();
+    services.progress.m_values.clear();
+
+    int ticksWhileBusy = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ticksWhileBusy += menu->Busy(); });
+    ticker.start(0);
+    bool stopped = false;
+    services.progress.m_onUpdate = [&](int value, const QString&, const std::function<void()>& stop) {
+      if (value >= 200 && !stopped) {
+        stopped = true;
+        QVERIFY(!menu->isEnabled());  // no input reaches the menu while a pass runs
+        stop();
+      }
+    };
+    Button(*menu, classify ? "IDC_1074" : "IDC_1072").click();
+    ticker.stop();
+
+    QVERIFY(stopped);
+    QVERIFY(ticksWhileBusy > 0);
+    QVERIFY(services.progress.m_values.back() < 1000);
+    QVERIFY(!services.progress.m_open);
+    QVERIFY(services.messages.m_messages.empty());
+    QVERIFY(menu->isEnabled());
+    QCOMPARE(EnabledButtons(*menu), buttons);
+    QCOMPARE(ModelText(*menu, knn), model);
+    QCOMPARE(ReadBytes(LearnedFile(knn)), learned);
+    QCOMPARE(ReadBytes(CClassificationResults::kResultsFile), results);
+    QCOMPARE(menu->Results(), resultSet);
+    QCOMPARE(services.viewer.m_events.size(), windows);
+  }
+
+  // The learned file written through a temporary file: complete, the same
+  // bytes as the direct writer; stopped, the earlier file stays as it was.
+  void stoppableWriterKeepsTheEarlierFile() {
+    CTempWorkDir dir;
+    CRecordingView view;
+    CRecordingMessages messages;
+    CJobRunner runner(view, messages);
+    const ReportProducer produce = [](std::string& text, const std::function<void()>& drain) {
+      for (int i = 0; i < 1000; ++i) {
+        text += "line " + std::to_string(i) + "\n";
+        drain();
+      }
+    };
+    std::string direct;
+    produce(direct, [] {});
+    WriteBytes("report.txt", "earlier");
+    runner.RequestStop();
+    QVERIFY(!WriteReportStoppable("report.txt", produce, runner, 0));
+    QCOMPARE(ReadBytes("report.txt"), std::string("earlier"));
+    QCOMPARE(QDir().entryList(QDir::Files), QStringList{"report.txt"});
+    QVERIFY(runner.Run([] {}));  // a new job clears the request
+    QVERIFY(WriteReportStoppable("report.txt", produce, runner, 0));
+    QVERIFY(WriteReportFile("direct.txt", direct, messages) == WriteStatus::Written);
+    QCOMPARE(ReadBytes("report.txt"), ReadBytes("direct.txt"));
+    QCOMPARE(QDir().entryList({"*.part"}, QDir::Files), QStringList());
+    QVERIFY(messages.m_messages.empty());
   }
 
   void tabOrderOfTheTemplates_data() {

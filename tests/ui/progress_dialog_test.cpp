@@ -1,45 +1,28 @@
-// The progress window of the passes: its texts in the order the passes set
-// them, the bar, and the window itself.
+// The progress of a pass: its texts in the order the passes set them, a bar
+// that runs once from empty to full whatever the corpus, and the window
+// with "Prekini".
 
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QtTest>
+#include <memory>
 
-#include "bayes/bayes_model.h"
-#include "engine/classifier_engine.h"
-#include "evaluation/classification_results.h"
-#include "knn/knn_model.h"
 #include "settings/postavke.h"
+#include "ui/menu_dialogs.h"
 #include "ui/progress_dialog.h"
 #include "ui_test_support.h"
 
 namespace {
 
-// What the window showed at each refresh: title | process line | label | status.
-class CRecordingProgress final : public CProgressDialogSink {
- public:
-  void Open() override {
-    CProgressDialogSink::Open();
-    m_windowsOpened += Window() != nullptr && Window()->isVisible();
-  }
-  void Refresh() override {
-    CProgressDialogSink::Refresh();
-    CProgressDialog* window = Window();
-    if (window == nullptr) return;
-    const auto text = [&](const char* name) { return window->findChild<QLabel*>(QLatin1String(name))->text(); };
-    m_shown << QStringList{text("IDC_1013"), text("IDC_1015"), text("IDC_1016"), text("IDC_1010")}.join(" | ");
-  }
-  void Close() override {
-    if (Window() != nullptr) m_stepsAtClose = Window()->Bar().value();
-    CProgressDialogSink::Close();
-  }
+std::unique_ptr<CAlgorithmMenuDialog> OpenMenu(bool knn, const CPostavke& settings, const CUiServices& services) {
+  if (knn) return std::make_unique<CKnnMenuDialog>(settings, services);
+  return std::make_unique<CBayesMenuDialog>(settings, services);
+}
 
-  QStringList m_shown;
-  int m_windowsOpened = 0;
-  int m_stepsAtClose = -1;
-};
+void Click(QWidget& dialog, const char* name) { dialog.findChild<QPushButton*>(QLatin1String(name))->click(); }
 
 }  // namespace
 
@@ -51,7 +34,6 @@ class ProgressDialogTest : public QObject {
     QTest::addColumn<bool>("knn");
     QTest::addColumn<bool>("classify");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<int>("records");
     const QString bayes = QStringLiteral("Naivni Bayesov klasifikator");
     const QString knn = QStringLiteral("5 - najbli\u017Eih susjeda");
     const QString learning = QStringLiteral("Proces u\u010Denja u tijeku");
@@ -67,93 +49,84 @@ class ProgressDialogTest : public QObject {
                  {"Parsiranje u toku", QStringLiteral("Uklanjanje rije\u010Di manjih od n u tijeku"),
                   QStringLiteral("Brojenje razli\u010Ditih rije\u010Di u tijeku"),
                   QStringLiteral("Izra\u010Dun vjerojatnosti kategorija u tijeku"),
-                  QStringLiteral("Izra\u010Dun vjerojatnosti rije\u010Di u tijeku")})
-        << 4;
+                  QStringLiteral("Izra\u010Dun vjerojatnosti rije\u010Di u tijeku"),
+                  QStringLiteral("Zapisivanje datoteke NauceniPodaciDijagnostikaNB.txt u tijeku")});
     QTest::newRow("naive Bayes classification")
-        << false << true << lines(bayes, classifying, {"Klasifikacija u toku"}) << 3;
+        << false << true
+        << lines(bayes, classifying,
+                 {"Klasifikacija u toku", QStringLiteral("Zapisivanje datoteke Rezultati.txt u tijeku")});
     QTest::newRow("k-NN training") << true << false
                                    << lines(knn, learning,
-                                            {"Parsiranje u toku", QStringLiteral("Izra\u010Dun te\u017Eina u tijeku")})
-                                   << 4;
-    QTest::newRow("k-NN classification") << true << true << lines(knn, classifying, {"Parsiranje u toku"}) << 3;
+                                            {"Parsiranje u toku", QStringLiteral("Izra\u010Dun te\u017Eina u tijeku"),
+                                             QStringLiteral("Zapisivanje datoteke NauceniPodaciDijagnostikaKNN.txt u tijeku")});
+    QTest::newRow("k-NN classification")
+        << true << true
+        << lines(knn, classifying, {"Parsiranje u toku", QStringLiteral("Zapisivanje datoteke Rezultati.txt u tijeku")});
   }
+  // On a corpus of more records than the engine's fixed range for it (472
+  // and 224 for "Medline bez K31"), with the file written as a phase of its
+  // own, the bar still runs once from empty to full and never back.
   void passesShowTheirTextsInOrder() {
     QFETCH(bool, knn);
     QFETCH(bool, classify);
     QFETCH(QStringList, expected);
-    QFETCH(int, records);
     CTempWorkDir dir;
-    WriteTinyCorpus();
+    WriteLargeCorpus(600);
+    CQuietServices services;
     CPostavke settings;
     settings.m_nK = 5;
-    CRecordingMessages messages;
-    CRecordingProgress progress;
-    CClassifierEngine engine(progress, messages);
-    engine.m_pPostavke = &settings;
-    CBayesModel bayes;
-    CKnnModel knnModel;
-    engine.m_pBayesModel = &bayes;
-    engine.m_pKnnModel = &knnModel;
-    engine.LoadStopWords();
-    const auto train = [&] { knn ? engine.TrainKnn() : engine.TrainBayes(); };
-    train();
+    settings.m_bNbWriteLearnedDiag = settings.m_bKnnWriteLearnedDiag = true;
+    settings.m_bNbWriteResultsDiag = settings.m_bKnnWriteResultsDiag = true;
+    auto menu = OpenMenu(knn, settings, services.Lend());
+    Click(*menu, "IDC_1072");
     if (classify) {
-      progress.m_shown.clear();
-      progress.m_windowsOpened = 0;
-      auto results = knn ? engine.ClassifyKnn() : engine.ClassifyBayes();
-      QVERIFY(results != nullptr);
+      services.progress.m_shown.clear();
+      services.progress.m_values.clear();
+      services.progress.m_opened = 0;
+      Click(*menu, "IDC_1074");
     }
-    QVERIFY(messages.m_messages.empty());
-    QCOMPARE(progress.m_shown, expected);
-    QCOMPARE(progress.m_windowsOpened, 1);
-    QCOMPARE(progress.m_stepsAtClose, records);  // one step per record
-    QVERIFY(progress.Window() == nullptr);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (QWidget* window : QApplication::topLevelWidgets())
-      QVERIFY(qobject_cast<CProgressDialog*>(window) == nullptr);
+    QVERIFY(services.messages.m_messages.empty());
+    QCOMPARE(services.progress.m_shown, expected);
+    QCOMPARE(services.progress.m_opened, 1);
+    QVERIFY(!services.progress.m_open);
+    const std::vector<int>& values = services.progress.m_values;
+    QVERIFY(!values.empty());
+    QVERIFY(std::is_sorted(values.begin(), values.end()));
+    QCOMPARE(values.back(), 1000);
   }
 
-  void windowIsACentredPopUpWithoutTitleBar() {
-    CProgressDialogSink sink;
-    sink.Open();
-    CProgressDialog* window = sink.Window();
+  void windowIsACentredPopUpWithStop() {
+    CProgressView view;
+    int stops = 0;
+    view.Open([&] { ++stops; });
+    CProgressDialog* window = view.Window();
     QVERIFY(window != nullptr && window->isVisible());
     QVERIFY(window->windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(!window->isModal());
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
     QVERIFY((window->geometry().center() - centre).manhattanLength() <= 2);
-    sink.Close();
-    QVERIFY(sink.Window() == nullptr);
-  }
-
-  void barStartsAgainPastItsEnd() {
-    CProgressDialogSink sink;
-    sink.Open();
-    sink.SetRange(0, 2);
-    sink.SetStep(1);
-    QProgressBar& bar = sink.Window()->Bar();
-    sink.Step();
-    sink.Step();
-    QCOMPARE(bar.value(), 2);
-    sink.Step();
-    QCOMPARE(bar.value(), 0);
-    sink.Step();
-    QCOMPARE(bar.value(), 1);
-    sink.Close();
+    QCOMPARE(window->StopButton().text(), QStringLiteral("Prekini"));
+    // Escape asks to stop as the button does; the job closes the window.
+    QTest::keyClick(window, Qt::Key_Escape);
+    QCOMPARE(stops, 1);
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->StopButton().isEnabled());
+    view.SetValue(500);
+    QCOMPARE(window->Bar().value(), 500);
+    view.Close();
+    QVERIFY(view.Window() == nullptr);
   }
 
   // A window closed from outside during a pass is taken as closed.
   void windowGoneDuringAPassIsNotTouched() {
-    CProgressDialogSink sink;
-    sink.Open();
-    sink.Window()->close();  // deletes itself
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(sink.Window() == nullptr);
-    sink.SetTexts("a", "b", "c", "d");
-    sink.Refresh();
-    sink.SetRange(0, 5);
-    sink.Step();
-    sink.Close();
+    CProgressView view;
+    view.Open({});
+    view.Window()->close();  // deletes itself
+    QTRY_VERIFY(view.Window() == nullptr);
+    view.SetTexts("a", "b", "c", "d");
+    view.SetStatus("e");
+    view.SetValue(5);
+    view.Close();
   }
 };
 

@@ -38,6 +38,50 @@ void WriteTinyCorpus() {
   WriteBytes("english.stop.txt", "the\nof\nand\n");
 }
 
+void WriteLargeCorpus(int records) {
+  static const char* const kWords[] = {"heart", "valve", "cardiac", "artery", "liver", "renal", "kidney",
+                                       "blood", "pressure", "tissue", "lung", "breath", "bone", "marrow"};
+  static const char* const kCategories[] = {"K1", "K2", "K3", "K4", "K1;K2;", "K3;K4;"};
+  for (const bool training : {true, false}) {
+    std::string text;
+    for (int i = 1; i <= records; ++i) {
+      text += ".I " + std::to_string(i) + "\n.C\n" + kCategories[i % 6] + "\n.W\n";
+      for (int line = 0; line < 4; ++line) {
+        for (int w = 0; w < 12; ++w) {
+          text += kWords[(i * 7 + line * 5 + w * (i % 5 + 1)) % 14];
+          text += w == 11 ? '\n' : ' ';
+        }
+      }
+    }
+    WriteBytes(training ? "MedlineTrainingK31.txt" : "MedlineTestK31.txt", text);
+  }
+  WriteBytes("english.stop.txt", "the\nof\nand\n");
+}
+
+void CRecordingView::Open(std::function<void()> stop) {
+  m_stop = std::move(stop);
+  if (!m_open) ++m_opened;
+  m_open = true;
+}
+
+void CRecordingView::SetTexts(const QString& title, const QString& processLine, const QString& label,
+                              const QString& status) {
+  m_current = QStringList{title, processLine, label, status};
+  if (m_shown.isEmpty() || m_shown.back() != m_current.join(" | ")) m_shown << m_current.join(" | ");
+  if (m_onUpdate) m_onUpdate(m_values.empty() ? 0 : m_values.back(), status, m_stop);
+}
+
+void CRecordingView::SetStatus(const QString& status) {
+  if (m_current.size() == 4) m_current[3] = status;
+  m_shown << m_current.join(" | ");
+  if (m_onUpdate) m_onUpdate(m_values.empty() ? 0 : m_values.back(), status, m_stop);
+}
+
+void CRecordingView::SetValue(int permille) {
+  m_values.push_back(permille);
+  if (m_onUpdate) m_onUpdate(permille, m_current.value(3), m_stop);
+}
+
 void CRecordingViewer::Record(const QString& kind, const void* shown) {
   const bool learned = QFile::exists(QString::fromLatin1(CBayesModel::kDiagnosticsFile)) ||
                        QFile::exists(QString::fromLatin1(CKnnModel::kDiagnosticsFile));

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <QTemporaryDir>
 #include <string>
 #include <string_view>
@@ -9,6 +11,7 @@
 
 #include "engine/sinks.h"
 #include "ui/dialog_services.h"
+#include "ui/pass_view.h"
 
 // A fresh temporary working directory for the lifetime of the object.
 class CTempWorkDir {
@@ -31,11 +34,44 @@ std::string ReadBytes(const QString& name);
 // stop-word file: enough for every pass and every file of a run.
 void WriteTinyCorpus();
 
-// Keeps the engine's messages instead of showing them.
+// A corpus "Medline bez K31" of `records` training and test records over
+// four categories, some with two, large enough that a pass takes a while.
+void WriteLargeCorpus(int records);
+
+// Records what a job showed: every text line (title | process | label |
+// status), every bar value, whether the window is open. `onValue` runs on
+// every value, with the job's stop function (to press "Prekini").
+class CRecordingView final : public IPassView {
+ public:
+  void Open(std::function<void()> stop) override;
+  void SetTexts(const QString& title, const QString& processLine, const QString& label,
+                const QString& status) override;
+  void SetStatus(const QString& status) override;
+  void SetValue(int permille) override;
+  void Close() override { m_open = false; }
+
+  bool m_open = false;
+  int m_opened = 0;
+  QStringList m_shown;
+  std::vector<int> m_values;
+  std::function<void(int value, const QString& status, const std::function<void()>& stop)> m_onUpdate;
+
+ private:
+  std::function<void()> m_stop;
+  QStringList m_current;
+};
+
+// Keeps the engine's messages instead of showing them, and whether the
+// progress view was open at that moment.
 class CRecordingMessages final : public IMessageSink {
  public:
-  void ShowMessage(std::string_view text) override { m_messages.emplace_back(text); }
+  void ShowMessage(std::string_view text) override {
+    m_messages.emplace_back(text);
+    m_viewOpen.push_back(m_view != nullptr && m_view->m_open);
+  }
   std::vector<std::string> m_messages;
+  std::vector<bool> m_viewOpen;
+  const CRecordingView* m_view = nullptr;
 };
 
 // Records which analysis dialog was asked for, and which report files
@@ -57,13 +93,15 @@ class CRecordingViewer final : public IAnalysisViewer {
   void Record(const QString& kind, const void* shown);
 };
 
-// Services that never block: recorded messages, no progress window,
+// Services that never block: recorded messages, a recorded progress view,
 // recorded analysis dialogs.
 struct CQuietServices {
+  CQuietServices() { messages.m_view = &progress; }
   CRecordingMessages messages;
-  CNullProgressSink progress;
+  CRecordingView progress;
   CRecordingViewer viewer;
-  CUiServices Lend() { return {&messages, &progress, &viewer}; }
+  CRecordingMessages notices;
+  CUiServices Lend() { return {&messages, &progress, &viewer, &notices}; }
 };
 
 // Code page 1250 text as a QString, for comparing labels in tests.

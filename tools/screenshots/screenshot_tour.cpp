@@ -1,15 +1,25 @@
-#include "ui/screenshot_tour.h"
+// sortilo-screenshots CORPUS_DIR OUTPUT_DIR [PREFIX] [DATASET]
+//
+// Walks through training and classification with both algorithms on the
+// corpus in CORPUS_DIR (dataset 0 Reuters, 1 Medline, 2 Medline bez K31;
+// the settings' default when left out), opening every window in turn, and
+// saves a picture of each into OUTPUT_DIR as PREFIX + name + ".png"
+// (QWidget::grab). Messages go to stderr instead of message boxes, so the
+// walk never waits for anyone.
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
+#include <QTimer>
 #include <cstdio>
+#include <utility>
 
 #include "ui/analysis_dialogs.h"
+#include "ui/app.h"
 #include "ui/main_dialog.h"
 #include "ui/menu_dialogs.h"
 #include "ui/ms_chart.h"
@@ -24,11 +34,11 @@ void Settle() {
 
 class CTour {
  public:
-  explicit CTour(const QString& folder) : m_folder(folder) {}
+  CTour(const QString& folder, const QString& prefix) : m_folder(folder), m_prefix(prefix) {}
 
   bool Save(QWidget& window, const QString& name) {
     Settle();
-    const QString path = QDir(m_folder).filePath(name + QStringLiteral(".png"));
+    const QString path = QDir(m_folder).filePath(m_prefix + name + QStringLiteral(".png"));
     const bool ok = window.grab().save(path);
     std::fprintf(stderr, "%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
     m_ok = m_ok && ok;
@@ -46,35 +56,50 @@ class CTour {
 
  private:
   QString m_folder;
+  QString m_prefix;
   bool m_ok = true;
 };
 
 class CStderrMessages final : public IMessageSink {
  public:
-  void ShowMessage(std::string_view text) override {
-    std::fprintf(stderr, "message: %s\n", qPrintable(ToQt(text)));
-  }
+  void ShowMessage(std::string_view text) override { std::fprintf(stderr, "message: %s\n", qPrintable(ToQt(text))); }
 };
 
-// Pictures the progress window as each pass ends, before it goes away.
-class CPicturedProgress final : public CProgressDialogSink {
+// Pictures the progress window once the bar has passed a third of the job
+// (or at its end on a small corpus), while the job runs on.
+class CPicturedProgress final : public IPassView {
  public:
   explicit CPicturedProgress(CTour& tour) : m_tour(tour) {}
   void SetName(const QString& name) { m_name = name; }
+  void Open(std::function<void()> stop) override { m_view.Open(std::move(stop)); }
+  void SetTexts(const QString& a, const QString& b, const QString& c, const QString& d) override {
+    m_view.SetTexts(a, b, c, d);
+  }
+  void SetStatus(const QString& status) override { m_view.SetStatus(status); }
+  void SetValue(int permille) override {
+    m_view.SetValue(permille);
+    if (permille >= 333) Take();
+  }
   void Close() override {
-    if (Window() != nullptr && !m_name.isEmpty()) m_tour.Save(*Window(), m_name);
-    m_name.clear();
-    CProgressDialogSink::Close();
+    Take();
+    m_view.Close();
   }
 
  private:
+  void Take() {
+    if (m_view.Window() == nullptr || m_name.isEmpty()) return;
+    // Saving turns the event loop, which may bring the next value here.
+    const QString name = std::exchange(m_name, QString());
+    m_tour.Save(*m_view.Window(), name);
+  }
   CTour& m_tour;
+  CProgressView m_view;
   QString m_name;
 };
 
 class CPicturedViewer final : public IAnalysisViewer {
  public:
-  CPicturedViewer(CTour& tour, QString prefix) : m_tour(tour), m_prefix(std::move(prefix)) {}
+  explicit CPicturedViewer(CTour& tour) : m_tour(tour) {}
   void SetPrefix(const QString& prefix) { m_prefix = prefix; }
 
   void ShowLearned(const CBayesModel& model) override {
@@ -105,18 +130,17 @@ void Click(QWidget& dialog, const char* name) {
   if (auto* button = dialog.findChild<QAbstractButton*>(QLatin1String(name))) button->click();
 }
 
-}  // namespace
-
-int RunScreenshotTour(const QString& folder) {
+int RunTour(const QString& folder, const QString& prefix, int dataset) {
   QDir().mkpath(folder);
-  CTour tour(folder);
+  CTour tour(folder, prefix);
   CStderrMessages messages;
   CPicturedProgress progress(tour);
-  CPicturedViewer viewer(tour, QString());
+  CPicturedViewer viewer(tour);
   const CUiServices services{&messages, &progress, &viewer};
 
   CMainDialog main(services);
   main.show();
+  if (dataset >= 0) Click(main, dataset == 0 ? "IDC_1053" : dataset == 1 ? "IDC_1054" : "IDC_1055");
   tour.Save(main, QStringLiteral("main"));
   {
     CAboutDialog about;
@@ -124,20 +148,20 @@ int RunScreenshotTour(const QString& folder) {
   }
 
   main.SetMenuRunner([&](int algorithm, const CPostavke& settings, const CUiServices& lent) {
-    const QString prefix = algorithm == 0 ? QStringLiteral("bayes") : QStringLiteral("knn");
-    viewer.SetPrefix(prefix);
+    const QString name = algorithm == 0 ? QStringLiteral("bayes") : QStringLiteral("knn");
+    viewer.SetPrefix(name);
     std::unique_ptr<CAlgorithmMenuDialog> menu;
     if (algorithm == 0)
       menu = std::make_unique<CBayesMenuDialog>(settings, lent);
     else
       menu = std::make_unique<CKnnMenuDialog>(settings, lent);
     menu->show();
-    tour.Save(*menu, prefix + QStringLiteral("_menu_opened"));
-    progress.SetName(prefix + QStringLiteral("_progress_training"));
+    tour.Save(*menu, name + QStringLiteral("_menu_opened"));
+    progress.SetName(name + QStringLiteral("_progress_training"));
     Click(*menu, "IDC_1072");
-    progress.SetName(prefix + QStringLiteral("_progress_classification"));
+    progress.SetName(name + QStringLiteral("_progress_classification"));
     Click(*menu, "IDC_1074");
-    tour.Save(*menu, prefix + QStringLiteral("_menu_classified"));
+    tour.Save(*menu, name + QStringLiteral("_menu_classified"));
     menu->accept();
   });
 
@@ -147,4 +171,24 @@ int RunScreenshotTour(const QString& folder) {
   Click(main, "IDC_1012");
   main.close();
   return tour.ok() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ConfigureApplication(app);
+  const QStringList arguments = QApplication::arguments();
+  if (arguments.size() < 3) {
+    std::fprintf(stderr, "usage: sortilo-screenshots CORPUS_DIR OUTPUT_DIR [PREFIX] [DATASET]\n");
+    return 1;
+  }
+  const QString output = QDir(arguments.at(2)).absolutePath();
+  if (!QDir::setCurrent(arguments.at(1))) {
+    std::fprintf(stderr, "sortilo-screenshots: cannot change into %s\n", qPrintable(arguments.at(1)));
+    return 2;
+  }
+  const QString prefix = arguments.size() > 3 ? arguments.at(3) : QString();
+  const int dataset = arguments.size() > 4 ? arguments.at(4).toInt() : -1;
+  return RunTour(output, prefix, dataset);
 }
