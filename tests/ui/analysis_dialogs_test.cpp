@@ -176,19 +176,17 @@ class AnalysisDialogsTest : public QObject {
     QCOMPARE(chart.ChartKind(), CMSChart::Kind::Bars);
   }
 
-  // The size of the Reuters training set must open at once.
-  void thousandsOfVectorsOpenFastAsALine() {
+  // The size of the Reuters training set is drawn as one line, not as
+  // thousands of bars (how fast it opens is measured, not tested: see
+  // docs/performance.md).
+  void thousandsOfVectorsOpenAsALine() {
     CKnnModel model;
     for (int i = 0; i < 9600; ++i) model.AddVector(Vector("c", 1 + i % 300));
-    QElapsedTimer timer;
-    timer.start();
     CKnnLearnedDialog dialog(model);
     dialog.show();
     const QImage image = dialog.grab().toImage();
-    const qint64 elapsed = timer.elapsed();
     QCOMPARE(dialog.Chart().ChartKind(), CMSChart::Kind::Line);
     QCOMPARE(dialog.Chart().RowCount(), 9600);
-    QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
     QVERIFY(!image.isNull());
   }
 
