@@ -15,7 +15,6 @@ namespace corpus_import {
 
 namespace {
 
-
 bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || (c >= 0x0A && c <= 0x0D); }
 
 // Appends one code point as code page 1250, counting what it cannot hold.
