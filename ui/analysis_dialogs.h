@@ -64,6 +64,7 @@ class CModalAnalysisViewer final : public IAnalysisViewer {
   void ShowLearned(const CKnnModel& model) override { ShowLearnedDataDialog(model); }
   void ShowResults(const CClassificationResults& results) override { ShowResultsDialog(results); }
   void ShowEvaluation(const CEvaluation& evaluation) override { ShowEvaluationDialog(evaluation); }
+  void ShowClassifyText(CClassifyTextDialog& dialog) override;
 };
 
 // Window flags of the templates: with or without the window menu and close box.

@@ -6,6 +6,7 @@ class CBayesModel;
 class CKnnModel;
 class CClassificationResults;
 class CEvaluation;
+class CClassifyTextDialog;
 
 // Shows the analysis dialogs. The application runs them modally; tests and
 // the screenshot tour put something else in their place.
@@ -16,6 +17,8 @@ class IAnalysisViewer {
   virtual void ShowLearned(const CKnnModel& model) = 0;
   virtual void ShowResults(const CClassificationResults& results) = 0;
   virtual void ShowEvaluation(const CEvaluation& evaluation) = 0;
+  // Runs the window of "Klasificiraj tekst" (the application: modally).
+  virtual void ShowClassifyText(CClassifyTextDialog& dialog) = 0;
 };
 
 // What the dialogs need from outside, lent by the application object (or a

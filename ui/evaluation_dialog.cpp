@@ -22,6 +22,8 @@
 #include "engine/text_output.h"
 #include "evaluation/report_files.h"
 #include "fileio/atomic_output.h"
+#include "ui/analysis_dialogs.h"
+#include "ui/classify_text_dialog.h"
 #include "ui/qt_text.h"
 
 namespace {
@@ -276,6 +278,8 @@ void CEvaluationDialog::OnExportMatrix() {
                                                     QStringLiteral("matrica_zabune.csv"), QStringLiteral("CSV (*.csv)"));
   if (!path.isEmpty()) ExportMatrix(path);
 }
+
+void CModalAnalysisViewer::ShowClassifyText(CClassifyTextDialog& dialog) { dialog.exec(); }
 
 void ShowEvaluationDialog(const CEvaluation& evaluation) {
   CEvaluationDialog dialog(evaluation);

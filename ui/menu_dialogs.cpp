@@ -3,8 +3,16 @@
 #include <QCloseEvent>
 #include <QPushButton>
 
+#include "engine/text_output.h"
+
 #include "evaluation/faithful_predictions.h"
+#include "bayes/bayes_document.h"
+#include "bayes/sound_bayes.h"
+#include "knn/knn_document.h"
+#include "ui/classify_text_dialog.h"
+#include "knn/sound_knn.h"
 #include "settings/postavke.h"
+#include "ui/sound_options_dialog.h"
 #include "ui/analysis_dialogs.h"
 #include "ui/dialog_units.h"
 #include "ui/pass_jobs.h"
@@ -50,6 +58,9 @@ void CAlgorithmMenuDialog::Initialise() {
   connect(Button("IDC_1074"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnClassify);
   connect(Button("IDC_1075"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnShowResults);
   connect(Button("evaluationButton"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnEvaluate);
+  connect(Button("variantButton"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnVariant);
+  Button("classifyTextButton")->setEnabled(false);
+  connect(Button("classifyTextButton"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnClassifyText);
   connect(Button("IDOK"), &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -64,6 +75,10 @@ bool CAlgorithmMenuDialog::RunJob(const std::function<void()>& job) {
 
 void CAlgorithmMenuDialog::OnTrain() {
   if (Busy()) return;
+  if (m_sound) {
+    TrainSound();
+    return;
+  }
   const Switches switches = GetSwitches();
   BeginTraining();
   bool trained = false;
@@ -82,6 +97,8 @@ void CAlgorithmMenuDialog::OnTrain() {
   EndTraining(trained);
   if (!trained) return;
   if (switches.showLearned) ShowLearned();
+  m_faithfulTrained = true;
+  Button("classifyTextButton")->setEnabled(true);
   Button("IDC_1073")->setEnabled(true);
   Button("IDC_1074")->setEnabled(true);
 }
@@ -90,6 +107,10 @@ void CAlgorithmMenuDialog::OnShowLearned() { ShowLearned(); }
 
 void CAlgorithmMenuDialog::OnClassify() {
   if (Busy()) return;
+  if (m_sound) {
+    ClassifySound();
+    return;
+  }
   const Switches switches = GetSwitches();
   std::unique_ptr<CClassificationResults> results;
   RunJob([&] {
@@ -110,6 +131,7 @@ void CAlgorithmMenuDialog::OnClassify() {
   if (!results) return;  // the earlier result set stays
   m_pResults = std::move(results);
   m_resultCategories = ModelCategories();
+  m_lastWasSound = false;
   if (switches.showResults) m_services.viewer->ShowResults(*m_pResults);
   Button("IDC_1075")->setEnabled(true);
   Button("evaluationButton")->setEnabled(true);
@@ -120,6 +142,7 @@ void CAlgorithmMenuDialog::OnShowResults() {
 }
 
 std::optional<CEvaluation> CAlgorithmMenuDialog::Evaluate() const {
+  if (m_lastWasSound) return m_soundEvaluation;
   if (!m_pResults) return std::nullopt;
   return CEvaluation::Evaluate(PredictionsFromResults(*m_pResults), m_resultCategories);
 }
@@ -127,6 +150,81 @@ std::optional<CEvaluation> CAlgorithmMenuDialog::Evaluate() const {
 void CAlgorithmMenuDialog::OnEvaluate() {
   // A few passes over the result set: quick enough for the interface thread.
   if (const auto evaluation = Evaluate()) m_services.viewer->ShowEvaluation(*evaluation);
+}
+
+void CAlgorithmMenuDialog::SetVariant(bool sound, const SSoundOptions& options) {
+  if (Busy()) return;
+  // New options call for a new training.
+  if (!(options == m_soundOptions)) m_soundClassifier.reset();
+  m_sound = sound;
+  m_soundOptions = options;
+  UpdateClassifyButton();
+}
+
+void CAlgorithmMenuDialog::UpdateClassifyButton() {
+  Button("IDC_1074")->setEnabled(m_sound ? m_soundClassifier != nullptr : m_faithfulTrained);
+}
+
+void CAlgorithmMenuDialog::OnVariant() {
+  if (Busy()) return;
+  const SSoundOptions stored = LoadSoundOptions(kSoundOptionsFileName);
+  CSoundOptionsDialog dialog(IsKnn(), m_sound, m_sound || m_soundClassifier ? m_soundOptions : stored, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const SSoundOptions options = dialog.Options();
+  // The options go to their own file beside "postavke.data"; that file is
+  // never written here.
+  if (!(options == stored) && !SaveSoundOptions(kSoundOptionsFileName, options))
+    m_services.messages->ShowMessage(CannotWriteMessage(kSoundOptionsFileName));
+  SetVariant(dialog.Sound(), options);
+}
+
+void CAlgorithmMenuDialog::TrainSound() {
+  // The corpus and stop-word file as the faithful pass has them; the word
+  // rule of the sound variant.
+  CPostavke settings = *m_pSettings;
+  settings.m_bUseStopWords = m_soundOptions.useStopWords ? 1 : 0;
+  settings.m_nMinWordLength = m_soundOptions.minWordLength;
+  m_engine.m_pPostavke = &settings;
+  auto classifier = IsKnn() ? MakeSoundKnn(m_soundOptions) : MakeSoundBayes(m_soundOptions);
+  bool trained = false;
+  RunJob([&] {
+    m_runner.Plan({{1000, 0}});
+    const bool read = classifier->Train(m_engine);
+    trained = read && !m_engine.PassWasStopped() && !m_runner.StopRequested();
+  });
+  m_engine.m_pPostavke = m_pSettings;
+  if (!trained) return;  // the earlier classifier stays
+  m_soundClassifier = std::move(classifier);
+  UpdateClassifyButton();
+}
+
+void CAlgorithmMenuDialog::ClassifySound() {
+  if (!m_soundClassifier) return;
+  CPostavke settings = *m_pSettings;
+  settings.m_bUseStopWords = m_soundOptions.useStopWords ? 1 : 0;
+  settings.m_nMinWordLength = m_soundOptions.minWordLength;
+  m_engine.m_pPostavke = &settings;
+  std::optional<SPredictionSet> predictions;
+  RunJob([&] {
+    m_runner.Plan({{1000, 0}});
+    auto classified = m_soundClassifier->Classify(m_engine);
+    if (m_engine.PassWasStopped() || m_runner.StopRequested()) return;
+    predictions = std::move(classified);
+  });
+  m_engine.m_pPostavke = m_pSettings;
+  if (!predictions) return;  // the earlier evaluation stays
+  m_soundEvaluation = CEvaluation::Evaluate(*predictions, m_soundClassifier->Vocabulary().Categories());
+  m_lastWasSound = true;
+  Button("evaluationButton")->setEnabled(true);
+  m_services.viewer->ShowEvaluation(*m_soundEvaluation);
+}
+
+void CAlgorithmMenuDialog::OnClassifyText() {
+  if (Busy() || !m_faithfulTrained) return;
+  // One document against the model: milliseconds, even for the 9,584
+  // Reuters vectors, so it runs here and not on the worker.
+  CClassifyTextDialog dialog([this](std::string_view text) { return ScoreText(text); }, IsKnn(), this);
+  m_services.viewer->ShowClassifyText(dialog);
 }
 
 void CAlgorithmMenuDialog::done(int result) {
@@ -247,3 +345,11 @@ std::vector<std::string> NamesOf(const CCategoryList& categories) {
 std::vector<std::string> CBayesMenuDialog::ModelCategories() const { return NamesOf(m_model->m_Categories); }
 
 std::vector<std::string> CKnnMenuDialog::ModelCategories() const { return NamesOf(m_model->m_Categories); }
+
+SDocumentScores CBayesMenuDialog::ScoreText(std::string_view text) {
+  return ScoreBayesDocument(*m_model, m_engine.WordFilter(), text);
+}
+
+SDocumentScores CKnnMenuDialog::ScoreText(std::string_view text) {
+  return ScoreKnnDocument(*m_model, m_engine.WordFilter(), text, m_pSettings->m_nK, m_pSettings->m_nMinOccurrences);
+}

@@ -8,9 +8,12 @@
 
 #include "bayes/bayes_model.h"
 #include "engine/classifier_engine.h"
+#include "engine/document_scores.h"
 #include "evaluation/classification_results.h"
 #include "evaluation/evaluation.h"
 #include "knn/knn_model.h"
+#include "settings/sound_options.h"
+#include "sound/sound_classifier.h"
 #include "ui/dialog_services.h"
 #include "ui/job_runner.h"
 
@@ -46,6 +49,12 @@ class CAlgorithmMenuDialog : public QDialog {
   const CClassificationResults* Results() const { return m_pResults.get(); }
   // The evaluation of the current result set (nothing without one).
   std::optional<CEvaluation> Evaluate() const;
+  // The variant training and classification run: faithful (the default) or
+  // sound, with the sound variant's options ("Inačica...", variantButton).
+  // A sound training fills a classifier of its own; a sound classification
+  // ends in the evaluation window (no "Rezultati.txt", no results window).
+  void SetVariant(bool sound, const SSoundOptions& options);
+  bool SoundVariant() const { return m_sound; }
   // True while a pass runs.
   bool Busy() const { return m_runner.Busy(); }
   CJobRunner& Runner() { return m_runner; }
@@ -78,12 +87,21 @@ class CAlgorithmMenuDialog : public QDialog {
   virtual int TrainingStages() const = 0;
   // The categories of the current model, in its order.
   virtual std::vector<std::string> ModelCategories() const = 0;
+  virtual bool IsKnn() const = 0;
+  // The current faithful model's judgement of one text (code page 1250).
+  virtual SDocumentScores ScoreText(std::string_view text) = 0;
 
   CJobRunner m_runner;
   CClassifierEngine m_engine;
   const CPostavke* m_pSettings;
   CUiServices m_services;
   std::unique_ptr<CClassificationResults> m_pResults;
+  bool m_sound = false;
+  SSoundOptions m_soundOptions;
+  std::unique_ptr<CSoundClassifier> m_soundClassifier;
+  std::optional<CEvaluation> m_soundEvaluation;  // the last sound classification's
+  bool m_lastWasSound = false;                  // which classification "Evaluacija" shows
+  bool m_faithfulTrained = false;
   std::vector<std::string> m_resultCategories;  // the model's categories when m_pResults was classified
 
  private:
@@ -92,6 +110,11 @@ class CAlgorithmMenuDialog : public QDialog {
   void OnClassify();
   void OnShowResults();
   void OnEvaluate();
+  void OnVariant();
+  void OnClassifyText();
+  void TrainSound();
+  void ClassifySound();
+  void UpdateClassifyButton();
   bool RunJob(const std::function<void()>& job);
   QPushButton* Button(const char* name) const;
 };
@@ -114,6 +137,8 @@ class CBayesMenuDialog : public CAlgorithmMenuDialog {
   std::unique_ptr<CClassificationResults> Classify() override { return m_engine.ClassifyBayes(); }
   int TrainingStages() const override { return 4; }
   std::vector<std::string> ModelCategories() const override;
+  bool IsKnn() const override { return false; }
+  SDocumentScores ScoreText(std::string_view text) override;
 
  private:
   std::unique_ptr<CBayesModel> m_model;
@@ -139,6 +164,8 @@ class CKnnMenuDialog : public CAlgorithmMenuDialog {
   std::unique_ptr<CClassificationResults> Classify() override { return m_engine.ClassifyKnn(); }
   int TrainingStages() const override { return 1; }
   std::vector<std::string> ModelCategories() const override;
+  bool IsKnn() const override { return true; }
+  SDocumentScores ScoreText(std::string_view text) override;
 
  private:
   std::unique_ptr<CKnnModel> m_model;

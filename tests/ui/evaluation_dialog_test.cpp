@@ -4,15 +4,27 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QApplication>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
 #include <memory>
 
 #include "evaluation/report_files.h"
+#include "bayes/bayes_model.h"
+#include "evaluation/classification_results.h"
+#include "knn/knn_model.h"
 #include "settings/postavke.h"
+#include "settings/sound_options.h"
+#include "ui/classify_text_dialog.h"
 #include "ui/evaluation_dialog.h"
+#include "ui/sound_options_dialog.h"
 #include "ui/menu_dialogs.h"
 #include "ui_test_support.h"
 
@@ -143,6 +155,92 @@ class EvaluationDialogTest : public QObject {
     QCOMPARE(read(QStringLiteral("tablica.csv")), EvaluationCsv(*evaluation));
     QCOMPARE(read(QStringLiteral("matrica.csv")), ConfusionMatrixCsv(evaluation->Confusion()));
     QCOMPARE(QDir::current().entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")), QStringList{});
+  }
+
+  // The variant dialog reached from the menu: the sound variant chosen there
+  // trains and classifies through the same worker, ends in an evaluation,
+  // saves its options beside "postavke.data" and writes no faithful file.
+  void soundRunThroughTheMenuYieldsAnEvaluation_data() {
+    QTest::addColumn<bool>("knn");
+    QTest::newRow("naive Bayes") << false;
+    QTest::newRow("k-NN") << true;
+  }
+  void soundRunThroughTheMenuYieldsAnEvaluation() {
+    QFETCH(bool, knn);
+    CTempWorkDir dir;
+    WriteTinyCorpus();
+    CQuietServices services;
+    CPostavke settings;
+    settings.m_bNbWriteLearnedDiag = settings.m_bNbShowLearned = settings.m_bNbWriteResultsDiag = settings.m_bNbShowResults = true;
+    settings.m_bKnnWriteLearnedDiag = settings.m_bKnnShowLearned = settings.m_bKnnWriteResultsDiag = settings.m_bKnnShowResults = true;
+    auto menu = OpenMenu(knn, settings, services.Lend());
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<CSoundOptionsDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      dialog->findChild<QRadioButton*>(QStringLiteral("sound"))->setChecked(true);
+      dialog->findChild<QSpinBox*>(QStringLiteral("folds"))->setValue(2);
+      answered = true;
+      dialog->accept();
+    });
+    Button(*menu, "variantButton").click();
+    QVERIFY(answered);
+    QVERIFY(menu->SoundVariant());
+    QVERIFY(QFile::exists(QString::fromLatin1(kSoundOptionsFileName)));
+    QCOMPARE(LoadSoundOptions(kSoundOptionsFileName).folds, 2);
+
+    Button(*menu, "IDC_1072").click();
+    QVERIFY(Button(*menu, "IDC_1074").isEnabled());
+    Button(*menu, "IDC_1074").click();
+    QVERIFY(services.viewer.m_evaluation.has_value());
+    QCOMPARE(services.viewer.m_evaluation->Documents(), 3);
+    QVERIFY(Button(*menu, "evaluationButton").isEnabled());
+    QVERIFY(services.messages.m_messages.empty());
+    for (const char* faithful : {"postavke.data", CClassificationResults::kResultsFile, CBayesModel::kDiagnosticsFile,
+                                 CKnnModel::kDiagnosticsFile})
+      QVERIFY2(!QFile::exists(QString::fromLatin1(faithful)), faithful);
+    for (const auto& event : services.viewer.m_events) QCOMPARE(event.kind, QStringLiteral("evaluation"));
+  }
+
+  // "Tekst..." after training: a document whose category is obvious.
+  void classifyTextShowsTheDecisionAndTheScores_data() {
+    QTest::addColumn<bool>("knn");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("category");
+    QTest::newRow("naive Bayes") << false << QStringLiteral("liver kidney renal liver kidney") << QStringLiteral("K2");
+    // The default k takes in every training vector, and K1 holds most of them.
+    QTest::newRow("k-NN") << true << QStringLiteral("heart cardiac valve heart") << QStringLiteral("K1");
+  }
+  void classifyTextShowsTheDecisionAndTheScores() {
+    QFETCH(bool, knn);
+    QFETCH(QString, text);
+    QFETCH(QString, category);
+    CTempWorkDir dir;
+    WriteTinyCorpus();
+    CQuietServices services;
+    CPostavke settings;
+    auto menu = OpenMenu(knn, settings, services.Lend());
+    QVERIFY(!Button(*menu, "classifyTextButton").isEnabled());
+    Button(*menu, "IDC_1072").click();
+    QVERIFY(Button(*menu, "classifyTextButton").isEnabled());
+    QString decision;
+    QStringList ranked;
+    bool opened = true;
+    services.viewer.m_classifyText = [&](CClassifyTextDialog& dialog) {
+      dialog.Text().setPlainText(text);
+      dialog.Classify();
+      decision = dialog.Decision();
+      ranked = dialog.Ranked();
+      opened = dialog.OpenFile(QStringLiteral("."));  // a folder is no text file
+    };
+    QTimer::singleShot(0, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+    });
+    Button(*menu, "classifyTextButton").click();
+    QCOMPARE(decision, QStringLiteral("Odluka: ") + category);
+    QVERIFY(!ranked.isEmpty());
+    QVERIFY2(ranked.first().startsWith(category + QLatin1Char(' ')), qPrintable(ranked.join(QLatin1Char('|'))));
+    QVERIFY(!opened);
   }
 };
 

@@ -358,8 +358,8 @@ class MenuDialogsTest : public QObject {
   void tabOrderOfTheTemplates_data() {
     QTest::addColumn<bool>("knn");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("naive Bayes") << false << QStringList{"IDOK", "IDC_1072", "IDC_1073", "IDC_1074", "IDC_1075", "evaluationButton"};
-    QTest::newRow("k-NN") << true << QStringList{"IDOK", "IDC_1075", "evaluationButton", "IDC_1074", "IDC_1073", "IDC_1072"};
+    QTest::newRow("naive Bayes") << false << QStringList{"IDOK", "IDC_1072", "variantButton", "IDC_1073", "IDC_1074", "classifyTextButton", "IDC_1075", "evaluationButton"};
+    QTest::newRow("k-NN") << true << QStringList{"IDOK", "IDC_1075", "evaluationButton", "IDC_1074", "classifyTextButton", "IDC_1073", "IDC_1072", "variantButton"};
   }
   void tabOrderOfTheTemplates() {
     QFETCH(bool, knn);

@@ -91,6 +91,10 @@ void CRecordingViewer::Record(const QString& kind, const void* shown) {
 void CRecordingViewer::ShowLearned(const CBayesModel& model) { Record("bayes-learned", &model); }
 void CRecordingViewer::ShowLearned(const CKnnModel& model) { Record("knn-learned", &model); }
 void CRecordingViewer::ShowResults(const CClassificationResults& results) { Record("results", &results); }
+void CRecordingViewer::ShowClassifyText(CClassifyTextDialog& dialog) {
+  Record("classify-text", &dialog);
+  if (m_classifyText) m_classifyText(dialog);
+}
 void CRecordingViewer::ShowEvaluation(const CEvaluation& evaluation) {
   m_evaluation = evaluation;
   Record("evaluation", &*m_evaluation);

@@ -90,6 +90,9 @@ class CRecordingViewer final : public IAnalysisViewer {
   void ShowLearned(const CKnnModel& model) override;
   void ShowResults(const CClassificationResults& results) override;
   void ShowEvaluation(const CEvaluation& evaluation) override;
+  // Hands the window to `m_classifyText` (when set) instead of running it.
+  void ShowClassifyText(CClassifyTextDialog& dialog) override;
+  std::function<void(CClassifyTextDialog&)> m_classifyText;
   std::vector<Event> m_events;
   std::optional<CEvaluation> m_evaluation;  // the last evaluation shown
 

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
@@ -21,6 +22,7 @@
 
 #include "ui/analysis_dialogs.h"
 #include "ui/app.h"
+#include "ui/classify_text_dialog.h"
 #include "ui/evaluation_dialog.h"
 #include "ui/main_dialog.h"
 #include "ui/menu_dialogs.h"
@@ -122,6 +124,13 @@ class CPicturedViewer final : public IAnalysisViewer {
     CResultsDialog dialog(results);
     m_tour.Picture(dialog, m_prefix + QStringLiteral("_results"));
   }
+  void ShowClassifyText(CClassifyTextDialog& dialog) override {
+    // The first test document of the corpus, as a user would paste it.
+    dialog.Text().setPlainText(m_sampleText);
+    dialog.Classify();
+    m_tour.Picture(dialog, m_prefix + QStringLiteral("_classify_text"));
+  }
+  void SetSampleText(const QString& text) { m_sampleText = text; }
   void ShowEvaluation(const CEvaluation& evaluation) override {
     CEvaluationDialog dialog(evaluation);
     m_tour.Picture(dialog, m_prefix + QStringLiteral("_evaluation"));
@@ -132,6 +141,7 @@ class CPicturedViewer final : public IAnalysisViewer {
  private:
   CTour& m_tour;
   QString m_prefix;
+  QString m_sampleText;
 };
 
 void Click(QWidget& dialog, const char* name) {
@@ -144,6 +154,8 @@ int RunTour(const QString& folder, const QString& prefix, int dataset) {
   CStderrMessages messages;
   CPicturedProgress progress(tour);
   CPicturedViewer viewer(tour);
+  viewer.SetSampleText(QStringLiteral("Crude oil prices rose after OPEC ministers agreed to cut production.\n"
+                                      "Oil companies raised the posted price of crude by one dollar a barrel."));
   const CUiServices services{&messages, &progress, &viewer};
 
   CMainDialog main(services);
@@ -171,6 +183,7 @@ int RunTour(const QString& folder, const QString& prefix, int dataset) {
     Click(*menu, "IDC_1074");
     tour.Save(*menu, name + QStringLiteral("_menu_classified"));
     Click(*menu, "evaluationButton");
+    Click(*menu, "classifyTextButton");
     menu->accept();
   });
 
