@@ -5,6 +5,7 @@ class IPassView;
 class CBayesModel;
 class CKnnModel;
 class CClassificationResults;
+struct SCorpusChoice;
 
 // Shows the analysis dialogs. The application runs them modally; tests and
 // the screenshot tour put something else in their place.
@@ -23,4 +24,7 @@ struct CUiServices {
   IPassView* progress = nullptr;  // the status window of a running pass
   IAnalysisViewer* viewer = nullptr;
   IMessageSink* notices = nullptr;  // confirmations (an information box); `messages` when null
+  // The corpus folder and the own corpus chosen in the main window; the
+  // working directory and the named corpus of the settings when null.
+  const SCorpusChoice* corpus = nullptr;
 };
