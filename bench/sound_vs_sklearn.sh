@@ -15,7 +15,7 @@ skruns="${SKRUNS:-3}"
 cp "$corpora"/Reuters*.txt "$corpora"/MedlineTraining.txt "$corpora"/MedlineTest.txt "$corpora"/english.stop.txt "$work"/
 # sklearn MODEL CORPUS: the command line of a scikit-learn run.
 sklearn() { echo /usr/bin/python3 "$root/bench/sklearn_sound.py" "$1" "$work/$2Training.txt" "$work/$2Test.txt" "$work/english.stop.txt"; }
-f1_of() { awk '/^(Mikro-F1|micro_f1)[: ]/{print $2; exit}' "$work/out.txt"; }
+f1_of() { awk '/^Mikro F1:/{print $3; exit} /^micro_f1 /{print $2; exit}' "$work/out.txt"; }
 
 printf "%-44s %9s %9s %10s\n" "Reuters" "micro-F1" "wall s" "peak MiB"
 row() { printf "%-44s %9s %9.3f %10s\n" "$1" "$2" "$3" "$(mib "$4")"; }

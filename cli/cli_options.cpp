@@ -80,7 +80,7 @@ const char* const kCliHelp =
     "                          1 (knn), k 60; --rule, --min-word-length,\n"
     "                          --min-occurrences i --k ih nadja\xC4\x8D" "avaju kad su zadani.\n"
     "                          Sa\xC5\xBE" "etak broji parove (dokument, kategorija) i\n"
-    "                          dodaje mikro-F1.\n"
+    "                          dodaje mikro F1 unakrsne provjere.\n"
     "  --bayes-model one-vs-rest|complement|multinomial\n"
     "                          model ispravnog naivnog Bayesa; zadano one-vs-rest\n"
     "  --alpha X               Lidstoneovo izgla\xC4\x91ivanje, X > 0; zadano 0.1\n"

@@ -144,9 +144,17 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
   }
   CStreamMessages messages(err);
   CTerminalProgress progress(err);
+  if (options.sound.sound) {
+    // The sound variant takes its word rules and k from its own options:
+    // the faithful settings give it only the corpus and the stop-word file.
+    CliOptions faithful = options;
+    faithful.k.reset();
+    faithful.minWordLength.reset();
+    faithful.minOccurrences.reset();
+    faithful.useStopWords.reset();
+    return RunSoundCli(options, RunSettings(faithful, messages), messages, progress, out);
+  }
   CPostavke settings = RunSettings(options, messages);
-  // The sound variant takes its word rules and k from its own options.
-  if (options.sound.sound) return RunSoundCli(options, settings, messages, progress, out);
 
   bool writeFailed = false;
   if (options.saveSettings) {

@@ -18,13 +18,7 @@ enum CliStatus : int {
 };
 
 class CClassifierEngine;
-class CPostavke;
-class IMessageSink;
 
-// The settings a run starts from: "postavke.data" in the working directory
-// (or the defaults) with the options applied and out-of-range values
-// clamped, with a warning through `messages`.
-CPostavke RunSettings(const CliOptions& options, IMessageSink& messages);
 // Points the engine at the corpus of the user's own that the options name, if any.
 void ApplyCorpusOptions(const CliOptions& options, CClassifierEngine& engine);
 

@@ -109,7 +109,7 @@ int PassStatus(const CClassifierEngine& engine, bool training, const CliOptions&
 
 }  // namespace
 
-std::optional<std::pair<CliOptions, SSweepSpec>> ParseSweepOptions(const std::vector<std::string>& args,
+std::optional<std::pair<CliOptions, SSweepRanges>> ParseSweepOptions(const std::vector<std::string>& args,
                                                                     std::string& error) {
   const auto parsed = ParseGnuOptions(args, RunOptionSpecs(), error);
   if (!parsed) return std::nullopt;
@@ -118,7 +118,7 @@ std::optional<std::pair<CliOptions, SSweepSpec>> ParseSweepOptions(const std::ve
     return std::nullopt;
   }
   CliOptions options;
-  SSweepSpec spec;
+  SSweepRanges ranges;
   for (const auto& option : parsed->options) {
     const std::string_view name = option.name;
     const auto range = [&](std::optional<std::pair<int, int>>& target, int lowest, int highest) {
@@ -130,9 +130,9 @@ std::optional<std::pair<CliOptions, SSweepSpec>> ParseSweepOptions(const std::ve
       return target.has_value();
     };
     bool ok = true;
-    if (name == "k") ok = range(spec.k, 1, 15);
-    else if (name == "min-occurrences") ok = range(spec.minOccurrences, 1, 7);
-    else if (name == "min-word-length") ok = range(spec.minWordLength, 2, 10);
+    if (name == "k") ok = range(ranges.k, 1, 15);
+    else if (name == "min-occurrences") ok = range(ranges.minOccurrences, 1, 7);
+    else if (name == "min-word-length") ok = range(ranges.minWordLength, 2, 10);
     else if (name == "write-learned" || name == "write-results" || name == "report" || name == "predictions" ||
              name == "save-settings" || name == "time" || name == "version") {
       error = "opcija --" + std::string(name) + " ne ide uz sweep";
@@ -142,16 +142,16 @@ std::optional<std::pair<CliOptions, SSweepSpec>> ParseSweepOptions(const std::ve
     }
     if (!ok) return std::nullopt;
   }
-  if (options.help) return std::pair{options, spec};
+  if (options.help) return std::pair{options, ranges};
   if (!CheckRunOptions(options, error)) return std::nullopt;
-  if (!options.knn && spec.k) {
+  if (!options.knn && ranges.k) {
     error = "opcija --k vrijedi samo za --algorithm knn";
     return std::nullopt;
   }
-  return std::pair{options, spec};
+  return std::pair{options, ranges};
 }
 
-int RunSweep(const CliOptions& options, const SSweepSpec& spec, std::FILE* out, std::FILE* err) {
+int RunSweep(const CliOptions& options, const SSweepRanges& ranges, std::FILE* out, std::FILE* err) {
   if (!options.directory.empty()) {
     std::error_code ec;
     std::filesystem::current_path(options.directory, ec);
@@ -163,9 +163,9 @@ int RunSweep(const CliOptions& options, const SSweepSpec& spec, std::FILE* out, 
   CStreamMessages messages(err);
   CTerminalProgress progress(err);
   CPostavke settings = RunSettings(options, messages);
-  const std::vector<int> ks = Values(spec.k, settings.m_nK);
-  const std::vector<int> minima = Values(spec.minOccurrences, settings.m_nMinOccurrences);
-  const std::vector<int> lengths = Values(spec.minWordLength, settings.m_nMinWordLength);
+  const std::vector<int> ks = Values(ranges.k, settings.m_nK);
+  const std::vector<int> minima = Values(ranges.minOccurrences, settings.m_nMinOccurrences);
+  const std::vector<int> lengths = Values(ranges.minWordLength, settings.m_nMinWordLength);
   const int kMax = ks.back();
   const std::optional<int> noK;
 

@@ -10,7 +10,7 @@
 
 // What `sortilo-cli sweep` varies: inclusive ranges; a range left out stays
 // at the setting.
-struct SSweepSpec {
+struct SSweepRanges {
   std::optional<std::pair<int, int>> k;
   std::optional<std::pair<int, int>> minOccurrences;
   std::optional<std::pair<int, int>> minWordLength;
@@ -23,7 +23,7 @@ extern const char* const kSweepHelp;
 // Parses the sweep's arguments: the run options (without the output files)
 // and the three ranges. Returns nothing and sets `error` when they are not
 // understood.
-std::optional<std::pair<CliOptions, SSweepSpec>> ParseSweepOptions(const std::vector<std::string>& args,
+std::optional<std::pair<CliOptions, SSweepRanges>> ParseSweepOptions(const std::vector<std::string>& args,
                                                                     std::string& error);
 
 // Runs the algorithm once per setting of the ranges and prints one CSV row
@@ -31,7 +31,7 @@ std::optional<std::pair<CliOptions, SSweepSpec>> ParseSweepOptions(const std::ve
 // Work that provably gives the same results is done once: k-NN training once
 // per word filter (a larger minimum of occurrences only re-weights the
 // vectors), and one neighbour search for every k. Gives the exit status.
-int RunSweep(const CliOptions& options, const SSweepSpec& spec, std::FILE* out, std::FILE* err);
+int RunSweep(const CliOptions& options, const SSweepRanges& ranges, std::FILE* out, std::FILE* err);
 
 // The subcommand: parses, then runs.
 int RunSweepCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);

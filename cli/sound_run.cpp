@@ -5,10 +5,12 @@
 #include <string>
 
 #include "bayes/sound_bayes.h"
+#include "cli/cli_evaluation.h"
 #include "cli/cli_run.h"
 #include "engine/classifier_engine.h"
 #include "engine/text_format.h"
 #include "engine/text_output.h"
+#include "evaluation/evaluation.h"
 #include "knn/sound_knn.h"
 #include "settings/codepage.h"
 #include "settings/sound_options.h"
@@ -18,35 +20,6 @@ namespace {
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
-
-// The pair counts of a prediction set: a decided name is correct when it is
-// one of the document's names.
-struct PairCounts {
-  int32_t decidedDocuments = 0;
-  int32_t truePositives = 0;
-  int32_t falsePositives = 0;
-  int32_t falseNegatives = 0;
-};
-
-PairCounts CountPairs(const SPredictionSet& set) {
-  PairCounts counts;
-  const auto contains = [](const std::vector<std::string>& names, const std::string& name) {
-    for (const auto& n : names) {
-      if (n == name) return true;
-    }
-    return false;
-  };
-  for (const auto& document : set.documents) {
-    if (!document.decided.empty()) ++counts.decidedDocuments;
-    for (const auto& name : document.decided) (contains(document.trueNames, name) ? counts.truePositives : counts.falsePositives)++;
-    for (const auto& name : document.trueNames) {
-      if (!contains(document.decided, name)) ++counts.falseNegatives;
-    }
-  }
-  return counts;
-}
-
-double Ratio(int32_t part, int32_t whole) { return whole == 0 ? 0.0 : static_cast<double>(part) / whole; }
 
 }  // namespace
 
@@ -101,26 +74,31 @@ int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IM
   if (!predictions) return kCliCorpusMissing;
   if (noRecords(false)) return kCliEmptyInput;
 
-  const PairCounts counts = CountPairs(*predictions);
+  const CEvaluation evaluation = CEvaluation::Evaluate(*predictions, classifier->Vocabulary().Categories());
   const auto documents = static_cast<int32_t>(predictions->documents.size());
+  int32_t decided = 0;
+  for (const auto& document : predictions->documents) decided += document.decided.empty() ? 0 : 1;
+  const SCategoryScores& micro = evaluation.Micro();
   std::string summary;
   AppendFormat(summary, "Algoritam: %s\nSet: %s\n",
                {cp1250::ToUtf8(classifier->Title()), cp1250::ToUtf8(predictions->dataset)});
   // Točnih / Netočnih count decided (document, category) pairs.
   AppendFormat(summary,
                "Dokumenata: %d\nOdlu\xC4\x8D" "enih: %d\nNeodlu\xC4\x8D" "enih: %d\nTo\xC4\x8Dnih: %d\n"
-               "Neto\xC4\x8Dnih: %d\nPreciznost: %.4f\nOdaziv: %.4f\nMikro-F1: %.4f\n",
-               {documents, counts.decidedDocuments, documents - counts.decidedDocuments, counts.truePositives,
-                counts.falsePositives, Ratio(counts.truePositives, counts.truePositives + counts.falsePositives),
-                Ratio(counts.truePositives, counts.truePositives + counts.falseNegatives),
-                Ratio(2 * counts.truePositives, 2 * counts.truePositives + counts.falsePositives + counts.falseNegatives)});
+               "Neto\xC4\x8Dnih: %d\nPreciznost: %.4f\nOdaziv: %.4f\n",
+               {documents, decided, documents - decided, micro.truePositives, micro.falsePositives, micro.precision,
+                micro.recall});
   if (sound.decision == SSoundOptions::Decision::Multi) {
-    AppendFormat(summary, "Mikro-F1 unakrsne provjere na skupu za u\xC4\x8D" "enje: %.4f\n",
+    AppendFormat(summary, "Mikro F1 unakrsne provjere na skupu za u\xC4\x8D" "enje: %.4f\n",
                  {classifier->CrossValidatedF1()});
   }
   AppendFormat(summary, "Trajanje u\xC4\x8D" "enja: %s ms\nTrajanje klasifikacije: %s ms\n",
                {FormatFixed(trainMs, 1), FormatFixed(classifyMs, 1)});
+  summary += F1SummaryLines(evaluation);
   std::fputs(summary.c_str(), out);
   std::fflush(out);
+  if (!WriteEvaluationFiles(evaluation, *predictions, options.reportPath, options.predictionsPath, messages)) {
+    status = kCliWriteFailed;
+  }
   return status;
 }

@@ -39,7 +39,7 @@ std::string_view Attribute(std::string_view tag, std::string_view name) {
 
 // Decodes &lt; &gt; &amp;, drops numeric character references (control
 // codes in this collection) and every byte outside printable ASCII but tab
-// and line feed.
+// and line feed; all but CR are counted in `dropped`.
 std::string CleanText(std::string_view text, int64_t& dropped) {
   std::string out;
   out.reserve(text.size());
@@ -74,7 +74,7 @@ std::string CleanText(std::string_view text, int64_t& dropped) {
     const auto byte = static_cast<unsigned char>(c);
     if ((byte >= 0x20 && byte <= 0x7E) || c == '\t' || c == '\n') {
       out.push_back(c);
-    } else {
+    } else if (c != '\r') {  // a copy with CR LF line ends reads as the original
       ++dropped;
     }
   }

@@ -85,6 +85,23 @@ TEST(CliEvaluation, ReportAndPredictionsBesideTheFaithfulFiles) {
   }
 }
 
+TEST(CliEvaluation, SoundVariantReportsToo) {
+  for (const char* algorithm : {"nb", "knn"}) {
+    SCOPED_TRACE(algorithm);
+    CScopedWorkDir dir;
+    testing_support::CopyDemoCorpus(dir.path());
+    ASSERT_EQ(RunCli(std::string("--variant sound --algorithm ") + algorithm +
+                     " --dataset 1 --report r.csv --predictions p.csv"),
+              0)
+        << ReadFile("err.txt");
+    const std::string summary = ReadFile("out.txt");
+    EXPECT_NE(summary.find("\nMikro F1: "), std::string::npos);
+    EXPECT_NE(summary.find("\nMakro F1: "), std::string::npos);
+    EXPECT_EQ(CsvRows("p.csv").size(), 19u);
+    EXPECT_FALSE(FiguresOfReport("r.csv").empty());
+  }
+}
+
 TEST(CliEvaluation, BadOrUnwritableReportPaths) {
   CScopedWorkDir dir;
   testing_support::CopyDemoCorpus(dir.path());

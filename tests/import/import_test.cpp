@@ -43,17 +43,17 @@ class CCollect final : public IRecordActions {
   }
   void OnTextLine(std::string_view line) override { m_current->lines.emplace_back(line); }
   void OnTextPiece(std::string_view piece, bool last) override {
-    m_pieces.append(piece);
+    m_piece.append(piece);
     if (!last) return;
-    m_current->lines.push_back(std::move(m_pieces));
-    m_pieces.clear();
+    m_current->lines.push_back(std::move(m_piece));
+    m_piece.clear();
   }
   void OnEndOfText() override {}
 
  private:
   Records& m_records;
   Record* m_current = nullptr;
-  std::string m_pieces;
+  std::string m_piece;
 };
 
 Records ReadBack(const fs::path& path, Records records = {}) {
@@ -147,7 +147,7 @@ TEST(ImportReuters, EntitiesSignOffsTypesAndKeptCategories) {
                 "<TEXT TYPE=\"BRIEF\">&#2;\n******<TITLE>ONLY A TITLE\n</TITLE>Blah blah blah.\n&#3;\n\n</TEXT>");
   sgml += story(3, "TEST", "<D>grain</D><D>onlytest</D>",
                 "<TEXT TYPE=\"UNPROC\">&#2;\nRAW TABLE\n .I not a header\n\n REUTER...^M\n&#3;\n</TEXT>");
-  sgml += story(4, "TEST", "<D>corn</D>", "<TEXT><TITLE>T</TITLE><BODY>Reuters said\n REUTERS\n</BODY></TEXT>");
+  sgml += story(4, "TEST", "<D>corn</D>", "<TEXT><TITLE>T</TITLE><BODY>Reuters said\r\n REUTERS\r\n</BODY></TEXT>");
   sgml += story(5, "TEST", "<D>onlytest</D>", "<TEXT><TITLE>Dropped</TITLE></TEXT>");
   sgml += "<REUTERS TOPICS=\"NO\" LEWISSPLIT=\"TRAIN\" NEWID=\"6\"><TOPICS><D>grain</D></TOPICS></REUTERS>\n";
   WriteFile("a.sgm", sgml);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/classifier_engine.h"
+#include "engine/corpus.h"
 #include "evaluation/classification_results.h"
 #include "knn/knn_every_k.h"
 #include "knn/knn_model.h"
@@ -112,6 +113,20 @@ TEST(KnnEveryK, MatchesSeparatePassesOnReutersSubset) {
   fs::remove("ReutersTest.txt");
   testing_support::WriteFile("ReutersTest.txt", test.substr(0, end + 1));
   CompareWithSeparatePasses({"Reuters, stop words, minimum 3", 0, true, 4, 3, 15, false});
+}
+
+// A test line too long to be held whole comes in pieces; its words must be
+// those of the whole line, as in the pass.
+TEST(KnnEveryK, MatchesSeparatePassesWithALongLine) {
+  CScopedWorkDir dir;
+  testing_support::CopyDemoCorpus(dir.path());
+  std::string line;
+  while (line.size() < CLineReader::kMaxWholeLine + 300000) line += "patients clinical heart valve glucose ";
+  std::string test = testing_support::ReadFile("MedlineTest.txt");
+  test += "\r\n.I 999\r\n.C\r\nK2\r\n.W\r\n" + line + "\r\nshort line\r\n";
+  fs::remove("MedlineTest.txt");
+  testing_support::WriteFile("MedlineTest.txt", test);
+  CompareWithSeparatePasses({"demo Medline with a long line", 1, false, 3, 1, 6, false});
 }
 
 TEST(KnnEveryK, MissingTestFileGivesEmptySets) {

@@ -147,6 +147,34 @@ TEST_P(KnnRun, ASecondTrainingAddsToTheModel) {
   EXPECT_EQ(Segments(4), (Segs{{"fell", 1, kLog4}, {"profit", 2, 2 * kLog2}, {"rose", 1, kLog2}}));
 }
 
+// A second training into a copy of the model gives what training the model
+// itself a second time gives, file and classification alike, and leaves the
+// original as it was.
+TEST_P(KnnRun, ACopyTrainsOnAsTheModelWould) {
+  settings.m_nMinOccurrences = 2;
+  Train(kTraining);
+  const std::string once = model.DiagnosticsText();
+  const std::unique_ptr<CKnnModel> copy = model.Clone();
+  EXPECT_EQ(copy->DiagnosticsText(), once);
+  Train(kTraining);
+  engine.m_pKnnModel = copy.get();
+  Train(kTraining);
+  EXPECT_EQ(copy->DiagnosticsText(), model.DiagnosticsText());
+  EXPECT_EQ(copy->m_TermIndex.Find("profit")->m_nCount, 4);
+  const std::string test = ".I 9\r\n.C\r\nearn\r\n.W\r\nProfit rose\r\n";
+  const auto fromCopy = Classify(test);
+  engine.m_pKnnModel = &model;
+  EXPECT_EQ(Classify(test)->ResultsText(), fromCopy->ResultsText());
+
+  // Training the copy leaves the original alone.
+  const std::string twice = model.DiagnosticsText();
+  const std::unique_ptr<CKnnModel> third = model.Clone();
+  engine.m_pKnnModel = third.get();
+  Train(kTraining);
+  EXPECT_EQ(model.DiagnosticsText(), twice);
+  EXPECT_NE(third->DiagnosticsText(), twice);
+}
+
 TEST_P(KnnRun, MissingFilesLeaveTheModelAndGiveAnEmptyResultSet) {
   engine.TrainKnn();
   EXPECT_TRUE(engine.CorpusWasMissing());

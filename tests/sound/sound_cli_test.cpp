@@ -26,13 +26,19 @@ TEST(SoundCli, RunsBothAlgorithmsAndReportsPairFigures) {
     ASSERT_EQ(RunCli(std::string("--variant sound --dataset 0 --algorithm ") + algorithm), 0) << ReadFile("err.txt");
     const std::string out = ReadFile("out.txt");
     EXPECT_NE(out.find("(ispravna varijanta)\nSet: Reuters\nDokumenata: "), std::string::npos) << out;
-    EXPECT_NE(out.find("\nMikro-F1: 0."), std::string::npos) << out;
-    EXPECT_NE(out.find("\nMikro-F1 unakrsne provjere na skupu za u\xC4\x8D" "enje: "), std::string::npos) << out;
+    EXPECT_NE(out.find("\nMikro F1: 0."), std::string::npos) << out;
+    EXPECT_NE(out.find("\nMakro F1: 0."), std::string::npos) << out;
+    EXPECT_NE(out.find("\nMikro F1 unakrsne provjere na skupu za u\xC4\x8D" "enje: "), std::string::npos) << out;
     EXPECT_EQ(ReadFile("err.txt"), "");
   }
   // Single-best decisions run no folds.
   ASSERT_EQ(RunCli("--variant sound --dataset 1 --decision single"), 0);
   EXPECT_EQ(ReadFile("out.txt").find("unakrsne"), std::string::npos);
+  // k beyond the faithful range, with the report and the predictions of the run.
+  ASSERT_EQ(RunCli("--variant sound --algorithm knn --dataset 0 --k=60 --report r.json --predictions p.csv"), 0);
+  EXPECT_EQ(ReadFile("err.txt"), "");
+  EXPECT_NE(ReadFile("r.json").find("\"micro\""), std::string::npos);
+  EXPECT_EQ(ReadFile("p.csv").rfind("number,true,decided", 0), 0u);
   // A corpus of the user's own.
   fs::copy_file("MedlineTraining.txt", "own-training.txt");
   fs::copy_file("MedlineTest.txt", "own-test.txt");

@@ -2,7 +2,10 @@
 // percentages, NaN) and what their charts are given, on hand-made models and
 // result sets.
 
+#include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -173,19 +176,17 @@ class AnalysisDialogsTest : public QObject {
     QCOMPARE(chart.ChartKind(), CMSChart::Kind::Bars);
   }
 
-  // The size of the Reuters training set must open at once.
-  void thousandsOfVectorsOpenFastAsALine() {
+  // The size of the Reuters training set is drawn as one line, not as
+  // thousands of bars (how fast it opens is measured, not tested: see
+  // docs/performance.md).
+  void thousandsOfVectorsOpenAsALine() {
     CKnnModel model;
     for (int i = 0; i < 9600; ++i) model.AddVector(Vector("c", 1 + i % 300));
-    QElapsedTimer timer;
-    timer.start();
     CKnnLearnedDialog dialog(model);
     dialog.show();
     const QImage image = dialog.grab().toImage();
-    const qint64 elapsed = timer.elapsed();
     QCOMPARE(dialog.Chart().ChartKind(), CMSChart::Kind::Line);
     QCOMPARE(dialog.Chart().RowCount(), 9600);
-    QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
     QVERIFY(!image.isNull());
   }
 
@@ -227,6 +228,13 @@ class AnalysisDialogsTest : public QObject {
     QCOMPARE(Text(dialog, "IDC_1088"), QStringLiteral("nan"));
     QCOMPARE(Text(dialog, "IDC_1080"), QStringLiteral("Vrijeme potrebno za klasifikaciju"));
     QCOMPARE(Text(dialog, "IDC_1081"), QStringLiteral("0 h, 0 m, 5 s"));
+
+    // "Kopiraj zapis" copies the figures row by row and every chart's values.
+    dialog.findChild<QPushButton*>("copyRecord")->click();
+    const QString record = QApplication::clipboard()->text();
+    QVERIFY2(record.contains(QStringLiteral("Preciznost:\t0.7500")), qPrintable(record));
+    QVERIFY(record.contains(QStringLiteral("A,B (3)")));
+    QVERIFY(record.contains(u"To\u010Dni\t85.1234"_qs));
 
     const QStringList outcomes{u"Neodlu\u010Deni"_qs, u"To\u010Dni"_qs, u"Neto\u010Dni"_qs};
     QCOMPARE(Labels(dialog.Chart(1036)), outcomes);
