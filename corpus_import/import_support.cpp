@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "corpus_import/import_context.h"
+#include "fileio/atomic_output.h"
 #include "fileio/file_errors.h"
 #include "fileio/safe_input.h"
 #include "settings/codepage.h"
@@ -13,11 +14,6 @@
 namespace corpus_import {
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || (c >= 0x0A && c <= 0x0D); }
 
@@ -248,30 +244,15 @@ std::string RecordFileText(const std::vector<const ImportedDocument*>& documents
 
 namespace {
 
-// A new temporary file beside `target`, created exclusively.
-FilePtr CreateTemporary(const std::filesystem::path& target, std::filesystem::path& created) {
-  std::random_device device;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    created = target;
-    created += ".tmp" + std::to_string(device() % 1000000u);
-    FilePtr file(std::fopen(created.c_str(), "wbx"));
-    if (file || errno != EEXIST) return file;
-  }
-  return FilePtr();
-}
-
-bool WriteTemporary(const std::filesystem::path& target, const std::string& text, std::filesystem::path& temporary,
+// Starts writing `text` to a temporary file beside `target`.
+bool WriteTemporary(const std::filesystem::path& target, const std::string& text, CAtomicFile& file,
                     std::string& error) {
-  FilePtr file = CreateTemporary(target, temporary);
-  if (!file) {
-    error = "Datoteka " + ShowPath(target) + " ne mo\xC5\xBE" "e se zapisati (" + SystemReason(errno) + ").";
-    temporary.clear();
+  if (!file.IsOpen()) {
+    error = "Datoteka " + ShowPath(target) + " ne mo\xC5\xBE" "e se zapisati (" + SystemReason(file.Error()) + ").";
     return false;
   }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-  const bool closed = std::fclose(file.release()) == 0;
-  if (!written || !closed) {
-    error = "Datoteka " + ShowPath(target) + " nije cijela zapisana (disk je mo\xC5\xBE" "da pun).";
+  if (!file.Write(text) || !file.Close()) {
+    error = "Datoteka " + ShowPath(target) + " nije cijela zapisana (" + SystemReason(file.Error()) + ").";
     return false;
   }
   return true;
@@ -281,32 +262,23 @@ bool WriteTemporary(const std::filesystem::path& target, const std::string& text
 
 bool WriteFilePair(const std::filesystem::path& training, const std::string& trainingText,
                    const std::filesystem::path& test, const std::string& testText, std::string& error) {
-  std::filesystem::path trainingTemp;
-  std::filesystem::path testTemp;
-  std::error_code ec;
-  const auto cleanUp = [&] {
-    if (!trainingTemp.empty()) std::filesystem::remove(trainingTemp, ec);
-    if (!testTemp.empty()) std::filesystem::remove(testTemp, ec);
-  };
-  if (!WriteTemporary(training, trainingText, trainingTemp, error) ||
-      !WriteTemporary(test, testText, testTemp, error)) {
-    cleanUp();
+  // Both files are complete before either is renamed into place; a
+  // temporary file left by a failure or a signal is removed.
+  CAtomicFile trainingFile(training.string());
+  CAtomicFile testFile(test.string());
+  if (!WriteTemporary(training, trainingText, trainingFile, error) ||
+      !WriteTemporary(test, testText, testFile, error)) {
     return false;
   }
-  std::filesystem::rename(trainingTemp, training, ec);
-  if (ec) {
-    error = "Datoteka " + ShowPath(training) + " ne mo\xC5\xBE" "e se zapisati (" + SystemReason(ec.value()) + ").";
-    cleanUp();
+  if (!trainingFile.Rename()) {
+    error = "Datoteka " + ShowPath(training) + " ne mo\xC5\xBE" "e se zapisati (" + SystemReason(trainingFile.Error()) + ").";
     return false;
   }
-  trainingTemp.clear();
-  std::filesystem::rename(testTemp, test, ec);
-  if (ec) {
-    error = "Datoteka " + ShowPath(test) + " ne mo\xC5\xBE" "e se zapisati (" + SystemReason(ec.value()) + ").";
+  if (!testFile.Rename()) {
+    error = "Datoteka " + ShowPath(test) + " ne mo\xC5\xBE" "e se zapisati (" + SystemReason(testFile.Error()) + ").";
     // The training file without its test file would be half an import.
     std::error_code ignored;
     std::filesystem::remove(training, ignored);
-    cleanUp();
     return false;
   }
   return true;

@@ -120,7 +120,7 @@ bool CAtomicFile::Write(std::string_view bytes) {
   return true;
 }
 
-bool CAtomicFile::Commit() {
+bool CAtomicFile::Close() {
   if (m_file == nullptr) return false;
   if (m_error == 0) {
     errno = 0;
@@ -130,8 +130,19 @@ bool CAtomicFile::Commit() {
   const int closed = std::fclose(m_file);
   m_file = nullptr;
   if (closed != 0 && m_error == 0) m_error = errno != 0 ? errno : EIO;
-  if (m_error == 0 && std::rename(m_tmpPath.c_str(), m_path.c_str()) != 0) m_error = errno;
   if (m_error != 0) {
+    Discard();
+    return false;
+  }
+  m_closed = true;
+  return true;
+}
+
+bool CAtomicFile::Rename() {
+  if (!m_closed) return false;
+  m_closed = false;
+  if (std::rename(m_tmpPath.c_str(), m_path.c_str()) != 0) {
+    m_error = errno;
     Discard();
     return false;
   }
@@ -142,6 +153,7 @@ bool CAtomicFile::Commit() {
 }
 
 void CAtomicFile::Discard() {
+  m_closed = false;
   if (m_file != nullptr) {
     std::fclose(m_file);
     m_file = nullptr;

@@ -23,7 +23,11 @@ class CAtomicFile {
   // Appends bytes; false (and nothing more is written) once a write failed.
   bool Write(std::string_view bytes);
   // Completes the file and renames it over the target.
-  bool Commit();
+  bool Commit() { return Close() && Rename(); }
+  // The two steps of Commit, for several files that are to appear together:
+  // complete every file first, then rename each.
+  bool Close();
+  bool Rename();
   // Removes the temporary file; the target stays as it was.
   void Discard();
 
@@ -34,6 +38,7 @@ class CAtomicFile {
   std::string m_path;     // the target
   std::string m_tmpPath;  // the temporary file beside it
   std::FILE* m_file = nullptr;
+  bool m_closed = false;  // complete, waiting for Rename
   int m_slot = -1;  // in the pending-output registry
   int m_error = 0;
 };
