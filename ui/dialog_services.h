@@ -7,6 +7,7 @@ class CKnnModel;
 class CClassificationResults;
 class CEvaluation;
 class CClassifyTextDialog;
+struct SCorpusChoice;
 
 // Shows the analysis dialogs. The application runs them modally; tests and
 // the screenshot tour put something else in their place.
@@ -28,4 +29,7 @@ struct CUiServices {
   IPassView* progress = nullptr;  // the status window of a running pass
   IAnalysisViewer* viewer = nullptr;
   IMessageSink* notices = nullptr;  // confirmations (an information box); `messages` when null
+  // The corpus folder and the own corpus chosen in the main window; the
+  // working directory and the named corpus of the settings when null.
+  const SCorpusChoice* corpus = nullptr;
 };

@@ -3,6 +3,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -17,6 +19,7 @@
 #include "ui/analysis_dialogs.h"
 #include "ui/app.h"
 #include "ui/dialog_units.h"
+#include "ui/import_dialog.h"
 #include "ui/menu_dialogs.h"
 #include "ui/qt_text.h"
 #include "ui_about_dialog.h"
@@ -56,6 +59,9 @@ void SetupSlider(QSlider& slider, QLabel& value, int minimum, int maximum) {
   QObject::connect(&slider, &QSlider::valueChanged, &value, qOverload<int>(&QLabel::setNum));
 }
 
+// The button id of the own corpus in the dataset group, beside the named 0..2.
+constexpr int kOwnCorpusId = 3;
+
 }  // namespace
 
 CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::AboutDialog>()) {
@@ -87,13 +93,14 @@ CMainDialog::CMainDialog(const CUiServices& services, QWidget* parent)
     : QDialog(parent), m_services(services), m_runMenu(&RunMenuDialog), m_ui(std::make_unique<Ui::MainDialog>()) {
   m_ui->setupUi(this);
   SetDialogFrame(*this, true);
-  ApplyDialogTemplate(*this, {339, 345});
+  ApplyDialogTemplate(*this, {339, 430});  // the template 339 x 345 and the corpus group below
   setWindowIcon(ApplicationIcon());
   m_ui->algorithmGroup->setId(m_ui->IDC_1071, 0);
   m_ui->algorithmGroup->setId(m_ui->IDC_1052, 1);
   m_ui->datasetGroup->setId(m_ui->IDC_1053, 0);
   m_ui->datasetGroup->setId(m_ui->IDC_1054, 1);
   m_ui->datasetGroup->setId(m_ui->IDC_1055, 2);
+  m_ui->datasetGroup->setId(m_ui->radioOwnCorpus, kOwnCorpusId);
   m_ui->parserGroup->setId(m_ui->IDC_1082, 0);
   m_ui->parserGroup->setId(m_ui->IDC_1083, 1);
 
@@ -103,6 +110,10 @@ CMainDialog::CMainDialog(const CUiServices& services, QWidget* parent)
   connect(m_ui->IDC_1050, &QPushButton::clicked, this, &CMainDialog::OnAbout);
   connect(m_ui->IDC_1082, &QRadioButton::clicked, this, [this] { SetParserRule(0); });
   connect(m_ui->IDC_1083, &QRadioButton::clicked, this, [this] { SetParserRule(1); });
+  connect(m_ui->buttonCorpusFolder, &QPushButton::clicked, this, &CMainDialog::OnPickCorpusFolder);
+  connect(m_ui->buttonOwnTraining, &QPushButton::clicked, this, [this] { OnPickOwnFile(true); });
+  connect(m_ui->buttonOwnTest, &QPushButton::clicked, this, [this] { OnPickOwnFile(false); });
+  connect(m_ui->buttonImport, &QPushButton::clicked, this, &CMainDialog::OnImport);
   OnInitDialog();
 }
 
@@ -110,6 +121,7 @@ CMainDialog::~CMainDialog() = default;
 
 void CMainDialog::OnInitDialog() {
   UpdateData(false);  // nothing selected, all clear, empty edit
+  m_corpus = LoadCorpusChoice();
   SetupSlider(*m_ui->IDC_1064, *m_ui->valueK, 1, 15);
   SetupSlider(*m_ui->IDC_1056, *m_ui->valueWordLength, 2, 10);
   SetupSlider(*m_ui->IDC_1057, *m_ui->valueOccurrences, 1, 7);
@@ -153,8 +165,15 @@ void CMainDialog::UpdateData(bool fromControls) {
   int32_t* const indices[] = {&m_nAlgorithm, &m_nDataset, &m_nParser};
   if (fromControls) {
     for (size_t i = 0; i < checks.size(); ++i) m_nChecks[i] = checks[i]->isChecked() ? 1 : 0;
+    const int32_t namedDataset = m_nDataset;
     for (size_t g = 0; g < 3; ++g) *indices[g] = groups[g]->checkedId();
     m_strStopWordsFile = m_ui->IDC_1084->text();
+    // The own corpus is not a dataset of the record: the named one stays.
+    m_corpus.ownChosen = m_nDataset == kOwnCorpusId;
+    if (m_corpus.ownChosen) m_nDataset = namedDataset;
+    m_corpus.trainingFile = m_ui->editOwnTraining->text().trimmed();
+    m_corpus.testFile = m_ui->editOwnTest->text().trimmed();
+    m_corpus.name = m_ui->editOwnName->text().trimmed();
     return;
   }
   for (size_t i = 0; i < checks.size(); ++i) checks[i]->setChecked(m_nChecks[i] != 0);
@@ -170,6 +189,75 @@ void CMainDialog::UpdateData(bool fromControls) {
     }
   }
   m_ui->IDC_1084->setText(m_strStopWordsFile);
+  if (m_corpus.ownChosen) m_ui->radioOwnCorpus->setChecked(true);
+  ShowCorpusChoice();
+}
+
+void CMainDialog::ShowCorpusChoice() {
+  m_ui->editCorpusFolder->setText(m_corpus.ShownFolder());
+  m_ui->editCorpusFolder->setToolTip(m_corpus.ShownFolder());
+  m_ui->editOwnTraining->setText(QDir::toNativeSeparators(m_corpus.trainingFile));
+  m_ui->editOwnTest->setText(QDir::toNativeSeparators(m_corpus.testFile));
+  m_ui->editOwnName->setText(m_corpus.name);
+}
+
+SCorpusChoice CMainDialog::CorpusChoice() {
+  UpdateData(true);
+  return m_corpus;
+}
+
+void CMainDialog::RememberCorpusChoice() {
+  if (!SaveCorpusChoice(m_corpus))
+    m_services.messages->ShowMessage(CannotWriteMessage(FromQt(QDir::toNativeSeparators(CorpusChoiceFile()))));
+}
+
+void CMainDialog::ChooseCorpusFolder(const QString& folder) {
+  if (folder.isEmpty()) return;
+  UpdateData(true);
+  m_corpus.folder = QDir(folder).absolutePath();
+  UpdateData(false);
+  RememberCorpusChoice();
+}
+
+void CMainDialog::ChooseOwnFile(bool training, const QString& file) {
+  if (file.isEmpty()) return;
+  UpdateData(true);
+  (training ? m_corpus.trainingFile : m_corpus.testFile) = QFileInfo(file).absoluteFilePath();
+  // Picking a file chooses the own corpus.
+  m_corpus.ownChosen = true;
+  UpdateData(false);
+  RememberCorpusChoice();
+}
+
+void CMainDialog::ChooseOwnCorpus(const QString& trainingFile, const QString& testFile, const QString& name) {
+  UpdateData(true);
+  m_corpus.trainingFile = QFileInfo(trainingFile).absoluteFilePath();
+  m_corpus.testFile = QFileInfo(testFile).absoluteFilePath();
+  m_corpus.name = name;
+  m_corpus.ownChosen = true;
+  UpdateData(false);
+  RememberCorpusChoice();
+}
+
+void CMainDialog::OnImport() {
+  CImportDialog dialog(m_services, this);
+  dialog.SetOutputFolder(m_corpus.ShownFolder());
+  dialog.exec();
+  if (dialog.UseAsOwnCorpus() && dialog.Imported())
+    ChooseOwnCorpus(dialog.Imported()->trainingFile, dialog.Imported()->testFile, dialog.Imported()->name);
+}
+
+void CMainDialog::OnPickCorpusFolder() {
+  ChooseCorpusFolder(QFileDialog::getExistingDirectory(this, QStringLiteral("Mapa korpusa"), m_corpus.ShownFolder()));
+}
+
+void CMainDialog::OnPickOwnFile(bool training) {
+  const QString current = training ? m_ui->editOwnTraining->text() : m_ui->editOwnTest->text();
+  const QString start = current.isEmpty() ? m_corpus.ShownFolder() : current;
+  const QString title =
+      training ? QStringLiteral("Datoteka za u\u010Denje") : QStringLiteral("Datoteka za testiranje");
+  ChooseOwnFile(training, QFileDialog::getOpenFileName(this, title, start,
+                                                       QStringLiteral("Tekstne datoteke (*.txt);;Sve datoteke (*)")));
 }
 
 void CMainDialog::CopyControlsToRecord() {
@@ -213,7 +301,15 @@ void CMainDialog::OnSaveSettings() {
 
 void CMainDialog::OnRunClassifier() {
   CopyControlsToRecord();
-  m_runMenu(m_nAlgorithm, m_postavke, m_services);
+  if (m_corpus.ownChosen && (m_corpus.trainingFile.isEmpty() || m_corpus.testFile.isEmpty())) {
+    m_services.messages->ShowMessage(
+        FromQt(QStringLiteral("Odaberite datoteku za u\u010Denje i datoteku za testiranje vlastitog korpusa.")));
+    return;
+  }
+  RememberCorpusChoice();
+  CUiServices services = m_services;
+  services.corpus = &m_corpus;
+  m_runMenu(m_nAlgorithm, m_postavke, services);
 }
 
 void CMainDialog::OnAbout() {
@@ -223,5 +319,7 @@ void CMainDialog::OnAbout() {
 
 void CMainDialog::accept() {
   UpdateData(true);
+  // Closing goes on should the choice not be written; it is then not remembered.
+  static_cast<void>(SaveCorpusChoice(m_corpus));
   QDialog::accept();
 }

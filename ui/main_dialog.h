@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "settings/postavke.h"
+#include "ui/corpus_choice.h"
 #include "ui/dialog_services.h"
 
 namespace Ui {
@@ -30,7 +31,9 @@ class CAboutDialog : public QDialog {
 // The settings dialog "Sortilo v0.9" (template 136), the program's main
 // window. It owns the settings record of the run: filled from
 // "postavke.data" at start (or the defaults shown), written on "Spremi
-// postavke", and copied from the controls before every use.
+// postavke", and copied from the controls before every use. Below the
+// template's controls: the corpus folder in use and the choice of an own
+// training and test file, remembered in their own file (corpus_choice.h).
 class CMainDialog : public QDialog {
   Q_OBJECT
  public:
@@ -38,6 +41,15 @@ class CMainDialog : public QDialog {
   ~CMainDialog() override;
 
   const CPostavke& Settings() const { return m_postavke; }
+  // The corpus folder and the own corpus as the controls show them.
+  SCorpusChoice CorpusChoice();
+
+  // What the "Promijeni..." and "Odaberi..." buttons do with the folder or
+  // file the user picked (an empty name changes nothing).
+  void ChooseCorpusFolder(const QString& folder);
+  void ChooseOwnFile(bool training, const QString& file);
+  // Takes a pair of files (an import's) as the own corpus.
+  void ChooseOwnCorpus(const QString& trainingFile, const QString& testFile, const QString& name);
 
   // Opens the menu dialog of an algorithm and runs it modally; replaceable
   // for the screenshot tour.
@@ -54,6 +66,11 @@ class CMainDialog : public QDialog {
   void OnSaveSettings();
   void OnRunClassifier();
   void OnAbout();
+  void OnPickCorpusFolder();
+  void OnPickOwnFile(bool training);
+  void OnImport();
+  void ShowCorpusChoice();
+  void RememberCorpusChoice();
 
   CPostavke m_postavke;
   // Checkbox states in the order 1066, 1060, 1069, 1063, 1068, 1062, 1065,
@@ -63,6 +80,9 @@ class CMainDialog : public QDialog {
   int32_t m_nDataset = -1;
   int32_t m_nParser = -1;
   QString m_strStopWordsFile;
+  // The corpus folder and own corpus; m_nDataset keeps the named corpus of
+  // the settings record while the own corpus is chosen.
+  SCorpusChoice m_corpus;
 
   CUiServices m_services;
   MenuRunner m_runMenu;

@@ -14,6 +14,7 @@
 #include "settings/postavke.h"
 #include "ui/sound_options_dialog.h"
 #include "ui/analysis_dialogs.h"
+#include "ui/corpus_choice.h"
 #include "ui/dialog_units.h"
 #include "ui/pass_jobs.h"
 #include "ui_bayes_menu_dialog.h"
@@ -46,6 +47,11 @@ QPushButton* CAlgorithmMenuDialog::Button(const char* name) const {
 void CAlgorithmMenuDialog::Initialise() {
   m_engine.m_pPostavke = m_pSettings;
   m_pResults.reset();
+  // The corpus folder holds the named corpora and a relative stop-word file.
+  if (m_services.corpus != nullptr) {
+    m_engine.SetCorpusFolder(m_services.corpus->EngineFolder());
+    m_engine.SetOwnCorpus(m_services.corpus->EngineOwnCorpus());
+  }
   // Every opening loads the stop words, whatever the parser rule; a missing
   // file is reported before the menu shows and the menu opens all the same.
   m_engine.LoadStopWords();

@@ -10,10 +10,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
 
+#include "evaluation/classification_results.h"
 #include "settings/settings_file.h"
+#include "ui/corpus_choice.h"
 #include "ui/main_dialog.h"
 #include "ui/menu_dialogs.h"
 #include "ui/message_box_sink.h"
@@ -49,12 +52,129 @@ void CheckParserControls(QWidget& dialog, bool stopWordRule) {
   QCOMPARE(Get<QLabel>(dialog, "IDC_1086").isEnabled(), !stopWordRule);
 }
 
+// Runs training and classification in the naive Bayes menu, as the user
+// would, and keeps the messages and the result set.
+struct CMenuRun {
+  std::vector<std::string> messages;
+  std::string dataset;  // the corpus the result set names
+  size_t documents = 0;
+  bool learned = false;  // the learned-data button came on
+  int32_t settingsDataset = -1;
+};
+
+CMainDialog::MenuRunner RecordingRunner(CMenuRun& run) {
+  return [&run](int, const CPostavke& settings, const CUiServices& lent) {
+    CQuietServices own;
+    CUiServices services = own.Lend();
+    services.corpus = lent.corpus;
+    CBayesMenuDialog menu(settings, services);
+    Get<QPushButton>(menu, "IDC_1072").click();
+    run.learned = Get<QPushButton>(menu, "IDC_1073").isEnabled();
+    if (run.learned) Get<QPushButton>(menu, "IDC_1074").click();
+    run.messages = own.messages.m_messages;
+    if (menu.Results() != nullptr) {
+      run.dataset = menu.Results()->m_strDataset;
+      run.documents = menu.Results()->m_lstDocuments.size();
+    }
+    run.settingsDataset = settings.m_nDataset;
+  };
+}
+
+int RecordsIn(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  int records = 0;
+  while (!file.atEnd())
+    if (file.readLine().startsWith(".I ")) ++records;
+  return records;
+}
+
 }  // namespace
 
 class MainDialogTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // The remembered corpus choice goes to a folder of its own, emptied
+  // before every case.
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+  void init() { QFile::remove(CorpusChoiceFile()); }
+
+  // The named corpus and the stop words come from the chosen folder; the own
+  // corpus is read from its two files under its own name; the settings record
+  // keeps its named corpus and its size; the choice comes back at the next
+  // start.
+  void corpusFolderAndOwnCorpusEndToEnd() {
+    CTempWorkDir dir;
+    QDir().mkdir(QStringLiteral("mapa"));
+    QDir::setCurrent(dir.Path() + QStringLiteral("/mapa"));
+    WriteTinyCorpus();
+    QDir::setCurrent(dir.Path());
+    CQuietServices services;
+    CMenuRun run;
+    {
+      CMainDialog dialog(services.Lend());
+      QCOMPARE(Get<QLineEdit>(dialog, "editCorpusFolder").text(), QDir::toNativeSeparators(dir.Path()));
+      dialog.SetMenuRunner(RecordingRunner(run));
+      dialog.ChooseCorpusFolder(QStringLiteral("mapa"));
+      QCOMPARE(Get<QLineEdit>(dialog, "editCorpusFolder").text(),
+               QDir::toNativeSeparators(dir.Path() + QStringLiteral("/mapa")));
+      Get<QPushButton>(dialog, "IDC_1012").click();
+      QCOMPARE(run.messages, std::vector<std::string>());  // stop words found in the folder
+      QCOMPARE(run.dataset, std::string("Medline bez K31"));
+      QCOMPARE(run.documents, size_t{3});
+
+      const QString demo = QStringLiteral(SORTILO_DEMO_DIR);
+      dialog.ChooseOwnFile(true, demo + QStringLiteral("/ReutersTraining.txt"));
+      dialog.ChooseOwnFile(false, demo + QStringLiteral("/ReutersTest.txt"));
+      QVERIFY(Get<QRadioButton>(dialog, "radioOwnCorpus").isChecked());
+      Get<QLineEdit>(dialog, "editOwnName").setText(u"Moj Reuters \u0161"_qs);
+      Get<QPushButton>(dialog, "IDC_1012").click();
+      QCOMPARE(run.messages, std::vector<std::string>());
+      QCOMPARE(run.dataset, std::string("Moj Reuters \x9A"));
+      QCOMPARE(int(run.documents), RecordsIn(demo + QStringLiteral("/ReutersTest.txt")));
+      QCOMPARE(run.settingsDataset, 2);
+      Get<QPushButton>(dialog, "IDC_1000").click();
+      QCOMPARE(ReadBytes(QString::fromLatin1(kSettingsFileName)).size(), size_t{83});
+      QCOMPARE(dialog.Settings().m_nDataset, 2);
+      Get<QPushButton>(dialog, "IDOK").click();
+    }
+    CMainDialog again(services.Lend());
+    const SCorpusChoice remembered = again.CorpusChoice();
+    QVERIFY(remembered.ownChosen);
+    QCOMPARE(remembered.folder, dir.Path() + QStringLiteral("/mapa"));
+    QCOMPARE(remembered.name, u"Moj Reuters \u0161"_qs);
+    QVERIFY(remembered.testFile.endsWith(QStringLiteral("data/demo/ReutersTest.txt")));
+    // The named corpus is chosen again with its own button.
+    Get<QRadioButton>(again, "IDC_1053").click();
+    QVERIFY(!again.CorpusChoice().ownChosen);
+  }
+
+  // A missing own file is named in full and the pass changes nothing; a
+  // remembered folder that is gone falls back to the working directory.
+  void missingOwnFileAndGoneFolder() {
+    CTempWorkDir dir;
+    WriteTinyCorpus();
+    CQuietServices services;
+    CMenuRun run;
+    {
+      CMainDialog dialog(services.Lend());
+      dialog.SetMenuRunner(RecordingRunner(run));
+      dialog.ChooseCorpusFolder(dir.Path() + QStringLiteral("/nestat"));  // not yet there
+      dialog.ChooseOwnFile(true, QStringLiteral("nema.txt"));
+      dialog.ChooseOwnFile(false, QStringLiteral("MedlineTestK31.txt"));
+      Get<QPushButton>(dialog, "IDC_1012").click();
+      const std::string full = FromQt(QDir::toNativeSeparators(dir.Path() + QStringLiteral("/nema.txt")));
+      QCOMPARE(run.messages.size(), size_t{2});  // the stop words are not in that folder either
+      QVERIFY2(run.messages[1].find(full) != std::string::npos, run.messages[1].c_str());
+      QVERIFY(!run.learned);
+      QVERIFY(!QFile::exists(QString::fromLatin1(CBayesModel::kDiagnosticsFile)));
+    }
+    CMainDialog again(services.Lend());
+    QCOMPARE(again.CorpusChoice().folder, QString());
+    QCOMPARE(Get<QLineEdit>(again, "editCorpusFolder").text(), QDir::toNativeSeparators(dir.Path()));
+  }
+
   void firstStartShowsTheDefaults() {
     CTempWorkDir dir;
     CQuietServices services;

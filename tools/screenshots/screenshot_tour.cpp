@@ -11,10 +11,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
@@ -23,7 +25,9 @@
 #include "ui/analysis_dialogs.h"
 #include "ui/app.h"
 #include "ui/classify_text_dialog.h"
+#include "ui/corpus_choice.h"
 #include "ui/evaluation_dialog.h"
+#include "ui/import_dialog.h"
 #include "ui/main_dialog.h"
 #include "ui/menu_dialogs.h"
 #include "ui/ms_chart.h"
@@ -166,6 +170,10 @@ int RunTour(const QString& folder, const QString& prefix, int dataset) {
     CAboutDialog about;
     tour.Picture(about, QStringLiteral("about"));
   }
+  {
+    CImportDialog importer(services);
+    tour.Picture(importer, QStringLiteral("import"));
+  }
 
   main.SetMenuRunner([&](int algorithm, const CPostavke& settings, const CUiServices& lent) {
     const QString name = algorithm == 0 ? QStringLiteral("bayes") : QStringLiteral("knn");
@@ -200,6 +208,10 @@ int RunTour(const QString& folder, const QString& prefix, int dataset) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ConfigureApplication(app);
+  // The walk starts from the working directory and the named corpora, not
+  // from the corpus the user chose last.
+  QStandardPaths::setTestModeEnabled(true);
+  QFile::remove(CorpusChoiceFile());
   const QStringList arguments = QApplication::arguments();
   if (arguments.size() < 3) {
     std::fprintf(stderr, "usage: sortilo-screenshots CORPUS_DIR OUTPUT_DIR [PREFIX] [DATASET]\n");
