@@ -2,6 +2,10 @@
 // new text, one document per file (or standard input).
 #include "cli/cli_classify.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <string>
@@ -9,17 +13,24 @@
 
 #include "bayes/bayes_document.h"
 #include "bayes/bayes_model.h"
+#include "bayes/sound_bayes.h"
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
 #include "cli/gnu_options.h"
+#include "cli/sound_flags.h"
 #include "cli/terminal_sinks.h"
 #include "engine/classifier_engine.h"
 #include "engine/corpus.h"
+#include "engine/text_output.h"
+#include "evaluation/predictions.h"
+#include "fileio/atomic_output.h"
 #include "fileio/file_errors.h"
 #include "fileio/safe_input.h"
 #include "knn/knn_document.h"
 #include "knn/knn_model.h"
+#include "knn/sound_knn.h"
 #include "settings/codepage.h"
+#include "settings/sound_options.h"
 
 namespace {
 
@@ -48,6 +59,10 @@ const char* const kClassifyHelp =
     "  -C, --directory MAPA, --dataset N, --train DATOTEKA, --name IME,\n"
     "  --rule length|stopwords, --min-word-length N, --min-occurrences N,\n"
     "  --algorithm nb|knn, --k N, --knn-plain, --allow-empty\n"
+    "  --variant faithful|sound, --bayes-model, --alpha, --tfidf, --no-tfidf,\n"
+    "  --sublinear-tf, --no-sublinear-tf, --decision multi|single, --folds\n"
+    "  (zvu\xC4\x8Dna ina\xC4\x8Dica: odluka su sve kategorije iznad svojih pragova, ocjene su\n"
+    "  njezine, od najbolje; --k do 1000)\n"
     "  (--train ovdje dolazi bez --test.) DATOTEKE se tra\xC5\xBE" "e u mapi iz koje je\n"
     "  naredba pokrenuta, i uz -C.\n"
     "\n"
@@ -108,6 +123,95 @@ bool ReadInputs(const std::vector<std::string>& files, std::vector<SInputDocumen
   return ok;
 }
 
+SSoundOptions SoundOptionsFor(const CliOptions& options) {
+  SSoundOptions sound = LoadSoundOptions(kSoundOptionsFileName);
+  ApplySoundFlags(options.sound, options.useStopWords, options.minWordLength, options.minOccurrences, options.k, sound);
+  return sound;
+}
+
+// The inputs as a record file of their own in a temporary file, removed
+// when the object goes: the sound classifiers read a test file.
+class CInputRecords {
+ public:
+  explicit CInputRecords(const std::vector<SInputDocument>& inputs) {
+    char pattern[] = "/tmp/sortilo-classify-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    if (fd < 0) return;
+    ::close(fd);
+    m_path = pattern;
+    std::string text;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      text += ".I " + std::to_string(i + 1) + "\r\n.C\r\n\r\n.W\r\n";
+      const std::string body = cp1250::FromUtf8(inputs[i].text);
+      size_t from = 0;
+      while (from < body.size()) {
+        size_t lf = body.find('\n', from);
+        if (lf == std::string::npos) lf = body.size();
+        std::string_view line(body.data() + from, lf - from);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        // A line that would begin with ".I " would start a record.
+        if (line.substr(0, 3) == ".I ") text += ' ';
+        text.append(line);
+        text += "\r\n";
+        from = lf + 1;
+      }
+    }
+    if (WriteFileAtomically(m_path, text) != 0) Remove();
+  }
+  ~CInputRecords() { Remove(); }
+  CInputRecords(const CInputRecords&) = delete;
+  CInputRecords& operator=(const CInputRecords&) = delete;
+  const std::string& Path() const { return m_path; }
+
+ private:
+  void Remove() {
+    if (!m_path.empty()) ::unlink(m_path.c_str());
+    m_path.clear();
+  }
+  std::string m_path;
+};
+
+// Trains the sound variant and prints each input's decided names and its
+// best scores.
+int ClassifySound(const CliOptions& options, const std::vector<SInputDocument>& inputs, int top,
+                  CClassifierEngine& engine, IMessageSink& messages, std::FILE* out) {
+  const SSoundOptions sound = SoundOptionsFor(options);
+  const CInputRecords records(inputs);
+  if (records.Path().empty()) {
+    messages.ShowMessage(CannotWriteMessage("/tmp/sortilo-classify-*", errno));
+    return kCliWriteFailed;
+  }
+  engine.SetOwnCorpus(SOwnCorpus{engine.CorpusPath(true), records.Path(), engine.CorpusDisplayName()});
+  const auto classifier = options.knn ? MakeSoundKnn(sound) : MakeSoundBayes(sound);
+  if (!classifier->Train(engine)) return kCliCorpusMissing;
+  if (engine.RecordsInLastFile() == 0 && !options.allowEmpty) {
+    // "Datoteka %s nema nijednog zapisa; rad je prekinut (--allow-empty ga dopušta)."
+    messages.ShowMessage("Datoteka " + engine.CorpusPath(true) +
+                         " nema nijednog zapisa; rad je prekinut (--allow-empty ga dopu\x9Ata).");
+    return kCliEmptyInput;
+  }
+  const auto predictions = classifier->Classify(engine);
+  if (!predictions) return kCliCorpusMissing;
+  const size_t count = std::min(inputs.size(), predictions->documents.size());
+  for (size_t i = 0; i < count; ++i) {
+    const SDocumentPrediction& document = predictions->documents[i];
+    // The decided names as a category string: one name alone, several each
+    // followed by ";".
+    std::string decided;
+    for (const auto& name : document.decided) decided += document.decided.size() > 1 ? name + ";" : name;
+    std::string line = inputs[i].name + '\t' + cp1250::ToUtf8(decided) + '\t';
+    const size_t shown = std::min(document.scores.size(), static_cast<size_t>(top));
+    for (size_t j = 0; j < shown; ++j) {
+      if (j > 0) line += "; ";
+      line += cp1250::ToUtf8(document.scores[j].first) + ' ' + FormatScore(document.scores[j].second, false);
+    }
+    line += '\n';
+    std::fputs(line.c_str(), out);
+  }
+  std::fflush(out);
+  return kCliOk;
+}
+
 }  // namespace
 
 int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -129,14 +233,12 @@ int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std
       top = *value;
       continue;
     }
-    for (const char* notHere : {"test", "write-learned", "write-results", "time", "save-settings", "version", "variant",
-                                "bayes-model", "alpha", "tfidf", "no-tfidf", "sublinear-tf", "no-sublinear-tf",
-                                "decision", "folds"}) {
+    for (const char* notHere : {"test", "write-learned", "write-results", "time", "save-settings", "version"}) {
       if (option.name == notHere) return bad("opcija --" + std::string(notHere) + " ne vrijedi za classify");
     }
     if (ApplyRunOption(option, options, error) != EOptionUse::Applied) return bad(error);
   }
-  if (options.k && *options.k > 15) return bad("opcija --k prima broj od 1 do 15");
+  if (!options.sound.sound && options.k && *options.k > 15) return bad("opcija --k prima broj od 1 do 15");
   if (options.help) {
     std::fputs(kClassifyHelp, out);
     return kCliOk;
@@ -163,6 +265,12 @@ int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std
   CStreamMessages messages(err);
   CTerminalProgress progress(err);
   CPostavke settings = RunSettings(options, messages);
+  if (options.sound.sound) {
+    // The sound variant's word rules, from its options file and flags.
+    const SSoundOptions sound = SoundOptionsFor(options);
+    settings.m_bUseStopWords = sound.useStopWords ? 1 : 0;
+    settings.m_nMinWordLength = sound.minWordLength;
+  }
   CClassifierEngine engine(progress, messages);
   engine.m_pPostavke = &settings;
   if (!trainFile.empty()) {
@@ -176,6 +284,8 @@ int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std
     messages.ShowMessage("Bez stop rije\xE8i rezultati bi bili druk\xE8iji; rad je prekinut (--allow-empty ga dopu\x9Ata).");
     return kCliEmptyInput;
   }
+
+  if (options.sound.sound) return ClassifySound(options, inputs, top, engine, messages, out);
 
   CBayesModel bayes;
   CKnnModel knn;

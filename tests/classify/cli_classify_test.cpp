@@ -30,6 +30,18 @@ TEST(ClassifyCommand, AnObviousDocumentGetsItsCategory) {
 
   ASSERT_EQ(RunCli(flags + "--algorithm knn --k 3 --top 1 < match.txt"), 0) << ReadFile("err.txt");
   EXPECT_EQ(ReadFile("out.txt"), "-\tsport\tsport 2\n");
+
+  // The sound variants too, with their own scores.
+  for (const char* algorithm : {"nb", "knn"}) {
+    SCOPED_TRACE(algorithm);
+    ASSERT_EQ(RunCli(flags + "--variant sound --decision single --k 3 --algorithm " + algorithm +
+                     " match.txt weather.txt"),
+              0)
+        << ReadFile("err.txt");
+    const std::string sound = ReadFile("out.txt");
+    EXPECT_EQ(sound.substr(0, 22), "match.txt\tsport\tsport ") << sound;
+    EXPECT_NE(sound.find("\nweather.txt\tvrijeme\tvrijeme "), std::string::npos) << sound;
+  }
 }
 
 TEST(ClassifyCommand, UnreadableInputOrBadFlags) {
