@@ -184,12 +184,7 @@ int ClassifySound(const CliOptions& options, const std::vector<SInputDocument>& 
   engine.SetOwnCorpus(SOwnCorpus{engine.CorpusPath(true), records.Path(), engine.CorpusDisplayName()});
   const auto classifier = options.knn ? MakeSoundKnn(sound) : MakeSoundBayes(sound);
   if (!classifier->Train(engine)) return kCliCorpusMissing;
-  if (engine.RecordsInLastFile() == 0 && !options.allowEmpty) {
-    // "Datoteka %s nema nijednog zapisa; rad je prekinut (--allow-empty ga dopušta)."
-    messages.ShowMessage("Datoteka " + engine.CorpusPath(true) +
-                         " nema nijednog zapisa; rad je prekinut (--allow-empty ga dopu\x9Ata).");
-    return kCliEmptyInput;
-  }
+  if (NoRecordsRefused(engine, true, options, messages)) return kCliEmptyInput;
   const auto predictions = classifier->Classify(engine);
   if (!predictions) return kCliCorpusMissing;
   const size_t count = std::min(inputs.size(), predictions->documents.size());
@@ -279,11 +274,7 @@ int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std
     engine.SetOwnCorpus(SOwnCorpus{trainFile, std::string(), cp1250::FromUtf8(name)});
   }
   engine.LoadStopWords();
-  if (engine.StopWordsMissing() && settings.m_bUseStopWords != 0 && !options.allowEmpty) {
-    // "Bez stop riječi rezultati bi bili drukčiji; rad je prekinut (--allow-empty ga dopušta)."
-    messages.ShowMessage("Bez stop rije\xE8i rezultati bi bili druk\xE8iji; rad je prekinut (--allow-empty ga dopu\x9Ata).");
-    return kCliEmptyInput;
-  }
+  if (StopWordsRefused(engine, settings, options, messages)) return kCliEmptyInput;
 
   if (options.sound.sound) return ClassifySound(options, inputs, top, engine, messages, out);
 
@@ -298,12 +289,7 @@ int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std
     engine.TrainBayes();
   }
   if (engine.CorpusWasMissing()) return kCliCorpusMissing;
-  if (engine.RecordsInLastFile() == 0 && !options.allowEmpty) {
-    // "Datoteka %s nema nijednog zapisa; rad je prekinut (--allow-empty ga dopušta)."
-    messages.ShowMessage("Datoteka " + engine.CorpusPath(true) +
-                         " nema nijednog zapisa; rad je prekinut (--allow-empty ga dopu\x9Ata).");
-    return kCliEmptyInput;
-  }
+  if (NoRecordsRefused(engine, true, options, messages)) return kCliEmptyInput;
 
   const CWordFilter filter = engine.WordFilter();
   for (const auto& input : inputs) {

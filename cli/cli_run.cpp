@@ -133,6 +133,23 @@ void ApplyCorpusOptions(const CliOptions& options, CClassifierEngine& engine) {
   engine.SetOwnCorpus(SOwnCorpus{options.trainFile, options.testFile, cp1250::FromUtf8(name)});
 }
 
+bool StopWordsRefused(const CClassifierEngine& engine, const CPostavke& settings, const CliOptions& options,
+                      IMessageSink& messages) {
+  if (!engine.StopWordsMissing() || settings.m_bUseStopWords == 0 || options.allowEmpty) return false;
+  // "Bez stop riječi rezultati bi bili drukčiji; rad je prekinut (--allow-empty ga dopušta)."
+  messages.ShowMessage("Bez stop rije\xE8i rezultati bi bili druk\xE8iji; rad je prekinut (--allow-empty ga dopu\x9Ata).");
+  return true;
+}
+
+bool NoRecordsRefused(const CClassifierEngine& engine, bool training, const CliOptions& options,
+                      IMessageSink& messages) {
+  if (engine.RecordsInLastFile() > 0 || options.allowEmpty) return false;
+  // "Datoteka %s nema nijednog zapisa; rad je prekinut (--allow-empty ga dopušta)."
+  messages.ShowMessage(Format("Datoteka %s nema nijednog zapisa; rad je prekinut (--allow-empty ga dopu\x9Ata).",
+                              {engine.CorpusPath(training)}));
+  return true;
+}
+
 int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
   if (!options.directory.empty()) {
     std::error_code ec;
@@ -186,19 +203,9 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
            settings.m_bNbWriteLearnedDiag, settings.m_bNbWriteResultsDiag};
   }
   engine.LoadStopWords();
-  if (engine.StopWordsMissing() && settings.m_bUseStopWords != 0 && !options.allowEmpty) {
-    // "Bez stop riječi rezultati bi bili drukčiji; rad je prekinut (--allow-empty ga dopušta)."
-    messages.ShowMessage("Bez stop rije\xE8i rezultati bi bili druk\xE8iji; rad je prekinut (--allow-empty ga dopu\x9Ata).");
-    return kCliEmptyInput;
-  }
+  if (StopWordsRefused(engine, settings, options, messages)) return kCliEmptyInput;
   // A corpus file without a single record gives figures of nothing.
-  const auto noRecords = [&](bool training) {
-    if (engine.RecordsInLastFile() > 0 || options.allowEmpty) return false;
-    // "Datoteka %s nema nijednog zapisa; rad je prekinut (--allow-empty ga dopušta)."
-    messages.ShowMessage(Format("Datoteka %s nema nijednog zapisa; rad je prekinut (--allow-empty ga dopu\x9Ata).",
-                                {engine.CorpusPath(training)}));
-    return true;
-  };
+  const auto noRecords = [&](bool training) { return NoRecordsRefused(engine, training, options, messages); };
 
   const auto trainStart = std::chrono::steady_clock::now();
   run.train();

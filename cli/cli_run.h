@@ -22,6 +22,15 @@ class CClassifierEngine;
 // Points the engine at the corpus of the user's own that the options name, if any.
 void ApplyCorpusOptions(const CliOptions& options, CClassifierEngine& engine);
 
+// True (after a message) when the stop-word rule is on, its file could not
+// be read and --allow-empty was not given: the run stops with kCliEmptyInput.
+bool StopWordsRefused(const CClassifierEngine& engine, const CPostavke& settings, const CliOptions& options,
+                      IMessageSink& messages);
+// True (after a message) when the last pass read a file without a single
+// record and --allow-empty was not given.
+bool NoRecordsRefused(const CClassifierEngine& engine, bool training, const CliOptions& options,
+                      IMessageSink& messages);
+
 // One training and one classification, as the algorithm's menu dialog runs
 // them, in the current (or -C) directory. The summary goes to `out`,
 // messages and progress to `err`.

@@ -88,23 +88,14 @@ bool PrepareEngine(CClassifierEngine& engine, CPostavke& settings, const CliOpti
   engine.m_pPostavke = &settings;
   ApplyCorpusOptions(options, engine);
   engine.LoadStopWords();
-  if (engine.StopWordsMissing() && settings.m_bUseStopWords != 0 && !options.allowEmpty) {
-    // "Bez stop riječi rezultati bi bili drukčiji; rad je prekinut (--allow-empty ga dopušta)."
-    messages.ShowMessage("Bez stop rije\xE8i rezultati bi bili druk\xE8iji; rad je prekinut (--allow-empty ga dopu\x9Ata).");
-    return false;
-  }
-  return true;
+  return !StopWordsRefused(engine, settings, options, messages);
 }
 
 // The status after a pass: 0 when it read a file with records (or empty
 // ones are allowed).
 int PassStatus(const CClassifierEngine& engine, bool training, const CliOptions& options, IMessageSink& messages) {
   if (engine.CorpusWasMissing()) return kCliCorpusMissing;
-  if (engine.RecordsInLastFile() > 0 || options.allowEmpty) return kCliOk;
-  // "Datoteka %s nema nijednog zapisa; rad je prekinut (--allow-empty ga dopušta)."
-  messages.ShowMessage(Format("Datoteka %s nema nijednog zapisa; rad je prekinut (--allow-empty ga dopu\x9Ata).",
-                              {engine.CorpusPath(training)}));
-  return kCliEmptyInput;
+  return NoRecordsRefused(engine, training, options, messages) ? kCliEmptyInput : kCliOk;
 }
 
 }  // namespace

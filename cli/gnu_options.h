@@ -18,7 +18,7 @@ struct SOptionSpec {
 };
 
 struct SParsedOption {
-  std::string_view name;  // the spec's long name
+  std::string_view name;  // the option's long name, as declared
   std::string value;      // empty for a switch
 };
 

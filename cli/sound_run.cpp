@@ -43,24 +43,10 @@ int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IM
 
   CClassifierEngine engine(progress, messages);
   engine.m_pPostavke = &settings;
-  if (!options.trainFile.empty()) {
-    std::string name = options.name;
-    if (name.empty()) name = std::filesystem::path(options.trainFile).stem().string();
-    engine.SetOwnCorpus(SOwnCorpus{options.trainFile, options.testFile, cp1250::FromUtf8(name)});
-  }
+  ApplyCorpusOptions(options, engine);
   engine.LoadStopWords();
-  if (engine.StopWordsMissing() && settings.m_bUseStopWords != 0 && !options.allowEmpty) {
-    // "Bez stop riječi rezultati bi bili drukčiji; rad je prekinut (--allow-empty ga dopušta)."
-    messages.ShowMessage("Bez stop rije\xE8i rezultati bi bili druk\xE8iji; rad je prekinut (--allow-empty ga dopu\x9Ata).");
-    return kCliEmptyInput;
-  }
-  const auto noRecords = [&](bool training) {
-    if (engine.RecordsInLastFile() > 0 || options.allowEmpty) return false;
-    // "Datoteka %s nema nijednog zapisa; rad je prekinut (--allow-empty ga dopušta)."
-    messages.ShowMessage(Format("Datoteka %s nema nijednog zapisa; rad je prekinut (--allow-empty ga dopu\x9Ata).",
-                                {engine.CorpusPath(training)}));
-    return true;
-  };
+  if (StopWordsRefused(engine, settings, options, messages)) return kCliEmptyInput;
+  const auto noRecords = [&](bool training) { return NoRecordsRefused(engine, training, options, messages); };
   const auto classifier = options.knn ? MakeSoundKnn(sound) : MakeSoundBayes(sound);
 
   const auto trainStart = std::chrono::steady_clock::now();
