@@ -247,16 +247,9 @@ int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std
   if (!ReadInputs(files, inputs, err)) return kCliCorpusMissing;
 
   std::string trainFile = options.trainFile;
-  if (!options.directory.empty()) {
-    // The training file is named from where the command runs, as the inputs are.
-    if (!trainFile.empty()) trainFile = std::filesystem::absolute(trainFile).string();
-    std::error_code ec;
-    std::filesystem::current_path(options.directory, ec);
-    if (ec) {
-      std::fprintf(err, "Mapa %s nije prona\xC4\x91" "ena!\n", options.directory.c_str());
-      return kCliBadArguments;
-    }
-  }
+  // The training file is named from where the command runs, as the inputs are.
+  if (!options.directory.empty() && !trainFile.empty()) trainFile = std::filesystem::absolute(trainFile).string();
+  if (!EnterDirectory(options, err)) return kCliBadArguments;
   CStreamMessages messages(err);
   CTerminalProgress progress(err);
   CPostavke settings = RunSettings(options, messages);

@@ -150,15 +150,17 @@ bool NoRecordsRefused(const CClassifierEngine& engine, bool training, const CliO
   return true;
 }
 
+bool EnterDirectory(const CliOptions& options, std::FILE* err) {
+  if (options.directory.empty()) return true;
+  std::error_code ec;
+  std::filesystem::current_path(options.directory, ec);
+  if (!ec) return true;
+  std::fprintf(err, "Mapa %s nije prona\xC4\x91" "ena!\n", options.directory.c_str());
+  return false;
+}
+
 int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
-  if (!options.directory.empty()) {
-    std::error_code ec;
-    std::filesystem::current_path(options.directory, ec);
-    if (ec) {
-      std::fprintf(err, "Mapa %s nije prona\xC4\x91" "ena!\n", options.directory.c_str());
-      return kCliBadArguments;
-    }
-  }
+  if (!EnterDirectory(options, err)) return kCliBadArguments;
   CStreamMessages messages(err);
   CTerminalProgress progress(err);
   if (options.sound.sound) {

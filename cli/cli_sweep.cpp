@@ -143,14 +143,7 @@ std::optional<std::pair<CliOptions, SSweepRanges>> ParseSweepOptions(const std::
 }
 
 int RunSweep(const CliOptions& options, const SSweepRanges& ranges, std::FILE* out, std::FILE* err) {
-  if (!options.directory.empty()) {
-    std::error_code ec;
-    std::filesystem::current_path(options.directory, ec);
-    if (ec) {
-      std::fprintf(err, "Mapa %s nije prona\xC4\x91" "ena!\n", options.directory.c_str());
-      return kCliBadArguments;
-    }
-  }
+  if (!EnterDirectory(options, err)) return kCliBadArguments;
   CStreamMessages messages(err);
   CTerminalProgress progress(err);
   CPostavke settings = RunSettings(options, messages);

@@ -1,7 +1,6 @@
 #include "cli/sound_run.h"
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 
 #include "bayes/sound_bayes.h"
