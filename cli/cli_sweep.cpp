@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "bayes/bayes_model.h"
+#include "bayes/sound_bayes.h"
 #include "cli/cli_evaluation.h"
 #include "cli/cli_run.h"
 #include "cli/gnu_options.h"
@@ -18,7 +19,10 @@
 #include "evaluation/report_files.h"
 #include "knn/knn_every_k.h"
 #include "knn/knn_model.h"
+#include "knn/sound_knn.h"
 #include "settings/postavke.h"
+#include "settings/sound_options.h"
+#include "sound/sound_classifier.h"
 
 const char* const kSweepHeader = "k,min_occurrences,min_word_length,micro_p,micro_r,micro_f1,macro_f1,seconds\n";
 
@@ -36,7 +40,16 @@ const char* const kSweepHelp =
     "Prima opcije korpusa, rije\xC4\x8Di i klasifikatora obi\xC4\x8Dnog pokretanja (-C,\n"
     "--dataset, --train, --test, --name, --rule, --algorithm, --knn-plain,\n"
     "--allow-empty); ne pi\xC5\xA1" "e datoteke. Rasponi: --k 1 do 15, --min-occurrences\n"
-    "1 do 7, --min-word-length 2 do 10. Stupci su opisani u docs/reports.md.\n";
+    "1 do 7, --min-word-length 2 do 10. Stupci su opisani u docs/reports.md.\n"
+    "\n"
+    "--variant sound (i opcije ispravne varijante: --bayes-model, --alpha, --tfidf,\n"
+    "--no-tfidf, --sublinear-tf, --no-sublinear-tf, --decision, --folds) pokre\xC4\x87" "e\n"
+    "ispravnu varijantu algoritma; raspon koji nije zadan ostaje na njezinoj\n"
+    "postavci (postavke-varijante.ini ili njezine zadane vrijednosti: k 60, najmanji\n"
+    "broj pojavljivanja 3 za naivni Bayes i 1 za k-NN, pravilo stopwords), --k\n"
+    "ide do 1000. Redak je jednak zasebnom pokretanju s --variant sound i tom\n"
+    "postavkom; svaki k u\xC4\x8Di svoje pragove na preklopima, a pretra\xC5\xBE" "ivanje\n"
+    "susjeda najve\xC4\x87" "eg k slu\xC5\xBEi svim manjima.\n";
 
 namespace {
 
@@ -98,6 +111,94 @@ int PassStatus(const CClassifierEngine& engine, bool training, const CliOptions&
   return NoRecordsRefused(engine, training, options, messages) ? kCliEmptyInput : kCliOk;
 }
 
+// The sweep of a sound variant. Each setting of the word rules reads the
+// corpus once; every k of it then trains and classifies on that reading (its
+// own thresholds learned on the folds) and shares the neighbour searches of
+// the largest k. A row is what a separate run with the setting gives.
+int RunSoundSweep(const CliOptions& options, const SSweepRanges& ranges, CPostavke settings, IProgressSink& progress,
+                  IMessageSink& messages, std::FILE* out) {
+  // The options file, the command line over it, as a run has them.
+  SSoundOptions sound = LoadSoundOptions(kSoundOptionsFileName);
+  ApplySoundFlags(options.sound, options.useStopWords, options.minWordLength, options.minOccurrences, options.k, sound);
+  settings.m_bUseStopWords = sound.useStopWords ? 1 : 0;
+  const std::vector<int> ks = Values(ranges.k, sound.k);
+  const std::vector<int> minima =
+      Values(ranges.minOccurrences, options.knn ? sound.knnMinOccurrences : sound.bayesMinOccurrences);
+  const std::vector<int> lengths = Values(ranges.minWordLength, sound.minWordLength);
+  const std::optional<int> noK;
+  const std::string title = (options.knn ? MakeSoundKnn(sound) : MakeSoundBayes(sound))->Title();
+
+  bool headerPrinted = false;
+  const auto printRow = [&](std::optional<int> k, int minimum, int length, const SRowFigures& figures,
+                            double seconds) {
+    if (!headerPrinted) std::fputs(kSweepHeader, out);
+    headerPrinted = true;
+    PrintRow(out, k, minimum, length, figures, seconds);
+  };
+  const bool lengthMatters = !sound.useStopWords;
+  std::map<std::pair<int, int>, SRowFigures> firstRows;  // (minimum, k or 0) -> figures
+
+  for (const int length : lengths) {
+    if (!lengthMatters && length != lengths.front()) {
+      for (const int minimum : minima) {
+        if (!options.knn) printRow(noK, minimum, length, firstRows[{minimum, 0}], 0.0);
+        for (const int k : options.knn ? ks : std::vector<int>{}) {
+          printRow(k, minimum, length, firstRows[{minimum, k}], 0.0);
+        }
+      }
+      continue;
+    }
+    settings.m_nMinWordLength = length;
+    sound.minWordLength = length;
+    for (const int minimum : minima) {
+      const auto start = Clock::now();
+      sound.bayesMinOccurrences = sound.knnMinOccurrences = minimum;
+      CClassifierEngine engine(progress, messages);
+      if (!PrepareEngine(engine, settings, options, messages)) return kCliEmptyInput;
+      // The corpus as a run reads it: training file, then test file.
+      SSoundCorpus corpus;
+      engine.OpenProgress(title, "Proces u\xE8" "enja u tijeku", "Parsiranje u toku");
+      auto training = ReadTrainingDocuments(engine, minimum, corpus.vocabulary);
+      if (!training) {
+        engine.CloseFailedPass();
+        return kCliCorpusMissing;
+      }
+      engine.Progress().Close();
+      if (const int status = PassStatus(engine, true, options, messages)) return status;
+      corpus.training = std::move(*training);
+      corpus.dataset = engine.CorpusDisplayName();
+      engine.OpenProgress(title, "Proces klasifikacije u tijeku", "Parsiranje u toku");
+      auto test = ReadTestDocuments(engine, corpus.vocabulary);
+      if (!test) {
+        engine.CloseFailedPass();
+        return kCliCorpusMissing;
+      }
+      engine.Progress().Close();
+      if (const int status = PassStatus(engine, false, options, messages)) return status;
+      corpus.test = std::move(*test);
+
+      const auto lists = options.knn ? std::make_shared<CSoundKnnNeighbourLists>(static_cast<size_t>(ks.back()))
+                                     : nullptr;
+      for (const int k : options.knn ? ks : std::vector<int>{0}) {
+        const auto rowStart = Clock::now();
+        sound.k = options.knn ? k : sound.k;
+        const auto classifier = options.knn ? MakeSoundKnn(sound, lists) : MakeSoundBayes(sound);
+        classifier->TrainOn(engine, corpus);
+        const auto predictions = classifier->ClassifyOn(engine, corpus);
+        if (!predictions) return kCliCorpusMissing;
+        const CEvaluation evaluation = CEvaluation::Evaluate(*predictions, corpus.vocabulary.Categories());
+        const SRowFigures figures{evaluation.Micro().precision, evaluation.Micro().recall, evaluation.Micro().f1,
+                                  evaluation.Macro().f1};
+        firstRows[{minimum, k}] = figures;
+        // Reading the corpus counts in the first row of the minimum.
+        const double seconds = SecondsSince(k == ks.front() || !options.knn ? start : rowStart);
+        printRow(options.knn ? std::optional<int>(k) : noK, minimum, length, figures, seconds);
+      }
+    }
+  }
+  return kCliOk;
+}
+
 }  // namespace
 
 std::optional<std::pair<CliOptions, SSweepRanges>> ParseSweepOptions(const std::vector<std::string>& args,
@@ -121,7 +222,7 @@ std::optional<std::pair<CliOptions, SSweepRanges>> ParseSweepOptions(const std::
       return target.has_value();
     };
     bool ok = true;
-    if (name == "k") ok = range(ranges.k, 1, 15);
+    if (name == "k") ok = range(ranges.k, 1, 1000);
     else if (name == "min-occurrences") ok = range(ranges.minOccurrences, 1, 7);
     else if (name == "min-word-length") ok = range(ranges.minWordLength, 2, 10);
     else if (name == "write-learned" || name == "write-results" || name == "report" || name == "predictions" ||
@@ -139,6 +240,11 @@ std::optional<std::pair<CliOptions, SSweepRanges>> ParseSweepOptions(const std::
     error = "opcija --k vrijedi samo za --algorithm knn";
     return std::nullopt;
   }
+  // The sound k-NN goes further than the faithful one's 15.
+  if (!options.sound.sound && ranges.k && ranges.k->second > 15) {
+    error = "opcija --k prima raspon A-B (ili broj) od 1 do 15";
+    return std::nullopt;
+  }
   return std::pair{options, ranges};
 }
 
@@ -147,6 +253,7 @@ int RunSweep(const CliOptions& options, const SSweepRanges& ranges, std::FILE* o
   CStreamMessages messages(err);
   CTerminalProgress progress(err);
   CPostavke settings = RunSettings(options, messages);
+  if (options.sound.sound) return RunSoundSweep(options, ranges, settings, progress, messages, out);
   const std::vector<int> ks = Values(ranges.k, settings.m_nK);
   const std::vector<int> minima = Values(ranges.minOccurrences, settings.m_nMinOccurrences);
   const std::vector<int> lengths = Values(ranges.minWordLength, settings.m_nMinWordLength);

@@ -25,10 +25,25 @@ bool CSoundClassifier::Train(CClassifierEngine& engine) {
     return false;
   }
   m_dataset = engine.CorpusDisplayName();
+  Learn(engine, *documents);
+  return true;
+}
+
+void CSoundClassifier::TrainOn(CClassifierEngine& engine, const SSoundCorpus& corpus) {
+  engine.OpenProgress(m_title, "Proces u\xE8" "enja u tijeku", "Parsiranje u toku");
+  m_vocabulary = corpus.vocabulary;
+  m_trained = false;
+  m_thresholds.clear();
+  m_crossValidatedF1 = 0.0;
+  m_dataset = corpus.dataset;
+  Learn(engine, corpus.training);
+}
+
+void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermDocument>& documents) {
   // Documents without a category teach nothing.
   std::vector<size_t> learned;
-  for (size_t d = 0; d < documents->size(); ++d) {
-    if (!(*documents)[d].categories.empty()) learned.push_back(d);
+  for (size_t d = 0; d < documents.size(); ++d) {
+    if (!documents[d].categories.empty()) learned.push_back(d);
   }
   const size_t terms = m_vocabulary.size();
   const size_t categories = m_vocabulary.Categories().size();
@@ -44,11 +59,11 @@ bool CSoundClassifier::Train(CClassifierEngine& engine) {
           for (const size_t i : training) fitOn.push_back(learned[i]);
           for (const size_t i : heldOut) scoreOf.push_back(learned[i]);
           const auto fold = m_scorer->Fresh();
-          fold->Fit(*documents, fitOn, terms, categories);
-          fold->Score(*documents, scoreOf, out);
+          fold->Fit(documents, fitOn, terms, categories);
+          fold->Score(documents, scoreOf, out);
         });
     std::vector<std::vector<int32_t>> truth;
-    for (const size_t d : learned) truth.push_back((*documents)[d].categories);
+    for (const size_t d : learned) truth.push_back(documents[d].categories);
     m_thresholds = LearnThresholds(table, truth);
     std::vector<std::vector<int32_t>> decided;
     for (size_t i = 0; i < learned.size(); ++i) decided.push_back(DecideCategories(table.Row(i), categories, &m_thresholds));
@@ -58,10 +73,9 @@ bool CSoundClassifier::Train(CClassifierEngine& engine) {
   // "Izračun težina u tijeku"
   engine.Progress().SetStatus("Izra\xE8un te\x9Eina u tijeku");
   engine.Progress().Refresh();
-  m_scorer->Fit(*documents, learned, terms, categories);
+  m_scorer->Fit(documents, learned, terms, categories);
   m_trained = true;
   engine.Progress().Close();
-  return true;
 }
 
 std::optional<SPredictionSet> CSoundClassifier::Classify(CClassifierEngine& engine) {
@@ -72,40 +86,61 @@ std::optional<SPredictionSet> CSoundClassifier::Classify(CClassifierEngine& engi
     engine.CloseFailedPass();
     return std::nullopt;
   }
+  return Decide(engine, *documents);
+}
+
+std::optional<SPredictionSet> CSoundClassifier::ClassifyOn(CClassifierEngine& engine, const SSoundCorpus& corpus) {
+  if (!m_trained) return std::nullopt;
+  engine.OpenProgress(m_title, "Proces klasifikacije u tijeku", "Parsiranje u toku");
+  return Decide(engine, corpus.test);
+}
+
+SPredictionSet CSoundClassifier::Decide(CClassifierEngine& engine, const std::vector<STermDocument>& documents) const {
   engine.Progress().SetStatus("Klasifikacija u toku");
   engine.Progress().Refresh();
-  const auto& names = m_vocabulary.Categories();
-  const size_t categories = names.size();
-  std::vector<size_t> all(documents->size());
+  const size_t categories = m_vocabulary.Categories().size();
+  std::vector<size_t> all(documents.size());
   for (size_t d = 0; d < all.size(); ++d) all[d] = d;
   SScoreTable table;
   table.categories = categories;
   table.scores.assign(all.size() * categories, 0.0f);
-  m_scorer->Score(*documents, all, table);
+  m_scorer->Score(documents, all, table);
 
   SPredictionSet set;
   set.algorithm = m_algorithm;
   set.dataset = m_dataset;
-  set.documents.reserve(documents->size());
-  const bool multi = m_options.decision == SSoundOptions::Decision::Multi && !m_thresholds.empty();
-  std::vector<int32_t> order(categories);
-  for (size_t d = 0; d < documents->size(); ++d) {
-    const STermDocument& document = (*documents)[d];
-    const float* row = table.Row(d);
-    SDocumentPrediction prediction;
-    prediction.number = document.number;
-    prediction.trueNames = document.names;
-    for (const int32_t c : DecideCategories(row, categories, multi ? &m_thresholds : nullptr)) {
-      prediction.decided.push_back(names[static_cast<size_t>(c)]);
-    }
-    for (size_t c = 0; c < categories; ++c) order[c] = static_cast<int32_t>(c);
-    std::stable_sort(order.begin(), order.end(), [row](int32_t a, int32_t b) { return row[a] > row[b]; });
-    for (const int32_t c : order) {
-      if (m_scorer->RanksOnlyScoredCategories() && !(row[c] > 0.0f)) break;
-      prediction.scores.emplace_back(names[static_cast<size_t>(c)], row[c]);
-    }
-    set.documents.push_back(std::move(prediction));
-  }
+  set.documents.reserve(documents.size());
+  for (size_t d = 0; d < documents.size(); ++d) set.documents.push_back(Predict(documents[d], table.Row(d)));
   engine.Progress().Close();
   return set;
+}
+
+SDocumentPrediction CSoundClassifier::Predict(const STermDocument& document, const float* row) const {
+  const auto& names = m_vocabulary.Categories();
+  const size_t categories = names.size();
+  SDocumentPrediction prediction;
+  prediction.number = document.number;
+  prediction.trueNames = document.names;
+  for (const int32_t c : DecideCategories(row, categories, MultiLabel() ? &m_thresholds : nullptr)) {
+    prediction.decided.push_back(names[static_cast<size_t>(c)]);
+  }
+  std::vector<int32_t> order(categories);
+  for (size_t c = 0; c < categories; ++c) order[c] = static_cast<int32_t>(c);
+  std::stable_sort(order.begin(), order.end(), [row](int32_t a, int32_t b) { return row[a] > row[b]; });
+  for (const int32_t c : order) {
+    if (m_scorer->RanksOnlyScoredCategories() && !(row[c] > 0.0f)) break;
+    prediction.scores.emplace_back(names[static_cast<size_t>(c)], row[c]);
+  }
+  return prediction;
+}
+
+std::optional<SDocumentPrediction> CSoundClassifier::ClassifyText(const CWordFilter& filter,
+                                                                  std::string_view text) const {
+  if (!m_trained) return std::nullopt;
+  const std::vector<STermDocument> documents{TextDocument(text, filter, m_vocabulary)};
+  SScoreTable table;
+  table.categories = m_vocabulary.Categories().size();
+  table.scores.assign(table.categories, 0.0f);
+  m_scorer->Score(documents, {0}, table);
+  return Predict(documents.front(), table.Row(0));
 }

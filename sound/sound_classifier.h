@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "evaluation/predictions.h"
@@ -12,6 +13,17 @@
 #include "sound/term_corpus.h"
 
 class CClassifierEngine;
+class CWordFilter;
+
+// A corpus read once for several classifiers that read it alike (the same
+// word rules and minimum of occurrences): the training file's vocabulary
+// and documents, the test file's documents under that vocabulary.
+struct SSoundCorpus {
+  CTermVocabulary vocabulary;
+  std::vector<STermDocument> training;
+  std::vector<STermDocument> test;
+  std::string dataset;  // the corpus name the engine shows
+};
 
 // What a sound classifier learns and how it scores: fitted on some of the
 // training documents, it gives every category a score for a document.
@@ -47,6 +59,17 @@ class CSoundClassifier {
   bool Train(CClassifierEngine& engine);
   // Nothing when the test file could not be read, or before training.
   std::optional<SPredictionSet> Classify(CClassifierEngine& engine);
+  // The same two on a corpus read beforehand, read with this classifier's
+  // minimum of occurrences; the engine gives the progress window only.
+  void TrainOn(CClassifierEngine& engine, const SSoundCorpus& corpus);
+  std::optional<SPredictionSet> ClassifyOn(CClassifierEngine& engine, const SSoundCorpus& corpus);
+  // One text (code page 1250, lines ending in LF or CR LF) judged as a test
+  // record of its words under `filter`: the decided categories and every
+  // ranked category with its score, best first (number 0, no true names).
+  // Nothing before training.
+  std::optional<SDocumentPrediction> ClassifyText(const CWordFilter& filter, std::string_view text) const;
+  bool Trained() const { return m_trained; }
+  bool MultiLabel() const { return m_options.decision == SSoundOptions::Decision::Multi && !m_thresholds.empty(); }
 
   // The micro-averaged F1 of the cross-validated decisions on the training
   // set (0 when the decision is single-best: then no folds are run).
@@ -56,6 +79,14 @@ class CSoundClassifier {
   const std::string& Title() const { return m_title; }  // code page 1250
 
  private:
+  // Learns the thresholds and fits the scorer on the training documents
+  // read into m_vocabulary; closes the progress window.
+  void Learn(CClassifierEngine& engine, const std::vector<STermDocument>& documents);
+  // Scores and decides the documents; closes the progress window.
+  SPredictionSet Decide(CClassifierEngine& engine, const std::vector<STermDocument>& documents) const;
+  // One document's prediction from its row of scores.
+  SDocumentPrediction Predict(const STermDocument& document, const float* row) const;
+
   std::unique_ptr<ISoundScorer> m_scorer;
   SSoundOptions m_options;
   int32_t m_minOccurrences;

@@ -6,6 +6,28 @@
 #include "engine/corpus.h"
 #include "engine/tokenizer.h"
 
+CTermVocabulary::CTermVocabulary(const CTermVocabulary& other)
+    : m_words(other.m_words), m_categories(other.m_categories), m_categoryKeys(other.m_categoryKeys) {
+  Reindex();
+}
+
+CTermVocabulary& CTermVocabulary::operator=(const CTermVocabulary& other) {
+  if (this != &other) {
+    m_words = other.m_words;
+    m_categories = other.m_categories;
+    m_categoryKeys = other.m_categoryKeys;
+    Reindex();
+  }
+  return *this;
+}
+
+void CTermVocabulary::Reindex() {
+  m_index.Clear();
+  for (size_t i = 0; i < m_words.size(); ++i) m_index.Insert(m_words[i], static_cast<int32_t>(i));
+  m_categoryIndex.Clear();
+  for (size_t i = 0; i < m_categoryKeys.size(); ++i) m_categoryIndex.Insert(m_categoryKeys[i], static_cast<int32_t>(i));
+}
+
 int32_t CTermVocabulary::Add(std::string_view word, uint64_t hash) {
   if (const int32_t* id = m_index.Find(word, hash)) return *id;
   const auto id = static_cast<int32_t>(m_words.size());
@@ -176,4 +198,25 @@ std::optional<std::vector<STermDocument>> ReadTestDocuments(CClassifierEngine& e
   auto documents = ReadDocuments(engine, false, [&](std::string_view word, uint64_t hash) { return vocabulary.Find(word, hash); });
   if (documents) LinkCategories(*documents, vocabulary);
   return documents;
+}
+
+STermDocument TextDocument(std::string_view text, const CWordFilter& filter, const CTermVocabulary& vocabulary) {
+  std::vector<int32_t> words;
+  std::string scratch;
+  CLineReader reader(text);
+  while (const auto line = reader.Next()) {
+    ForEachAcceptedHashedWord(*line, tokenizer::LineRule::Test, filter, scratch, [&](std::string_view word, uint64_t hash) {
+      const int32_t id = vocabulary.Find(word, hash);
+      if (id >= 0) words.push_back(id);
+    });
+  }
+  std::sort(words.begin(), words.end());
+  STermDocument document;
+  for (size_t i = 0; i < words.size();) {
+    size_t j = i;
+    while (j < words.size() && words[j] == words[i]) ++j;
+    document.terms.emplace_back(words[i], static_cast<int32_t>(j - i));
+    i = j;
+  }
+  return document;
 }

@@ -11,6 +11,7 @@
 #include "engine/word_map.h"
 
 class CClassifierEngine;
+class CWordFilter;
 
 // A document as a bag of words: its number, its category names as the
 // category line gives them, and its accepted words as (term, count) pairs,
@@ -26,6 +27,13 @@ struct STermDocument {
 // numbered in order of first appearance, categories likewise.
 class CTermVocabulary {
  public:
+  CTermVocabulary() = default;
+  // A copy gets an index of its own words.
+  CTermVocabulary(const CTermVocabulary& other);
+  CTermVocabulary& operator=(const CTermVocabulary& other);
+  CTermVocabulary(CTermVocabulary&&) = default;
+  CTermVocabulary& operator=(CTermVocabulary&&) = default;
+
   // The term of a word, or -1.
   int32_t Find(std::string_view word, uint64_t hash) const {
     const int32_t* id = m_index.Find(word, hash);
@@ -43,6 +51,8 @@ class CTermVocabulary {
   const std::vector<std::string>& Categories() const { return m_categories; }
 
  private:
+  void Reindex();
+
   std::deque<std::string> m_words;  // stable: the index views them
   CWordMap<int32_t> m_index;
   std::vector<std::string> m_categories;
@@ -60,3 +70,7 @@ std::optional<std::vector<STermDocument>> ReadTrainingDocuments(CClassifierEngin
                                                                 CTermVocabulary& vocabulary);
 std::optional<std::vector<STermDocument>> ReadTestDocuments(CClassifierEngine& engine,
                                                             const CTermVocabulary& vocabulary);
+
+// One text (code page 1250, lines ending in LF or CR LF) read as the text of
+// a test record: the words `filter` accepts that the vocabulary knows.
+STermDocument TextDocument(std::string_view text, const CWordFilter& filter, const CTermVocabulary& vocabulary);

@@ -128,6 +128,13 @@ TEST(CliEvaluation, SweepRowsEqualSeparateRuns) {
        "--k 1-5 --min-occurrences 1-3 --min-word-length 3-4"},
       {"k-NN, length rule", "--algorithm knn --dataset 0 --rule length", "--k 2-4 --min-word-length 2-4"},
       {"naive Bayes", "--algorithm nb --dataset 2 --rule length", "--min-occurrences 1-2 --min-word-length 3-4"},
+      // The sound variants: every k learns thresholds of its own on the
+      // folds while the neighbour searches of the largest k serve them all.
+      {"sound k-NN", "--variant sound --algorithm knn --dataset 0 --rule length --folds 3",
+       "--k 1-8 --min-occurrences 1-2 --min-word-length 2-3"},
+      {"sound k-NN, stop words, k over 15", "--variant sound --algorithm knn --dataset 0", "--k 14-17"},
+      {"sound naive Bayes", "--variant sound --algorithm nb --dataset 0 --rule length",
+       "--min-occurrences 1-3 --min-word-length 2-3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,15 +163,20 @@ TEST(CliEvaluation, SweepRefusesBadArgumentsAndMissingCorpus) {
   for (const char* arguments : {"sweep --algorithm knn --k 0-3", "sweep --algorithm knn --k 5-3",
                                 "sweep --algorithm knn --k 1-", "sweep --algorithm nb --k 1-3",
                                 "sweep --algorithm knn --min-occurrences 2-9", "sweep --write-results",
+                                "sweep --algorithm knn --k 1-16", "sweep --variant sound --algorithm knn --k 1-1001",
                                 "sweep --report r.csv"}) {
     SCOPED_TRACE(arguments);
     EXPECT_EQ(RunCli(arguments), 1);
     EXPECT_EQ(ReadFile("out.txt"), "");
   }
   fs::remove("MedlineTest.txt");
-  EXPECT_EQ(RunCli("sweep --algorithm knn --dataset 1 --k=1-3"), 2);
-  EXPECT_EQ(ReadFile("out.txt"), "");
-  EXPECT_NE(ReadFile("err.txt").find("MedlineTest.txt"), std::string::npos);
+  for (const char* arguments : {"sweep --algorithm knn --dataset 1 --k=1-3", "sweep --variant sound --dataset 1",
+                                "sweep --variant sound --algorithm knn --dataset 1 --k 2-3"}) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(RunCli(arguments), 2);
+    EXPECT_EQ(ReadFile("out.txt"), "");
+    EXPECT_NE(ReadFile("err.txt").find("MedlineTest.txt"), std::string::npos);
+  }
 }
 
 }  // namespace
