@@ -134,13 +134,16 @@ SDocumentPrediction CSoundClassifier::Predict(const STermDocument& document, con
   return prediction;
 }
 
-std::optional<SDocumentPrediction> CSoundClassifier::ClassifyText(const CWordFilter& filter,
-                                                                  std::string_view text) const {
-  if (!m_trained) return std::nullopt;
+SDocumentScores CSoundClassifier::ScoreText(const CWordFilter& filter, std::string_view text) const {
+  SDocumentScores scores;
+  if (!m_trained) return scores;
   const std::vector<STermDocument> documents{TextDocument(text, filter, m_vocabulary)};
   SScoreTable table;
   table.categories = m_vocabulary.Categories().size();
   table.scores.assign(table.categories, 0.0f);
   m_scorer->Score(documents, {0}, table);
-  return Predict(documents.front(), table.Row(0));
+  const SDocumentPrediction prediction = Predict(documents.front(), table.Row(0));
+  for (const auto& name : prediction.decided) scores.decision += prediction.decided.size() > 1 ? name + ";" : name;
+  for (const auto& [name, score] : prediction.scores) scores.ranked.push_back({name, static_cast<double>(score)});
+  return scores;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/document_scores.h"
 #include "evaluation/predictions.h"
 #include "settings/sound_options.h"
 #include "sound/category_thresholds.h"
@@ -64,10 +65,10 @@ class CSoundClassifier {
   void TrainOn(CClassifierEngine& engine, const SSoundCorpus& corpus);
   std::optional<SPredictionSet> ClassifyOn(CClassifierEngine& engine, const SSoundCorpus& corpus);
   // One text (code page 1250, lines ending in LF or CR LF) judged as a test
-  // record of its words under `filter`: the decided categories and every
-  // ranked category with its score, best first (number 0, no true names).
-  // Nothing before training.
-  std::optional<SDocumentPrediction> ClassifyText(const CWordFilter& filter, std::string_view text) const;
+  // record of its words under `filter`: the decided categories as a
+  // category string (one name alone, several each followed by ";") and the
+  // ranked categories with their scores, best first. Empty before training.
+  SDocumentScores ScoreText(const CWordFilter& filter, std::string_view text) const;
   bool Trained() const { return m_trained; }
   bool MultiLabel() const { return m_options.decision == SSoundOptions::Decision::Multi && !m_thresholds.empty(); }
 

@@ -18,8 +18,8 @@
 
 #include "ui/qt_text.h"
 
-CClassifyTextDialog::CClassifyTextDialog(Scorer score, bool votes, QWidget* parent)
-    : QDialog(parent), m_score(std::move(score)), m_votes(votes) {
+CClassifyTextDialog::CClassifyTextDialog(Scorer score, EScores scores, const QString& variant, QWidget* parent)
+    : QDialog(parent), m_score(std::move(score)), m_scores(scores) {
   setWindowTitle(QStringLiteral("Klasificiraj tekst"));
   setObjectName(QStringLiteral("ClassifyTextDialog"));
   setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -48,10 +48,18 @@ CClassifyTextDialog::CClassifyTextDialog(Scorer score, bool votes, QWidget* pare
   m_decision->setTextInteractionFlags(Qt::TextSelectableByMouse);
   m_decision->setWordWrap(true);
   layout->addWidget(m_decision);
+  if (!variant.isEmpty()) {
+    m_variant = new QLabel(variant, this);
+    m_variant->setObjectName(QStringLiteral("variant"));
+    m_variant->setWordWrap(true);
+    layout->addWidget(m_variant);
+  }
   m_ranked = new QTableWidget(0, 2, this);
   m_ranked->setObjectName(QStringLiteral("ranked"));
-  m_ranked->setHorizontalHeaderLabels(
-      {QStringLiteral("Kategorija"), votes ? QStringLiteral("Glasova") : QStringLiteral("Umnožak vjerojatnosti")});
+  const QString column = scores == EScores::Votes     ? QStringLiteral("Glasova")
+                         : scores == EScores::Product ? QStringLiteral("Umnožak vjerojatnosti")
+                                                      : QStringLiteral("Ocjena ispravne varijante");
+  m_ranked->setHorizontalHeaderLabels({QStringLiteral("Kategorija"), column});
   m_ranked->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   m_ranked->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   m_ranked->verticalHeader()->setVisible(false);
@@ -79,7 +87,8 @@ void CClassifyTextDialog::Classify() {
   for (int i = 0; i < shown; ++i) {
     const SCategoryScore& entry = scores.ranked[static_cast<size_t>(i)];
     m_ranked->setItem(i, 0, new QTableWidgetItem(ToQt(entry.category)));
-    const QString value = m_votes ? QString::number(entry.score, 'f', 0) : QString::number(entry.score, 'g', 6);
+    const QString value = m_scores == EScores::Votes ? QString::number(entry.score, 'f', 0)
+                                                     : QString::number(entry.score, 'g', 6);
     auto* item = new QTableWidgetItem(value);
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_ranked->setItem(i, 1, item);
@@ -87,6 +96,8 @@ void CClassifyTextDialog::Classify() {
 }
 
 QString CClassifyTextDialog::Decision() const { return m_decision->text(); }
+
+QString CClassifyTextDialog::Variant() const { return m_variant != nullptr ? m_variant->text() : QString(); }
 
 QStringList CClassifyTextDialog::Ranked() const {
   QStringList rows;

@@ -14,13 +14,20 @@ class QTableWidget;
 // "Klasificiraj tekst": a pasted text, or a file opened with "Otvori...",
 // judged by the trained model as the classification pass would judge a
 // test record: the decided category string and the best categories with
-// their scores (naive Bayes: the product; k-NN: the votes).
+// their scores (naive Bayes: the product; k-NN: the votes). A sound
+// classifier's judgement comes with a line naming the variant and how it
+// decides, and its own scores.
 class CClassifyTextDialog final : public QDialog {
   Q_OBJECT
  public:
   // `score` takes code page 1250 text.
   using Scorer = std::function<SDocumentScores(std::string_view)>;
-  CClassifyTextDialog(Scorer score, bool votes, QWidget* parent = nullptr);
+  enum class EScores { Product, Votes, Sound };
+  // `variant`: the line naming the sound variant that scores (none for the
+  // faithful models).
+  CClassifyTextDialog(Scorer score, EScores scores, const QString& variant, QWidget* parent = nullptr);
+  CClassifyTextDialog(Scorer score, bool votes, QWidget* parent = nullptr)
+      : CClassifyTextDialog(std::move(score), votes ? EScores::Votes : EScores::Product, QString(), parent) {}
 
   QPlainTextEdit& Text() const { return *m_text; }
   // Classifies the text in the box and shows the outcome.
@@ -29,6 +36,8 @@ class CClassifyTextDialog final : public QDialog {
   // message naming the path and the reason.
   bool OpenFile(const QString& path);
   QString Decision() const;
+  // The line naming the variant (empty for the faithful models).
+  QString Variant() const;
   // The ranked rows as shown, "category score".
   QStringList Ranked() const;
 
@@ -39,7 +48,8 @@ class CClassifyTextDialog final : public QDialog {
   void OnOpen();
 
   Scorer m_score;
-  bool m_votes;
+  EScores m_scores;
+  QLabel* m_variant = nullptr;
   QPlainTextEdit* m_text = nullptr;
   QLabel* m_decision = nullptr;
   QTableWidget* m_ranked = nullptr;

@@ -17,6 +17,7 @@
 #include "ui/corpus_choice.h"
 #include "ui/dialog_units.h"
 #include "ui/pass_jobs.h"
+#include "ui/qt_text.h"
 #include "ui_bayes_menu_dialog.h"
 #include "ui_knn_menu_dialog.h"
 
@@ -168,7 +169,9 @@ void CAlgorithmMenuDialog::SetVariant(bool sound, const SSoundOptions& options) 
 }
 
 void CAlgorithmMenuDialog::UpdateClassifyButton() {
-  Button("IDC_1074")->setEnabled(m_sound ? m_soundClassifier != nullptr : m_faithfulTrained);
+  const bool trained = m_sound ? m_soundClassifier != nullptr : m_faithfulTrained;
+  Button("IDC_1074")->setEnabled(trained);
+  Button("classifyTextButton")->setEnabled(trained);
 }
 
 void CAlgorithmMenuDialog::OnVariant() {
@@ -226,10 +229,35 @@ void CAlgorithmMenuDialog::ClassifySound() {
 }
 
 void CAlgorithmMenuDialog::OnClassifyText() {
-  if (Busy() || !m_faithfulTrained) return;
+  if (Busy()) return;
+  if (m_sound) {
+    ClassifyTextSound();
+    return;
+  }
+  if (!m_faithfulTrained) return;
   // One document against the model: milliseconds, even for the 9,584
   // Reuters vectors, so it runs here and not on the worker.
   CClassifyTextDialog dialog([this](std::string_view text) { return ScoreText(text); }, IsKnn(), this);
+  m_services.viewer->ShowClassifyText(dialog);
+}
+
+void CAlgorithmMenuDialog::ClassifyTextSound() {
+  if (!m_soundClassifier) return;
+  // The words as the sound training took them: its word rule over the
+  // engine's stop words.
+  CPostavke settings = *m_pSettings;
+  settings.m_bUseStopWords = m_soundOptions.useStopWords ? 1 : 0;
+  settings.m_nMinWordLength = m_soundOptions.minWordLength;
+  m_engine.m_pPostavke = &settings;
+  const CWordFilter filter = m_engine.WordFilter();
+  m_engine.m_pPostavke = m_pSettings;
+  const CSoundClassifier& classifier = *m_soundClassifier;
+  const QString decides = classifier.MultiLabel()
+                              ? QStringLiteral("odluka: najbolja kategorija i svaka druga s ocjenom na svom naučenom pragu ili iznad njega")
+                              : QStringLiteral("odluka: kategorija s najboljom ocjenom");
+  CClassifyTextDialog dialog([&classifier, filter](std::string_view text) { return classifier.ScoreText(filter, text); },
+                             CClassifyTextDialog::EScores::Sound,
+                             QStringLiteral("Ocjenjuje: %1; %2.").arg(ToQt(classifier.Title()), decides), this);
   m_services.viewer->ShowClassifyText(dialog);
 }
 

@@ -52,7 +52,9 @@ class CAlgorithmMenuDialog : public QDialog {
   // The variant training and classification run: faithful (the default) or
   // sound, with the sound variant's options ("Inačica...", variantButton).
   // A sound training fills a classifier of its own; a sound classification
-  // ends in the evaluation window (no "Rezultati.txt", no results window).
+  // ends in the evaluation window (no "Rezultati.txt", no results window);
+  // "Tekst..." (classifyTextButton) scores with the classifier of the
+  // chosen variant, enabled once that one is trained.
   void SetVariant(bool sound, const SSoundOptions& options);
   bool SoundVariant() const { return m_sound; }
   // True while a pass runs.
@@ -112,6 +114,7 @@ class CAlgorithmMenuDialog : public QDialog {
   void OnEvaluate();
   void OnVariant();
   void OnClassifyText();
+  void ClassifyTextSound();
   void TrainSound();
   void ClassifySound();
   void UpdateClassifyButton();

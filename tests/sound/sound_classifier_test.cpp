@@ -127,6 +127,58 @@ TEST(SoundClassifiers, KnnScoresAreSharesOfSquaredCosines) {
   EXPECT_NEAR(one.documents[0].scores[0].second, 1.0, 1e-6);
 }
 
+// One text scored alone ("Tekst..." in the desktop application) is judged
+// as the classification judges the same text as a test record: the same
+// decided categories (learned thresholds included) and the same scores.
+TEST(SoundClassifiers, ScoredTextMatchesTheClassifiedRecord) {
+  for (const bool knn : {false, true}) {
+    SCOPED_TRACE(knn ? "k-NN" : "naive Bayes");
+    CScopedWorkDir dir;
+    testing_support::CopyDemoCorpus(dir.path());
+    CNullProgressSink progress;
+    CRecordingMessages messages;
+    CClassifierEngine engine(progress, messages);
+    CPostavke settings;
+    settings.m_nDataset = 0;  // multi-label
+    settings.m_bUseStopWords = 1;
+    engine.m_pPostavke = &settings;
+    engine.LoadStopWords();
+    SSoundOptions options;
+    options.folds = 3;
+    const auto classifier = knn ? MakeSoundKnn(options) : MakeSoundBayes(options);
+    ASSERT_TRUE(classifier->Train(engine));
+    ASSERT_TRUE(classifier->MultiLabel());
+    const auto set = classifier->Classify(engine);
+    ASSERT_TRUE(set.has_value());
+
+    // The texts of the test records, in order: the lines after ".W".
+    const std::string file = testing_support::ReadFile("ReutersTest.txt");
+    std::vector<std::string> texts;
+    for (size_t at = file.find(".W\r\n"); at != std::string::npos; at = file.find(".W\r\n", at)) {
+      at += 4;
+      const size_t end = file.find("\n.I ", at - 1);  // an empty text ends where it begins
+      texts.push_back(file.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at));
+    }
+    ASSERT_EQ(texts.size(), set->documents.size());
+    size_t multiple = 0;  // documents given several categories
+    for (size_t d = 0; d < texts.size(); ++d) {
+      const SDocumentPrediction& record = set->documents[d];
+      const SDocumentScores alone = classifier->ScoreText(engine.WordFilter(), texts[d]);
+      std::string decided;
+      for (const auto& name : record.decided) decided += record.decided.size() > 1 ? name + ";" : name;
+      EXPECT_EQ(alone.decision, decided) << record.number;
+      multiple += record.decided.size() > 1 ? 1 : 0;
+      ASSERT_EQ(alone.ranked.size(), record.scores.size()) << record.number;
+      for (size_t r = 0; r < alone.ranked.size(); ++r) {
+        EXPECT_EQ(alone.ranked[r].category, record.scores[r].first);
+        EXPECT_EQ(alone.ranked[r].score, static_cast<double>(record.scores[r].second));
+      }
+    }
+    EXPECT_GT(multiple, 0u);
+    EXPECT_TRUE(messages.messages.empty());
+  }
+}
+
 TEST(SoundClassifiers, MissingCorpusGivesNothingAndNamesTheFile) {
   CScopedWorkDir dir;
   CNullProgressSink progress;

@@ -242,6 +242,69 @@ class EvaluationDialogTest : public QObject {
     QVERIFY2(ranked.first().startsWith(category + QLatin1Char(' ')), qPrintable(ranked.join(QLatin1Char('|'))));
     QVERIFY(!opened);
   }
+
+  // With the sound variant chosen, "Tekst..." waits for its training and
+  // then scores with the sound classifier, saying so: on the demo Reuters
+  // corpus an obvious grain document gets grain first, decided by the
+  // learned thresholds or as the single best.
+  void classifyTextScoresWithTheSoundVariant_data() {
+    QTest::addColumn<bool>("knn");
+    QTest::addColumn<bool>("single");
+    QTest::newRow("naive Bayes, thresholds") << false << false;
+    QTest::newRow("k-NN, thresholds") << true << false;
+    QTest::newRow("k-NN, single best") << true << true;
+  }
+  void classifyTextScoresWithTheSoundVariant() {
+    QFETCH(bool, knn);
+    QFETCH(bool, single);
+    CTempWorkDir dir;
+    for (const char* file : {"ReutersTraining.txt", "ReutersTest.txt", "english.stop.txt"})
+      QVERIFY(QFile::copy(QStringLiteral(SORTILO_DEMO_DIR "/") + QLatin1String(file), QLatin1String(file)));
+    CQuietServices services;
+    CPostavke settings;
+    settings.m_nDataset = 0;
+    auto menu = OpenMenu(knn, settings, services.Lend());
+    Button(*menu, "IDC_1072").click();  // the faithful model
+    QVERIFY(Button(*menu, "classifyTextButton").isEnabled());
+    SSoundOptions options;
+    options.folds = 3;
+    if (single) options.decision = SSoundOptions::Decision::Single;
+    menu->SetVariant(true, options);
+    QVERIFY(!Button(*menu, "classifyTextButton").isEnabled());  // no sound model yet
+    Button(*menu, "IDC_1072").click();
+    QVERIFY(Button(*menu, "classifyTextButton").isEnabled());
+
+    QString decision, variant;
+    QStringList ranked;
+    services.viewer.m_classifyText = [&](CClassifyTextDialog& dialog) {
+      dialog.Text().setPlainText(QStringLiteral("Wheat barley harvest.\nFarmers export wheat, silos and tonnes of barley."));
+      dialog.Classify();
+      decision = dialog.Decision();
+      ranked = dialog.Ranked();
+      variant = dialog.Variant();
+    };
+    Button(*menu, "classifyTextButton").click();
+    QVERIFY2(ranked.size() >= 2 && ranked.first().startsWith(QStringLiteral("grain ")),
+             qPrintable(ranked.join(QLatin1Char('|'))));
+    QVERIFY2(variant.contains(QStringLiteral("(ispravna varijanta)")), qPrintable(variant));
+    QVERIFY2(variant.contains(single ? QStringLiteral("najboljom ocjenom") : QStringLiteral("naučenom pragu")),
+             qPrintable(variant));
+    if (single)
+      QCOMPARE(decision, QStringLiteral("Odluka: grain"));
+    else
+      QVERIFY2(decision == QStringLiteral("Odluka: grain") || decision.startsWith(QStringLiteral("Odluka: grain;")),
+               qPrintable(decision));
+    // Sound scores: shares of the votes for k-NN, log odds for naive Bayes,
+    // not the faithful product of probabilities.
+    const double best = ranked.first().section(QLatin1Char(' '), 1).toDouble();
+    if (knn) QVERIFY(best > 0.0 && best <= 1.0);
+    QVERIFY(services.messages.m_messages.empty());
+
+    // Back to the faithful variant: its model scores again, without the line.
+    menu->SetVariant(false, options);
+    Button(*menu, "classifyTextButton").click();
+    QVERIFY(variant.isEmpty());
+  }
 };
 
 QTEST_MAIN(EvaluationDialogTest)
