@@ -25,6 +25,7 @@
 #include "ui/analysis_dialogs.h"
 #include "ui/classify_text_dialog.h"
 #include "ui/qt_text.h"
+#include "ui/rotated_header_view.h"
 
 namespace {
 
@@ -214,13 +215,16 @@ CEvaluationDialog::CEvaluationDialog(CEvaluation evaluation, QWidget* parent)
   auto* splitter = new QSplitter(Qt::Horizontal, matrixPage);
   m_matrix = new QTableView(splitter);
   m_matrix->setObjectName(QStringLiteral("matrix"));
+  // The decided categories' names stand turned above the narrow columns;
+  // the true categories' names stand whole beside the rows.
+  m_matrix->setHorizontalHeader(new CRotatedHeaderView(m_matrix));
   m_matrix->setModel(m_matrixModel.get());
   const int cell = m_matrix->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 6;
   m_matrix->horizontalHeader()->setDefaultSectionSize(cell);
   m_matrix->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  m_matrix->horizontalHeader()->setTextElideMode(Qt::ElideRight);
   m_matrix->verticalHeader()->setDefaultSectionSize(m_matrix->fontMetrics().height() + 4);
   m_matrix->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  m_matrix->verticalHeader()->setTextElideMode(Qt::ElideNone);
   m_matrix->setShowGrid(true);
   m_largest = new QListWidget(splitter);
   m_largest->setObjectName(QStringLiteral("largest"));

@@ -12,6 +12,8 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
 #include <memory>
@@ -26,6 +28,7 @@
 #include "ui/evaluation_dialog.h"
 #include "ui/sound_options_dialog.h"
 #include "ui/menu_dialogs.h"
+#include "ui/rotated_header_view.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -107,6 +110,52 @@ class EvaluationDialogTest : public QObject {
     QCOMPARE(listed, largest);
     // The heat map's cell of that confusion: true K2 (row 1), decided K1 (column 0).
     QCOMPARE(dialog.Matrix().model()->index(1, 0).data(Qt::ToolTipRole).toString(), largest.first());
+  }
+
+  // Ninety categories with names of 32 characters: the column names stand
+  // turned and whole above narrow columns, the row names whole beside the
+  // rows, the cells keep their heat map and tool tips, and the window still
+  // fits a 1366×768 screen.
+  void confusionHeadersShowWholeNames() {
+    std::vector<std::string> names;
+    SPredictionSet set;
+    set.algorithm = "test";
+    set.dataset = "test";
+    for (int i = 0; i < 90; ++i) {
+      std::string name = "kategorija-dugog-imena-" + std::to_string(i);
+      name.insert(name.size() - std::to_string(i).size(), 32 - name.size(), 'x');
+      names.push_back(name);
+    }
+    QCOMPARE(names.back().size(), size_t{32});
+    for (int i = 0; i < 90; ++i) {
+      const std::string& decided = names[static_cast<size_t>(i % 3 == 0 ? (i + 1) % 90 : i)];
+      set.documents.push_back({i + 1, {names[static_cast<size_t>(i)]}, {decided}, {}});
+    }
+    CEvaluationDialog dialog(CEvaluation::Evaluate(set, names));
+    QTableView& matrix = dialog.Matrix();
+    auto* columns = qobject_cast<CRotatedHeaderView*>(matrix.horizontalHeader());
+    QVERIFY(columns != nullptr);
+    dialog.findChild<QTabWidget*>()->setCurrentIndex(1);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    int longest = 0;
+    for (const auto& name : names) longest = std::max(longest, matrix.fontMetrics().horizontalAdvance(QString::fromStdString(name)));
+    QVERIFY2(columns->height() >= longest, qPrintable(QStringLiteral("%1 < %2").arg(columns->height()).arg(longest)));
+    QVERIFY(columns->sectionSize(0) < longest / 3);  // the columns stay narrow
+    QVERIFY2(matrix.verticalHeader()->width() >= longest,
+             qPrintable(QStringLiteral("%1 < %2").arg(matrix.verticalHeader()->width()).arg(longest)));
+    QVERIFY(!columns->grab().isNull());
+    const QString first = QString::fromStdString(names[0]);
+    QCOMPARE(matrix.model()->headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(), first);
+    // Document 1 (true name 0) was decided as name 1: a red cell with its tip.
+    const QModelIndex confusion = matrix.model()->index(0, 1);
+    QCOMPARE(confusion.data(Qt::ToolTipRole).toString(),
+             first + QStringLiteral(" → ") + QString::fromStdString(names[1]) + QStringLiteral(": 1"));
+    QVERIFY(confusion.data(Qt::BackgroundRole).value<QBrush>().color().red() == 255);
+    QVERIFY(matrix.horizontalScrollBar()->maximum() > 0);  // 92 columns scroll
+    const QSize least = dialog.minimumSizeHint();
+    QVERIFY2(least.width() + 16 <= 1366 && least.height() + 48 <= 768,
+             qPrintable(QStringLiteral("%1×%2").arg(least.width()).arg(least.height())));
   }
 
   void averagesStayLastWhateverTheSort() {
