@@ -215,6 +215,7 @@ bool CImportDialog::RunImport() {
   const auto options = Options();
   if (!options) return false;
   ImportResult result;
+  bool ended = false;  // false when the import ran out of memory (the runner said so)
   setEnabled(false);
   m_runner.Run([&] {
     IProgressSink& progress = m_runner.Progress();
@@ -233,8 +234,10 @@ bool CImportDialog::RunImport() {
       }
       return !m_runner.StopRequested();
     });
+    ended = true;
   });
   setEnabled(true);
+  if (!ended) return false;
   ShowResult(result);
   if (!result.ok) {
     if (!result.cancelled) m_services.messages->ShowMessage(FromQt(QString::fromStdString(result.error)));

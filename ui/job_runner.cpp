@@ -5,6 +5,7 @@
 #include <QThread>
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "ui/pass_view.h"
 #include "ui/qt_text.h"
@@ -12,6 +13,9 @@
 namespace {
 
 bool OnInterfaceThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+
+// As the batch runner says it (its exit status 5).
+const char* const kOutOfMemoryMessage = "Nema dovoljno memorije; rad je prekinut.";
 
 }  // namespace
 
@@ -102,7 +106,17 @@ bool CJobRunner::Run(const std::function<void()>& job) {
   m_busy = true;
   Plan({{1000, 1}});
   QEventLoop loop;
-  std::unique_ptr<QThread> worker(QThread::create(job));
+  // A job that runs out of memory unwinds to here: what it was filling is
+  // dropped on the way (its caller keeps only what a completed job gave),
+  // and a file it was writing is a temporary file removed unwritten.
+  bool outOfMemory = false;
+  std::unique_ptr<QThread> worker(QThread::create([&job, &outOfMemory] {
+    try {
+      job();
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+  }));
   connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
   worker->start();
   loop.exec();
@@ -111,6 +125,11 @@ bool CJobRunner::Run(const std::function<void()>& job) {
   QCoreApplication::sendPostedEvents(this);
   m_view.Close();
   m_busy = false;
+  if (outOfMemory) {
+    // Ends as a pass that failed: the view is closed, the message says why.
+    m_messages.ShowMessage(kOutOfMemoryMessage);
+    return false;
+  }
   return !m_stop;
 }
 

@@ -34,7 +34,9 @@ class CJobRunner : public QObject {
   ~CJobRunner() override;
 
   // Runs `job` on a worker thread and returns when it has ended. False when
-  // the user asked it to stop.
+  // the user asked it to stop, or when the job ran out of memory
+  // (std::bad_alloc): then the view is closed and the user is told so, as
+  // for a pass that failed.
   bool Run(const std::function<void()>& job);
   bool Busy() const { return m_busy; }
   // Asks the running job to stop at its next check.

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QtTest>
 #include <memory>
+#include <new>
 
 #include "bayes/bayes_model.h"
 #include "evaluation/classification_results.h"
@@ -57,6 +58,40 @@ std::string ModelText(CAlgorithmMenuDialog& menu, bool knn) {
 QString LearnedFile(bool knn) {
   return QString::fromLatin1(knn ? CKnnModel::kDiagnosticsFile : CBayesModel::kDiagnosticsFile);
 }
+
+// Where a job runs out of memory: after the training pass, halfway through
+// writing the learned file (a first piece already in its temporary file), or
+// after the classification pass.
+enum class EOutOfMemory { None, Training, Writing, Classification };
+
+// A menu whose jobs run out of memory where the test says, as if an
+// allocation had failed there.
+template <typename Menu>
+class COutOfMemoryMenu final : public Menu {
+ public:
+  using Menu::Menu;
+  EOutOfMemory m_where = EOutOfMemory::None;
+
+ protected:
+  void Train() override {
+    Menu::Train();
+    if (m_where == EOutOfMemory::Training) throw std::bad_alloc();
+  }
+  bool WriteLearned() override {
+    if (m_where != EOutOfMemory::Writing) return Menu::WriteLearned();
+    const ReportProducer produce = [](std::string& text, const std::function<void()>& drain) {
+      text.assign(size_t{1} << 17, 'x');
+      drain();
+      throw std::bad_alloc();
+    };
+    return WriteReportStoppable(FromQt(LearnedFile(this->IsKnn())), produce, this->Runner(), 2);
+  }
+  std::unique_ptr<CClassificationResults> Classify() override {
+    auto results = Menu::Classify();
+    if (m_where == EOutOfMemory::Classification) throw std::bad_alloc();
+    return results;
+  }
+};
 
 void AddAlgorithmRows() {
   QTest::addColumn<bool>("knn");
@@ -266,6 +301,74 @@ class MenuDialogsTest : public QObject {
     QCOMPARE(menu->Results(), resultSet);
     QCOMPARE(services.viewer.m_events.size(), windows);
     QCOMPARE(QDir().entryList({"*.part"}, QDir::Files), QStringList());
+  }
+
+  // A pass or a file write that runs out of memory ends as a failed pass:
+  // the progress window closes, the message says memory ran out, model,
+  // result set, files and buttons are as before, no temporary file stays,
+  // and the next pass runs as usual.
+  void outOfMemoryLeavesTheMenuAsItWas_data() {
+    QTest::addColumn<bool>("knn");
+    QTest::addColumn<int>("where");
+    for (const bool knn : {false, true}) {
+      const char* name = knn ? "k-NN" : "naive Bayes";
+      QTest::newRow(qPrintable(QStringLiteral("%1, training").arg(name))) << knn << int(EOutOfMemory::Training);
+      QTest::newRow(qPrintable(QStringLiteral("%1, learned file").arg(name))) << knn << int(EOutOfMemory::Writing);
+      QTest::newRow(qPrintable(QStringLiteral("%1, classification").arg(name)))
+          << knn << int(EOutOfMemory::Classification);
+    }
+  }
+  void outOfMemoryLeavesTheMenuAsItWas() {
+    QFETCH(bool, knn);
+    QFETCH(int, where);
+    CTempWorkDir dir;
+    WriteTinyCorpus();
+    CQuietServices services;
+    CPostavke settings;
+    SetSwitches(settings, knn, true);
+    std::unique_ptr<CAlgorithmMenuDialog> menu;
+    EOutOfMemory* failure = nullptr;
+    if (knn) {
+      auto failing = std::make_unique<COutOfMemoryMenu<CKnnMenuDialog>>(settings, services.Lend());
+      failure = &failing->m_where;
+      menu = std::move(failing);
+    } else {
+      auto failing = std::make_unique<COutOfMemoryMenu<CBayesMenuDialog>>(settings, services.Lend());
+      failure = &failing->m_where;
+      menu = std::move(failing);
+    }
+    Button(*menu, "IDC_1072").click();
+    Button(*menu, "IDC_1074").click();
+    const QString buttons = EnabledButtons(*menu);
+    const std::string model = ModelText(*menu, knn);
+    const std::string learned = ReadBytes(LearnedFile(knn));
+    const std::string results = ReadBytes(CClassificationResults::kResultsFile);
+    const CClassificationResults* resultSet = menu->Results();
+    const size_t windows = services.viewer.m_events.size();
+    const QStringList files = QDir().entryList(QDir::Files | QDir::Hidden);  // temporary files are hidden
+    QVERIFY(services.messages.m_messages.empty());
+
+    *failure = static_cast<EOutOfMemory>(where);
+    Button(*menu, where == int(EOutOfMemory::Classification) ? "IDC_1074" : "IDC_1072").click();
+
+    QCOMPARE(services.messages.m_messages, std::vector<std::string>{"Nema dovoljno memorije; rad je prekinut."});
+    QCOMPARE(services.messages.m_viewOpen, std::vector<bool>{false});
+    QVERIFY(!services.progress.m_open);
+    QVERIFY(menu->isEnabled());
+    QVERIFY(!menu->Busy());
+    QCOMPARE(EnabledButtons(*menu), buttons);
+    QCOMPARE(ModelText(*menu, knn), model);
+    QCOMPARE(ReadBytes(LearnedFile(knn)), learned);
+    QCOMPARE(ReadBytes(CClassificationResults::kResultsFile), results);
+    QCOMPARE(menu->Results(), resultSet);
+    QCOMPARE(services.viewer.m_events.size(), windows);
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), files);
+
+    *failure = EOutOfMemory::None;
+    Button(*menu, "IDC_1072").click();
+    Button(*menu, "IDC_1074").click();
+    QCOMPARE(services.messages.m_messages.size(), size_t{1});
+    QVERIFY(menu->Results() != nullptr);
   }
 
   // "Prekini" halfway through a pass on a large corpus: the interface kept
