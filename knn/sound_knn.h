@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,7 +14,11 @@
 // inverted index by sparse dot products. Each of the k most similar training
 // documents votes for its categories with its similarity squared; a
 // category's score is its share of the votes. Ties in similarity go to the
-// earlier training document.
+// earlier training document. With a number of features, only that many
+// words, the ones most associated with some category (chi-square, see
+// sound/feature_selection.h, computed on the fitted documents), make the
+// vectors; "auto" offers every word and the best kFeatureCandidate to
+// cross-validation.
 class CSoundKnnNeighbourLists;
 
 class CSoundKnnScorer final : public ISoundScorer {
@@ -29,6 +34,8 @@ class CSoundKnnScorer final : public ISoundScorer {
     return std::make_unique<CSoundKnnScorer>(m_options, m_lists);
   }
   bool RanksOnlyScoredCategories() const override { return true; }
+  std::vector<std::unique_ptr<ISoundScorer>> Candidates(size_t terms) const override;
+  std::string Choice() const override;
 
   // A document's unit vector under the fitted weights: (term, weight), for tests.
   std::vector<std::pair<int32_t, float>> Vector(const STermDocument& document) const;
@@ -36,9 +43,9 @@ class CSoundKnnScorer final : public ISoundScorer {
  private:
   using Neighbours = std::vector<std::pair<float, int32_t>>;  // (similarity, fitted document), nearest first
   // The `k` nearest fitted documents of `document`, ties to the earlier one.
-  // `similarity` (one zero per fitted document) and `touched` are scratch.
+  // `similarity` (one zero per fitted document) is scratch.
   void FindNeighbours(const STermDocument& document, size_t k, std::vector<float>& similarity,
-                      std::vector<int32_t>& touched, Neighbours& neighbours) const;
+                      Neighbours& neighbours) const;
   // Fills `row` with the votes of the first k of `neighbours`.
   void Vote(const Neighbours& neighbours, size_t k, float* row) const;
 
@@ -51,35 +58,40 @@ class CSoundKnnScorer final : public ISoundScorer {
   std::vector<float> m_idf;  // per term; 0 for a term no fitted document holds
   // The inverted index: the postings of term t are [m_offsets[t], m_offsets[t + 1]).
   std::vector<size_t> m_offsets;
-  std::vector<int32_t> m_postingDocuments;  // positions among the fitted documents
-  std::vector<float> m_postingWeights;
+  struct SPosting {
+    int32_t document = 0;  // position among the fitted documents
+    float weight = 0.0f;
+  };
+  std::vector<SPosting> m_postings;
   std::vector<std::vector<int32_t>> m_labels;  // categories of each fitted document
 };
 
 // Neighbour lists shared by classifiers that differ only in k (a sweep over
 // k): the first search of a set of documents against a fitted set keeps each
 // document's `largestK` nearest, and every later scoring of the same
-// documents against the same fitted set takes its k nearest from the front
-// of those lists. Ties are broken by position, so the first k of the
-// largest-k list are exactly the k a search for k finds, and the votes are
-// summed in the same order: the scores are those of a search of its own.
-// Valid only among scorers whose options differ in k (up to `largestK`) and
-// that score the same document vectors (the same corpus read).
+// documents against the same fit (the same documents, positions and options
+// but k) takes its k nearest from the front of those lists. The nearest are
+// ordered by similarity, then by position, a strict order: the first k of
+// the largest-k list are exactly the k a search for k keeps, and the votes
+// are summed in the same order, so the scores are those of a search of its
+// own. Valid while the documents scored stay where they are (one corpus
+// read for all the classifiers).
 class CSoundKnnNeighbourLists {
  public:
   explicit CSoundKnnNeighbourLists(size_t largestK) : m_largestK(largestK) {}
   size_t LargestK() const { return m_largestK; }
 
   struct SEntry {
+    SSoundOptions options;  // k left at 0
     const void* fittedDocuments;
     std::vector<size_t> fitted;
     const void* scoredDocuments;
     std::vector<size_t> scored;
     std::vector<std::vector<std::pair<float, int32_t>>> lists;  // per scored position
   };
-  const SEntry* Find(const void* fittedDocuments, const std::vector<size_t>& fitted, const void* scoredDocuments,
-                     const std::vector<size_t>& scored) const;
+  const SEntry* Find(const SEntry& key) const;
   void Add(SEntry entry) { m_entries.push_back(std::move(entry)); }
+  const SEntry& Last() const { return m_entries.back(); }
 
  private:
   size_t m_largestK;
