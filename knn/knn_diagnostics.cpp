@@ -7,16 +7,16 @@ namespace {
 
 // One segment line, "Rijec: %30s\tBroj pojava: %ld\tTezina: %f\n", written
 // directly: a large model has hundreds of thousands of them.
-void AppendSegment(std::string& out, const CTermEntry& term) {
+void AppendSegment(std::string& out, std::string_view word, const SSegment& segment) {
   out += "Rijec: ";
-  if (term.m_strWord.size() < 30) out.append(30 - term.m_strWord.size(), ' ');
-  out += term.m_strWord;
+  if (word.size() < 30) out.append(30 - word.size(), ' ');
+  out += word;
   out += "\tBroj pojava: ";
   char buffer[400];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, term.m_nCount);
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, segment.m_nCount);
   out.append(buffer, result.ptr);
   out += "\tTezina: ";
-  AppendFixed(out, static_cast<double>(term.m_fWeight), 6);
+  AppendFixed(out, static_cast<double>(segment.m_fWeight), 6);
   out += '\n';
 }
 
@@ -36,7 +36,8 @@ ReportProducer CKnnModel::DiagnosticsProducer() const {
     for (const auto& vector : m_lstVectors) {
       AppendFormat(out, "\nKategorija vektora: %s\n", {vector->m_strCategory});
       AppendFormat(out, "\nBroj segmenata: %d\n", {static_cast<int32_t>(vector->m_lstTerms.size())});
-      for (const auto& term : vector->m_lstTerms) AppendSegment(out, term);
+      const CTermList& terms = vector->m_lstTerms;
+      for (const auto& segment : terms.Segments()) AppendSegment(out, terms.Word(segment), segment);
       if (drain) drain();
     }
     out += "\n\nPOPIS KATEGORIJA\n";

@@ -19,50 +19,76 @@ constexpr double kStepSlack = 1.0 / 1048576.0;
 
 }  // namespace
 
+uint32_t CKnnSearchIndex::AddWordOf(const CTermList& list, const SSegment& segment, std::vector<uint32_t>& counts) {
+  uint32_t* known = nullptr;
+  if (m_pIndex != nullptr && list.Index() == m_pIndex) {
+    known = &m_fromIndex[segment.m_nWord];
+    if (*known != kNone) return *known;
+  }
+  const std::string& word = list.Word(segment);
+  const uint64_t hash = HashWord(word);
+  uint32_t id = 0;
+  if (const uint32_t* found = m_wordIds.Find(word, hash)) {
+    id = *found;
+  } else {
+    id = static_cast<uint32_t>(counts.size());
+    m_words.push_back(word);
+    m_wordIds.Insert(m_words.back(), hash, id);
+    counts.push_back(0);
+  }
+  if (known != nullptr) *known = id;
+  return id;
+}
+
+uint32_t CKnnSearchIndex::WordOf(const CTermList& list, const SSegment& segment) const {
+  if (m_pIndex != nullptr && list.Index() == m_pIndex) {
+    return segment.m_nWord < m_fromIndex.size() ? m_fromIndex[segment.m_nWord] : kNone;
+  }
+  const uint32_t* found = m_wordIds.Find(list.Word(segment));
+  return found == nullptr ? kNone : *found;
+}
+
 void CKnnSearchIndex::Build(const std::vector<std::unique_ptr<CDocumentVector>>& vectors) {
   m_wordIds.Clear();
   m_words.clear();
   m_normSquared.assign(vectors.size(), 0.0);
   m_maxSegments = 0;
+  m_pIndex = nullptr;
+  for (const auto& vector : vectors) {
+    if (vector->m_lstTerms.Index() != nullptr) {
+      m_pIndex = vector->m_lstTerms.Index();
+      break;
+    }
+  }
+  m_fromIndex.assign(m_pIndex != nullptr ? m_pIndex->Size() : 0, kNone);
 
-  // Word ids in order of first appearance, the id of every segment, and the
-  // posting count per word.
+  // Word ids in order of first appearance and the posting count per word;
+  // then the postings in a second walk.
   std::vector<uint32_t> counts;
-  std::vector<uint32_t> segmentIds;
   for (size_t v = 0; v < vectors.size(); ++v) {
+    const CTermList& terms = vectors[v]->m_lstTerms;
     double norm = 0.0;
-    for (const auto& term : vectors[v]->m_lstTerms) {
-      const uint64_t hash = HashWord(term.m_strWord);
-      const uint32_t* found = m_wordIds.Find(term.m_strWord, hash);
-      uint32_t id = 0;
-      if (found != nullptr) {
-        id = *found;
-      } else {
-        id = static_cast<uint32_t>(counts.size());
-        m_words.push_back(term.m_strWord);
-        m_wordIds.Insert(m_words.back(), hash, id);
-        counts.push_back(0);
-      }
-      ++counts[id];
-      segmentIds.push_back(id);
-      norm += static_cast<double>(term.m_fWeight) * static_cast<double>(term.m_fWeight);
+    for (const auto& segment : terms.Segments()) {
+      ++counts[AddWordOf(terms, segment, counts)];
+      norm += static_cast<double>(segment.m_fWeight) * static_cast<double>(segment.m_fWeight);
     }
     m_normSquared[v] = norm;
-    m_maxSegments = std::max(m_maxSegments, static_cast<uint32_t>(vectors[v]->m_lstTerms.size()));
+    m_maxSegments = std::max(m_maxSegments, static_cast<uint32_t>(terms.size()));
   }
   m_finite = std::all_of(m_normSquared.begin(), m_normSquared.end(), [](double x) { return std::isfinite(x); });
 
   m_postingStart.assign(counts.size() + 1, 0);
   for (size_t w = 0; w < counts.size(); ++w) m_postingStart[w + 1] = m_postingStart[w] + counts[w];
-  m_postingVector.assign(segmentIds.size(), 0);
-  m_postingWeight.assign(segmentIds.size(), 0.0f);
-  std::vector<uint32_t> fill(m_postingStart.begin(), m_postingStart.end() - 1);
-  size_t segment = 0;
+  m_postingVector.assign(m_postingStart.back(), 0);
+  m_postingWeight.assign(m_postingStart.back(), 0.0f);
+  std::vector<uint32_t>& fill = counts;  // now the next free posting of every word
+  std::copy(m_postingStart.begin(), m_postingStart.end() - 1, fill.begin());
   for (size_t v = 0; v < vectors.size(); ++v) {
-    for (const auto& term : vectors[v]->m_lstTerms) {
-      const uint32_t at = fill[segmentIds[segment++]]++;
+    const CTermList& terms = vectors[v]->m_lstTerms;
+    for (const auto& segment : terms.Segments()) {
+      const uint32_t at = fill[WordOf(terms, segment)]++;
       m_postingVector[at] = static_cast<uint32_t>(v);
-      m_postingWeight[at] = term.m_fWeight;
+      m_postingWeight[at] = segment.m_fWeight;
     }
   }
 }
@@ -77,13 +103,13 @@ int64_t CKnnSearchIndex::Fill(const std::vector<std::unique_ptr<CDocumentVector>
   std::vector<double>& dot = scratch.dot;
   dot.assign(vectors.size(), 0.0);
   double testNorm = 0.0;
-  for (const auto& term : test.m_lstTerms) {
-    const double weight = static_cast<double>(term.m_fWeight);
+  for (const auto& segment : test.m_lstTerms.Segments()) {
+    const double weight = static_cast<double>(segment.m_fWeight);
     testNorm += weight * weight;
-    const uint32_t* id = m_wordIds.Find(term.m_strWord);
-    if (id == nullptr) continue;
-    const uint32_t end = m_postingStart[*id + 1];
-    for (uint32_t p = m_postingStart[*id]; p < end; ++p) {
+    const uint32_t id = WordOf(test.m_lstTerms, segment);
+    if (id == kNone) continue;
+    const uint32_t end = m_postingStart[id + 1];
+    for (uint32_t p = m_postingStart[id]; p < end; ++p) {
       dot[m_postingVector[p]] += static_cast<double>(m_postingWeight[p]) * weight;
     }
   }

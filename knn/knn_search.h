@@ -10,6 +10,9 @@
 
 class CDocumentVector;
 class CScoredCategory;
+class CTermIndex;
+class CTermList;
+struct SSegment;
 
 // Working memory of one search, kept from document to document (one per thread).
 struct CKnnSearchScratch {
@@ -43,7 +46,17 @@ class CKnnSearchIndex {
                std::vector<CScoredCategory>& slots, CKnnSearchScratch& scratch) const;
 
  private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  // The word id of a segment's word, a new one if the word is new.
+  uint32_t AddWordOf(const CTermList& list, const SSegment& segment, std::vector<uint32_t>& counts);
+  // The word id of a segment's word, or kNone when no training vector holds it.
+  uint32_t WordOf(const CTermList& list, const SSegment& segment) const;
+
   std::deque<std::string> m_words;  // per word id; the map's keys view them
+  // The vectors' words are mostly ids of one term index: their word ids by
+  // those ids, kNone where not known yet, spare the word map.
+  const CTermIndex* m_pIndex = nullptr;
+  std::vector<uint32_t> m_fromIndex;
   CWordMap<uint32_t> m_wordIds;
   std::vector<uint32_t> m_postingStart;  // per word id, into the two arrays below; one more at the end
   std::vector<uint32_t> m_postingVector;
