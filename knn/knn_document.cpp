@@ -14,7 +14,7 @@ SDocumentScores ScoreKnnDocument(CKnnModel& model, const CWordFilter& filter, st
   // term index does not know is left out, as weighting would drop it.
   CDocumentVector vector;
   vector.m_lstTerms.UseIndex(&model.m_TermIndex);
-  auto& segments = vector.m_lstTerms.Segments();
+  auto& segments = vector.m_lstTerms.MutableSegments();
   CWordMap<uint32_t> segmentOf;
   std::string scratch;
   CLineReader reader(text);

@@ -71,60 +71,88 @@ void CTermIndex::UpdateOrder() {
 
 // --- Term list ---
 
+const std::vector<SSegment>& CTermList::Segments() const {
+  static const std::vector<SSegment> kNone;
+  return m_pBlock != nullptr ? m_pBlock->segments : kNone;
+}
+
+CTermList::SBlock& CTermList::MutableBlock() {
+  if (m_pBlock == nullptr) {
+    m_pBlock = std::make_shared<SBlock>();
+  } else if (m_pBlock.use_count() > 1) {
+    m_pBlock = std::make_shared<SBlock>(*m_pBlock);
+  }
+  return *m_pBlock;
+}
+
+std::vector<SSegment>& CTermList::MutableSegments() { return MutableBlock().segments; }
+
+std::vector<SSegment>& CTermList::SegmentsOfEveryCopy() {
+  if (m_pBlock == nullptr) m_pBlock = std::make_shared<SBlock>();
+  return m_pBlock->segments;
+}
+
+void CTermList::Unshare() {
+  if (m_pBlock != nullptr && m_pBlock.use_count() > 1) m_pBlock = std::make_shared<SBlock>(*m_pBlock);
+}
+
 void CTermList::UseIndex(const CTermIndex* index) {
   if (index == m_pIndex) return;
   if (index == nullptr) return OwnWords();
+  const std::vector<SSegment>& segments = Segments();
   std::vector<uint32_t> ids;
-  ids.reserve(m_segments.size());
-  for (const auto& segment : m_segments) {
+  ids.reserve(segments.size());
+  for (const auto& segment : segments) {
     const uint32_t* id = index->FindId(Word(segment));
     if (id == nullptr) return;  // a word the index does not hold: the list keeps its words
     ids.push_back(*id);
   }
-  for (size_t i = 0; i < ids.size(); ++i) m_segments[i].m_nWord = ids[i];
+  if (!ids.empty()) {
+    SBlock& block = MutableBlock();
+    for (size_t i = 0; i < ids.size(); ++i) block.segments[i].m_nWord = ids[i];
+    block.words = {};
+  }
   m_pIndex = index;
-  m_ownWords = {};
 }
 
 void CTermList::OwnWords() {
   if (m_pIndex == nullptr) return;
-  std::vector<std::string> words;
-  words.reserve(m_segments.size());
-  for (auto& segment : m_segments) {
-    words.push_back(m_pIndex->Entry(segment.m_nWord).m_strWord);
-    segment.m_nWord = static_cast<uint32_t>(words.size() - 1);
+  if (m_pBlock != nullptr) {
+    std::vector<std::string> words;
+    words.reserve(m_pBlock->segments.size());
+    SBlock& block = MutableBlock();
+    for (auto& segment : block.segments) {
+      words.push_back(m_pIndex->Entry(segment.m_nWord).m_strWord);
+      segment.m_nWord = static_cast<uint32_t>(words.size() - 1);
+    }
+    block.words = std::move(words);
   }
-  m_ownWords = std::move(words);
   m_pIndex = nullptr;
 }
 
 void CTermList::emplace_back(std::string_view word, int32_t count) {
   if (m_pIndex != nullptr) {
     if (const uint32_t* id = m_pIndex->FindId(word)) {
-      m_segments.push_back({*id, count, 0.0f});
+      MutableSegments().push_back({*id, count, 0.0f});
       return;
     }
     OwnWords();  // a word the index does not hold
   }
-  m_ownWords.emplace_back(word);
-  m_segments.push_back({static_cast<uint32_t>(m_ownWords.size() - 1), count, 0.0f});
+  SBlock& block = MutableBlock();
+  block.words.emplace_back(word);
+  block.segments.push_back({static_cast<uint32_t>(block.words.size() - 1), count, 0.0f});
 }
 
 void CTermList::push_back(ConstRef term) {
   emplace_back(term.m_strWord, term.m_nCount);
-  m_segments.back().m_fWeight = term.m_fWeight;
-}
-
-void CTermList::clear() {
-  m_segments.clear();
-  m_ownWords.clear();
+  MutableSegments().back().m_fWeight = term.m_fWeight;
 }
 
 // --- Document vector ---
 
 void CDocumentVector::AddWord(std::string_view word) {
   // Segments are unique by word, so at most one matches.
-  for (auto& segment : m_lstTerms.Segments()) {
+  for (auto& segment : m_lstTerms.MutableSegments()) {
     if (m_lstTerms.Word(segment) == word) {
       ++segment.m_nCount;
       return;
@@ -136,14 +164,12 @@ void CDocumentVector::AddWord(std::string_view word) {
 void CDocumentVector::CopyFrom(const CDocumentVector& other) {
   m_strCategory = other.m_strCategory;
   m_fDistance = other.m_fDistance;
-  if (m_lstTerms.empty()) m_lstTerms.UseIndex(other.m_lstTerms.Index());
-  if (m_lstTerms.Index() != nullptr && m_lstTerms.Index() == other.m_lstTerms.Index()) {
-    auto& segments = m_lstTerms.Segments();
-    segments.reserve(segments.size() + other.m_lstTerms.size());
-    for (const auto& segment : other.m_lstTerms.Segments()) segments.push_back({segment.m_nWord, segment.m_nCount, 0.0f});
+  const auto& from = other.m_lstTerms.Segments();
+  if (m_lstTerms.empty() && std::all_of(from.begin(), from.end(), [](const SSegment& s) { return s.m_fWeight == 0.0f; })) {
+    m_lstTerms = other.m_lstTerms;  // the same segments: shared until one of the two changes
     return;
   }
-  m_lstTerms.reserve(m_lstTerms.size() + other.m_lstTerms.size());
+  m_lstTerms.reserve(m_lstTerms.size() + from.size());
   for (const auto& term : other.m_lstTerms) m_lstTerms.emplace_back(term.m_strWord, term.m_nCount);
 }
 
@@ -157,12 +183,10 @@ struct SCompareSegments {
   }
 };
 
-}  // namespace
-
-void CDocumentVector::SortTerms() {
-  auto& segments = m_lstTerms.Segments();
+// SortTerms on the segments of `list`.
+void SortSegments(const CTermList& list, std::vector<SSegment>& segments) {
   if (segments.size() < 2) return;
-  const CTermIndex* index = m_lstTerms.Index();
+  const CTermIndex* index = list.Index();
   if (index != nullptr && index->OrderCurrent()) {
     // Ranks order the words as the tree would; a stable sort keeps the first
     // of equal words in front, and only that one stays.
@@ -176,7 +200,7 @@ void CDocumentVector::SortTerms() {
     if (segments.capacity() > segments.size()) segments = std::vector<SSegment>(segments.begin(), segments.end());
     return;
   }
-  CBalancedTree<SSegment, SCompareSegments> tree(segments.size(), SCompareSegments{&m_lstTerms});
+  CBalancedTree<SSegment, SCompareSegments> tree(segments.size(), SCompareSegments{&list});
   for (auto& segment : segments) tree.Insert(segment);  // a refused duplicate is simply not taken back
   const std::vector<SSegment*> order = tree.InOrder();
   std::vector<SSegment> sorted;
@@ -185,16 +209,30 @@ void CDocumentVector::SortTerms() {
   segments = std::move(sorted);
 }
 
-void CDocumentVector::ComputeWeights(const CTermIndex& index, int32_t vectors, int32_t minimum) {
+// ComputeWeights on the segments of `list`.
+void WeightSegments(const CTermList& list, std::vector<SSegment>& segments, const CTermIndex& index,
+                    int32_t vectors, int32_t minimum) {
   const double n = static_cast<double>(vectors);
-  const bool byId = m_lstTerms.Index() == &index;
-  std::erase_if(m_lstTerms.Segments(), [&](SSegment& segment) {
-    const CTermEntry* entry = byId ? &index.Entry(segment.m_nWord) : index.Find(m_lstTerms.Word(segment));
+  const bool byId = list.Index() == &index;
+  std::erase_if(segments, [&](SSegment& segment) {
+    const CTermEntry* entry = byId ? &index.Entry(segment.m_nWord) : index.Find(list.Word(segment));
     if (entry == nullptr || entry->m_nCount < minimum) return true;
     const double weight = static_cast<double>(segment.m_nCount) * std::log10(n / static_cast<double>(entry->m_nCount));
     segment.m_fWeight = static_cast<float>(std::fabs(weight));
     return false;
   });
+}
+
+}  // namespace
+
+void CDocumentVector::SortTerms() {
+  if (m_lstTerms.size() < 2) return;
+  SortSegments(m_lstTerms, m_lstTerms.MutableSegments());
+}
+
+void CDocumentVector::ComputeWeights(const CTermIndex& index, int32_t vectors, int32_t minimum) {
+  if (m_lstTerms.empty()) return;
+  WeightSegments(m_lstTerms, m_lstTerms.MutableSegments(), index, vectors, minimum);
 }
 
 float CDocumentVector::Distance(const CDocumentVector& a, const CDocumentVector& b) {
@@ -303,11 +341,19 @@ std::unique_ptr<CKnnModel> CKnnModel::Clone() const {
   copy->m_TermIndex.CopyFrom(m_TermIndex);
   copy->m_lstNeighbours = m_lstNeighbours;
   copy->m_lstVectors.reserve(m_lstVectors.size());
-  for (const auto& vector : m_lstVectors) {
+  for (size_t v = 0; v < m_lstVectors.size(); ++v) {
+    const CDocumentVector* vector = m_lstVectors[v].get();
     auto duplicate = std::make_unique<CDocumentVector>();
     duplicate->m_fDistance = vector->m_fDistance;
     duplicate->m_strCategory = vector->m_strCategory;
-    duplicate->m_lstTerms = vector->m_lstTerms;
+    // Vectors that share their segments share them in the copy too, never
+    // with this model's.
+    if (v > 0 && vector->m_lstTerms.Shares(m_lstVectors[v - 1]->m_lstTerms)) {
+      duplicate->m_lstTerms = copy->m_lstVectors.back()->m_lstTerms;
+    } else {
+      duplicate->m_lstTerms = vector->m_lstTerms;
+      duplicate->m_lstTerms.Unshare();
+    }
     // Words of this model's index become words of the copy's, with the same ids.
     if (vector->m_lstTerms.Index() == &m_TermIndex) duplicate->m_lstTerms.RebindIndex(&copy->m_TermIndex);
     copy->m_lstVectors.push_back(std::move(duplicate));
@@ -324,13 +370,23 @@ void CKnnModel::AddVector(std::unique_ptr<CDocumentVector> vector) {
 void CKnnModel::ComputeWeights(int32_t minimum) {
   const auto vectors = static_cast<int32_t>(m_lstVectors.size());
   m_TermIndex.UpdateOrder();
-  for (auto& vector : m_lstVectors) vector->ComputeWeights(m_TermIndex, vectors, minimum);
+  // Vectors that share their segments (one document's categories, next to
+  // each other) are weighted once.
+  for (size_t v = 0; v < m_lstVectors.size(); ++v) {
+    CTermList& terms = m_lstVectors[v]->m_lstTerms;
+    if (terms.empty() || (v > 0 && terms.Shares(m_lstVectors[v - 1]->m_lstTerms))) continue;
+    WeightSegments(terms, terms.SegmentsOfEveryCopy(), m_TermIndex, vectors, minimum);
+  }
   m_bSearchStale = true;
 }
 
 void CKnnModel::SortNewVectors(size_t first) {
   m_TermIndex.UpdateOrder();
-  for (size_t v = first; v < m_lstVectors.size(); ++v) m_lstVectors[v]->SortTerms();
+  for (size_t v = first; v < m_lstVectors.size(); ++v) {
+    CTermList& terms = m_lstVectors[v]->m_lstTerms;
+    if (terms.size() < 2 || (v > first && terms.Shares(m_lstVectors[v - 1]->m_lstTerms))) continue;
+    SortSegments(terms, terms.SegmentsOfEveryCopy());
+  }
   m_bSearchStale = true;
 }
 

@@ -106,7 +106,8 @@ struct SSegment {
 // term index the list refers to (the model's, which outlives its vectors), or,
 // for a list made from bare words, ids of words the list keeps itself. An
 // element reads as a CTermEntry does: m_strWord, m_nCount, m_fWeight, the
-// last two writable.
+// last two writable. A copied list shares the segments of the original until
+// either of them changes (the copies of a document with several categories).
 class CTermList {
  public:
   template <bool Const>
@@ -143,12 +144,12 @@ class CTermList {
     size_t m_at;
   };
 
-  size_t size() const { return m_segments.size(); }
-  bool empty() const { return m_segments.empty(); }
-  Ref operator[](size_t i) { return Element(m_segments[i]); }
-  ConstRef operator[](size_t i) const { return Element(m_segments[i]); }
-  Ref back() { return Element(m_segments.back()); }
-  ConstRef back() const { return Element(m_segments.back()); }
+  size_t size() const { return Segments().size(); }
+  bool empty() const { return Segments().empty(); }
+  Ref operator[](size_t i) { return Element(MutableSegments()[i]); }
+  ConstRef operator[](size_t i) const { return Element(Segments()[i]); }
+  Ref back() { return Element(MutableSegments().back()); }
+  ConstRef back() const { return Element(Segments().back()); }
   TIterator<false> begin() { return {this, 0}; }
   TIterator<false> end() { return {this, size()}; }
   TIterator<true> begin() const { return {this, 0}; }
@@ -158,31 +159,45 @@ class CTermList {
   void emplace_back(std::string_view word, int32_t count);
   // Appends a copy of another list's segment.
   void push_back(ConstRef term);
-  void clear();
-  void reserve(size_t n) { m_segments.reserve(n); }
+  void clear() { m_pBlock.reset(); }
+  void reserve(size_t n) { MutableSegments().reserve(n); }
 
   // The term index the word ids belong to, or nullptr for the list's own words.
   const CTermIndex* Index() const { return m_pIndex; }
-  // Makes the list store words as ids of `index` (an index that holds
-  // every word of the list).
+  // Makes the list store words as ids of `index` when the index holds every
+  // word of the list.
   void UseIndex(const CTermIndex* index);
   // Moves the ids over to another index that gives them the same words (a copy).
   void RebindIndex(const CTermIndex* index) { m_pIndex = index; }
-  std::vector<SSegment>& Segments() { return m_segments; }
-  const std::vector<SSegment>& Segments() const { return m_segments; }
+
+  const std::vector<SSegment>& Segments() const;
+  // The segments to change; shared ones are copied first.
+  std::vector<SSegment>& MutableSegments();
+  // The segments to change for this list and every copy that shares them.
+  std::vector<SSegment>& SegmentsOfEveryCopy();
+  // True when the two lists share their segments.
+  bool Shares(const CTermList& other) const { return m_pBlock != nullptr && m_pBlock == other.m_pBlock; }
+  // Gives the list segments of its own.
+  void Unshare();
+
   const std::string& Word(const SSegment& segment) const {
-    return m_pIndex != nullptr ? m_pIndex->Entry(segment.m_nWord).m_strWord : m_ownWords[segment.m_nWord];
+    return m_pIndex != nullptr ? m_pIndex->Entry(segment.m_nWord).m_strWord : m_pBlock->words[segment.m_nWord];
   }
 
  private:
+  struct SBlock {
+    std::vector<SSegment> segments;
+    std::vector<std::string> words;  // by id, when the list has no index
+  };
+
   Ref Element(SSegment& segment) { return {Word(segment), segment.m_nCount, segment.m_fWeight}; }
   ConstRef Element(const SSegment& segment) const { return {Word(segment), segment.m_nCount, segment.m_fWeight}; }
+  SBlock& MutableBlock();
   // Turns the ids into words of the list's own.
   void OwnWords();
 
   const CTermIndex* m_pIndex = nullptr;
-  std::vector<SSegment> m_segments;
-  std::vector<std::string> m_ownWords;  // by id, when m_pIndex is null
+  std::shared_ptr<SBlock> m_pBlock;  // null: no segments
 };
 
 // A document as a list of weighted terms (segments), one per distinct word.

@@ -71,7 +71,7 @@ class CVectorBuilder {
   // Gives the document's segments to its (empty) vector.
   void Finish(const CTermIndex& index, CDocumentVector& vector) const {
     vector.m_lstTerms.UseIndex(&index);
-    vector.m_lstTerms.Segments().assign(m_segments.begin(), m_segments.end());
+    if (!m_segments.empty()) vector.m_lstTerms.MutableSegments().assign(m_segments.begin(), m_segments.end());
   }
 
  private:

@@ -51,7 +51,8 @@ uint32_t CKnnSearchIndex::WordOf(const CTermList& list, const SSegment& segment)
 void CKnnSearchIndex::Build(const std::vector<std::unique_ptr<CDocumentVector>>& vectors) {
   m_wordIds.Clear();
   m_words.clear();
-  m_normSquared.assign(vectors.size(), 0.0);
+  m_normSquared.clear();
+  m_blockOf.assign(vectors.size(), 0);
   m_maxSegments = 0;
   m_pIndex = nullptr;
   for (const auto& vector : vectors) {
@@ -62,32 +63,41 @@ void CKnnSearchIndex::Build(const std::vector<std::unique_ptr<CDocumentVector>>&
   }
   m_fromIndex.assign(m_pIndex != nullptr ? m_pIndex->Size() : 0, kNone);
 
-  // Word ids in order of first appearance and the posting count per word;
-  // then the postings in a second walk.
+  // The blocks, word ids in order of first appearance and the posting count
+  // per word; then the postings in a second walk.
+  const auto sharesWithPrevious = [&](size_t v) {
+    return v > 0 && vectors[v]->m_lstTerms.Shares(vectors[v - 1]->m_lstTerms);
+  };
   std::vector<uint32_t> counts;
   for (size_t v = 0; v < vectors.size(); ++v) {
+    if (sharesWithPrevious(v)) {
+      m_blockOf[v] = m_blockOf[v - 1];
+      continue;
+    }
+    m_blockOf[v] = static_cast<uint32_t>(m_normSquared.size());
     const CTermList& terms = vectors[v]->m_lstTerms;
     double norm = 0.0;
     for (const auto& segment : terms.Segments()) {
       ++counts[AddWordOf(terms, segment, counts)];
       norm += static_cast<double>(segment.m_fWeight) * static_cast<double>(segment.m_fWeight);
     }
-    m_normSquared[v] = norm;
+    m_normSquared.push_back(norm);
     m_maxSegments = std::max(m_maxSegments, static_cast<uint32_t>(terms.size()));
   }
   m_finite = std::all_of(m_normSquared.begin(), m_normSquared.end(), [](double x) { return std::isfinite(x); });
 
   m_postingStart.assign(counts.size() + 1, 0);
   for (size_t w = 0; w < counts.size(); ++w) m_postingStart[w + 1] = m_postingStart[w] + counts[w];
-  m_postingVector.assign(m_postingStart.back(), 0);
+  m_postingBlock.assign(m_postingStart.back(), 0);
   m_postingWeight.assign(m_postingStart.back(), 0.0f);
   std::vector<uint32_t>& fill = counts;  // now the next free posting of every word
   std::copy(m_postingStart.begin(), m_postingStart.end() - 1, fill.begin());
   for (size_t v = 0; v < vectors.size(); ++v) {
+    if (sharesWithPrevious(v)) continue;
     const CTermList& terms = vectors[v]->m_lstTerms;
     for (const auto& segment : terms.Segments()) {
       const uint32_t at = fill[WordOf(terms, segment)]++;
-      m_postingVector[at] = static_cast<uint32_t>(v);
+      m_postingBlock[at] = m_blockOf[v];
       m_postingWeight[at] = segment.m_fWeight;
     }
   }
@@ -101,7 +111,7 @@ int64_t CKnnSearchIndex::Fill(const std::vector<std::unique_ptr<CDocumentVector>
   // Dot products with every training vector through the postings, and the
   // test vector's squared norm. Products of two floats are exact in double.
   std::vector<double>& dot = scratch.dot;
-  dot.assign(vectors.size(), 0.0);
+  dot.assign(m_normSquared.size(), 0.0);
   double testNorm = 0.0;
   for (const auto& segment : test.m_lstTerms.Segments()) {
     const double weight = static_cast<double>(segment.m_fWeight);
@@ -110,7 +120,7 @@ int64_t CKnnSearchIndex::Fill(const std::vector<std::unique_ptr<CDocumentVector>
     if (id == kNone) continue;
     const uint32_t end = m_postingStart[id + 1];
     for (uint32_t p = m_postingStart[id]; p < end; ++p) {
-      dot[m_postingVector[p]] += static_cast<double>(m_postingWeight[p]) * weight;
+      dot[m_postingBlock[p]] += static_cast<double>(m_postingWeight[p]) * weight;
     }
   }
 
@@ -130,10 +140,12 @@ int64_t CKnnSearchIndex::Fill(const std::vector<std::unique_ptr<CDocumentVector>
   const double normLow = (1.0 - n * kDoubleSlack) * shrink;
   const double normHigh = (1.0 + n * kDoubleSlack) * grow;
   const auto lowerBound = [&](size_t v) {
-    return normLow * (m_normSquared[v] + testNorm) - 2.0 * shrink * dot[v] - kTinySlack;
+    const uint32_t b = m_blockOf[v];
+    return normLow * (m_normSquared[b] + testNorm) - 2.0 * shrink * dot[b] - kTinySlack;
   };
   const auto upperBound = [&](size_t v) {
-    return normHigh * (m_normSquared[v] + testNorm) - 2.0 * grow * dot[v] + 2.0 * grow * kTinySlack;
+    const uint32_t b = m_blockOf[v];
+    return normHigh * (m_normSquared[b] + testNorm) - 2.0 * grow * dot[b] + 2.0 * grow * kTinySlack;
   };
   const bool finite = m_finite && std::isfinite(testNorm) && shrink > 0.0;
 

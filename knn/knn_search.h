@@ -37,7 +37,7 @@ class CKnnSearchIndex {
  public:
   // Indexes the (weighted, sorted) training vectors.
   void Build(const std::vector<std::unique_ptr<CDocumentVector>>& vectors);
-  size_t size() const { return m_normSquared.size(); }
+  size_t size() const { return m_blockOf.size(); }
 
   // Feeds the training vectors to `slots` (already holding k empty slots)
   // for the weighted, sorted test vector. Returns how many exact distances
@@ -58,10 +58,13 @@ class CKnnSearchIndex {
   const CTermIndex* m_pIndex = nullptr;
   std::vector<uint32_t> m_fromIndex;
   CWordMap<uint32_t> m_wordIds;
+  // Vectors next to each other that share their segments (one document's
+  // categories) form one block; the postings and norms are per block.
+  std::vector<uint32_t> m_blockOf;       // per training vector
   std::vector<uint32_t> m_postingStart;  // per word id, into the two arrays below; one more at the end
-  std::vector<uint32_t> m_postingVector;
+  std::vector<uint32_t> m_postingBlock;
   std::vector<float> m_postingWeight;
-  std::vector<double> m_normSquared;  // per training vector: sum of its squared weights
+  std::vector<double> m_normSquared;  // per block: sum of its squared weights
   uint32_t m_maxSegments = 0;         // the most segments of a training vector
   bool m_finite = true;               // every weight finite, so every bound is
 };
