@@ -73,6 +73,8 @@ class CTermIndex {
   const uint32_t* FindId(std::string_view word, uint64_t hash) const { return m_index.Find(word, hash); }
   const uint32_t* FindId(std::string_view word) const { return m_index.Find(word); }
   const CTermEntry& Entry(uint32_t id) const { return *m_byId[id]; }
+  // Asks the processor to fetch where a lookup of this hash starts.
+  void Prefetch(uint64_t hash) const { m_index.Prefetch(hash); }
   size_t Size() const { return m_byId.size(); }
 
   // Makes this index a copy of `other` with the same ids and bucket orders.

@@ -1,5 +1,7 @@
 // The k-NN training and classification passes of the engine.
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/classifier_engine.h"
 #include "engine/text_format.h"
@@ -32,10 +34,17 @@ class CVectorBuilder {
     ++m_document;
   }
 
-  // Counts the accepted words of a text line.
+  // Counts the accepted words of a text line. The line's words are
+  // gathered first and their index slots fetched while the rest are read.
   void CountLine(CClassifierEngine& engine, const CWordFilter& filter, std::string_view line) {
+    const CTermIndex& index = engine.m_pKnnModel->m_TermIndex;
+    m_line.clear();
     ForEachAcceptedHashedWord(line, tokenizer::LineRule::Training, filter, engine.Scratch(),
-                              [&](std::string_view word, uint64_t hash) { Count(engine, word, hash); });
+                              [&](std::string_view word, uint64_t hash) {
+                                index.Prefetch(hash);
+                                m_line.emplace_back(word, hash);
+                              });
+    for (const auto& [word, hash] : m_line) Count(engine, word, hash);
   }
 
   // Counts the accepted words of a piece of a long text line; `last` ends the line.
@@ -76,6 +85,7 @@ class CVectorBuilder {
 
  private:
   std::vector<SSegment> m_segments;
+  std::vector<std::pair<std::string_view, uint64_t>> m_line;  // views of the engine's scratch line
   uint32_t m_document = 0;
   std::vector<uint32_t> m_seenIn;     // per word id: the last document that counted it
   std::vector<uint32_t> m_segmentOf;  // per word id: its segment in that document

@@ -53,6 +53,7 @@ void CKnnSearchIndex::Build(const std::vector<std::unique_ptr<CDocumentVector>>&
   m_words.clear();
   m_normSquared.clear();
   m_blockOf.assign(vectors.size(), 0);
+  m_blockFirst.clear();
   m_maxSegments = 0;
   m_pIndex = nullptr;
   for (const auto& vector : vectors) {
@@ -75,6 +76,7 @@ void CKnnSearchIndex::Build(const std::vector<std::unique_ptr<CDocumentVector>>&
       continue;
     }
     m_blockOf[v] = static_cast<uint32_t>(m_normSquared.size());
+    m_blockFirst.push_back(static_cast<uint32_t>(v));
     const CTermList& terms = vectors[v]->m_lstTerms;
     double norm = 0.0;
     for (const auto& segment : terms.Segments()) {
@@ -84,6 +86,7 @@ void CKnnSearchIndex::Build(const std::vector<std::unique_ptr<CDocumentVector>>&
     m_normSquared.push_back(norm);
     m_maxSegments = std::max(m_maxSegments, static_cast<uint32_t>(terms.size()));
   }
+  m_blockFirst.push_back(static_cast<uint32_t>(vectors.size()));
   m_finite = std::all_of(m_normSquared.begin(), m_normSquared.end(), [](double x) { return std::isfinite(x); });
 
   m_postingStart.assign(counts.size() + 1, 0);
@@ -139,14 +142,14 @@ int64_t CKnnSearchIndex::Fill(const std::vector<std::unique_ptr<CDocumentVector>
   const double grow = 1.0 + n * kFloatSlack;
   const double normLow = (1.0 - n * kDoubleSlack) * shrink;
   const double normHigh = (1.0 + n * kDoubleSlack) * grow;
-  const auto lowerBound = [&](size_t v) {
-    const uint32_t b = m_blockOf[v];
+  // Per block; a vector has its block's bounds.
+  const auto lowerOf = [&](size_t b) {
     return normLow * (m_normSquared[b] + testNorm) - 2.0 * shrink * dot[b] - kTinySlack;
   };
-  const auto upperBound = [&](size_t v) {
-    const uint32_t b = m_blockOf[v];
+  const auto upperOf = [&](size_t b) {
     return normHigh * (m_normSquared[b] + testNorm) - 2.0 * grow * dot[b] + 2.0 * grow * kTinySlack;
   };
+  const auto lowerBound = [&](size_t v) { return lowerOf(m_blockOf[v]); };
   const bool finite = m_finite && std::isfinite(testNorm) && shrink > 0.0;
 
   int64_t exact = 0;
@@ -166,36 +169,42 @@ int64_t CKnnSearchIndex::Fill(const std::vector<std::unique_ptr<CDocumentVector>
   // below replays it instead.
   const size_t k = slots.size();
   if (finite && vectors.size() >= k) {
-    // One pass keeps the k smallest upper bounds so far and every vector
-    // whose lower bound is within the threshold so far; as the threshold
-    // only falls, the final filter leaves exactly those within the final one.
+    // The k smallest upper bounds, a block's counted once for each of its
+    // vectors; then the vectors of every block whose lower bound is within
+    // the threshold, in list order.
+    const size_t blocks = m_normSquared.size();
+    std::vector<double>& bound = scratch.bound;
+    bound.resize(blocks);
+    for (size_t b = 0; b < blocks; ++b) bound[b] = upperOf(b);
     std::vector<double>& heap = scratch.heap;  // the k smallest upper bounds, largest on top
-    std::vector<uint32_t>& candidates = scratch.candidates;
     heap.clear();
-    candidates.clear();
-    for (size_t v = 0; v < vectors.size(); ++v) {
-      const double upper = upperBound(v);
-      if (heap.size() < k) {
-        heap.push_back(upper);
-        std::push_heap(heap.begin(), heap.end());
-        candidates.push_back(static_cast<uint32_t>(v));
-        continue;
+    for (size_t b = 0; b < blocks; ++b) {
+      const double upper = bound[b];
+      if (heap.size() == k && !(upper < heap.front())) continue;
+      for (uint32_t copies = m_blockFirst[b + 1] - m_blockFirst[b]; copies > 0; --copies) {
+        if (heap.size() < k) {
+          heap.push_back(upper);
+          std::push_heap(heap.begin(), heap.end());
+        } else if (upper < heap.front()) {
+          std::pop_heap(heap.begin(), heap.end());
+          heap.back() = upper;
+          std::push_heap(heap.begin(), heap.end());
+        } else {
+          break;
+        }
       }
-      if (upper < heap.front()) {
-        std::pop_heap(heap.begin(), heap.end());
-        heap.back() = upper;
-        std::push_heap(heap.begin(), heap.end());
-      }
-      if (lowerBound(v) <= heap.front() * (1.0 + kStepSlack)) candidates.push_back(static_cast<uint32_t>(v));
     }
     const double threshold = heap.front() * (1.0 + kStepSlack);
+    for (size_t b = 0; b < blocks; ++b) bound[b] = lowerOf(b);
+    std::vector<uint32_t>& candidates = scratch.candidates;
+    candidates.clear();
     bool positive = true;
-    std::erase_if(candidates, [&](uint32_t v) {
-      const double lower = lowerBound(v);
-      if (lower > threshold) return true;
+    for (size_t b = 0; b < blocks; ++b) {
+      const double lower = bound[b];
+      if (lower > threshold) continue;
       positive = positive && lower > 0.0;
-      return false;
-    });
+      for (uint32_t v = m_blockFirst[b]; v < m_blockFirst[b + 1]; ++v) candidates.push_back(v);
+    }
     if (positive) {
       for (const uint32_t v : candidates) insert(v);
       return exact;

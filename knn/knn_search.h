@@ -18,6 +18,7 @@ struct SSegment;
 struct CKnnSearchScratch {
   std::vector<double> dot;
   std::vector<double> heap;
+  std::vector<double> bound;
   std::vector<uint32_t> candidates;
 };
 
@@ -61,6 +62,7 @@ class CKnnSearchIndex {
   // Vectors next to each other that share their segments (one document's
   // categories) form one block; the postings and norms are per block.
   std::vector<uint32_t> m_blockOf;       // per training vector
+  std::vector<uint32_t> m_blockFirst;    // per block its first vector; one more at the end
   std::vector<uint32_t> m_postingStart;  // per word id, into the two arrays below; one more at the end
   std::vector<uint32_t> m_postingBlock;
   std::vector<float> m_postingWeight;
