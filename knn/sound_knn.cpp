@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sound/feature_selection.h"
+
 std::vector<std::pair<int32_t, float>> CSoundKnnScorer::Vector(const STermDocument& document) const {
   std::vector<std::pair<int32_t, float>> vector;
   double length = 0.0;
@@ -33,6 +35,13 @@ void CSoundKnnScorer::Fit(const std::vector<STermDocument>& documents, const std
   const auto n = static_cast<double>(positions.size());
   for (size_t t = 0; t < terms; ++t) {
     if (df[t] > 0) m_idf[t] = static_cast<float>(std::log((1.0 + n) / (1.0 + static_cast<double>(df[t]))) + 1.0);
+  }
+  if (m_options.knnFeatures > 0 && static_cast<size_t>(m_options.knnFeatures) < terms) {
+    const std::vector<bool> keep =
+        BestTerms(ChiSquareOfTerms(documents, positions, terms, categories), static_cast<size_t>(m_options.knnFeatures));
+    for (size_t t = 0; t < terms; ++t) {
+      if (!keep[t]) m_idf[t] = 0.0f, df[t] = 0;
+    }
   }
   // Postings in fitted-document order.
   m_offsets.assign(terms + 1, 0);
@@ -102,6 +111,31 @@ void CSoundKnnScorer::Score(const std::vector<STermDocument>& documents, const s
       }
     }
   });
+}
+
+std::vector<std::unique_ptr<ISoundScorer>> CSoundKnnScorer::Candidates(size_t terms) const {
+  std::vector<std::unique_ptr<ISoundScorer>> candidates;
+  if (m_options.knnFeatures != SSoundOptions::kAutoFeatures) {
+    candidates.push_back(Fresh());
+    return candidates;
+  }
+  SSoundOptions every = m_options;
+  every.knnFeatures = SSoundOptions::kAllFeatures;
+  candidates.push_back(std::make_unique<CSoundKnnScorer>(every));
+  if (terms > static_cast<size_t>(SSoundOptions::kFeatureCandidate)) {
+    SSoundOptions best = m_options;
+    best.knnFeatures = SSoundOptions::kFeatureCandidate;
+    candidates.push_back(std::make_unique<CSoundKnnScorer>(best));
+  }
+  return candidates;
+}
+
+std::string CSoundKnnScorer::Choice() const {
+  if (m_options.knnFeatures > 0) {
+    // "N riječi najjače vezanih uz kategorije (hi-kvadrat)"
+    return std::to_string(m_options.knnFeatures) + " rije\xE8i najja\xE8" "e vezanih uz kategorije (hi-kvadrat)";
+  }
+  return "sve rije\xE8i";  // "sve riječi"
 }
 
 std::unique_ptr<CSoundClassifier> MakeSoundKnn(const SSoundOptions& options) {
