@@ -223,6 +223,33 @@ void WeightSegments(const CTermList& list, std::vector<SSegment>& segments, cons
   });
 }
 
+// What weighting needs of every word of an index, by id: its count and
+// log10(N / count), the same double the weighting of each segment computes.
+struct SWordWeighting {
+  int32_t count = 0;
+  double logRatio = 0.0;
+};
+
+std::vector<SWordWeighting> WordWeightings(const CTermIndex& index, int32_t vectors) {
+  const double n = static_cast<double>(vectors);
+  std::vector<SWordWeighting> words(index.Size());
+  for (uint32_t id = 0; id < words.size(); ++id) {
+    const int32_t count = index.Entry(id).m_nCount;
+    words[id] = {count, std::log10(n / static_cast<double>(count))};
+  }
+  return words;
+}
+
+// WeightSegments for segments whose words are ids of the index `words` was made from.
+void WeightSegmentsById(std::vector<SSegment>& segments, const std::vector<SWordWeighting>& words, int32_t minimum) {
+  std::erase_if(segments, [&](SSegment& segment) {
+    const SWordWeighting& word = words[segment.m_nWord];
+    if (word.count < minimum) return true;
+    segment.m_fWeight = static_cast<float>(std::fabs(static_cast<double>(segment.m_nCount) * word.logRatio));
+    return false;
+  });
+}
+
 }  // namespace
 
 void CDocumentVector::SortTerms() {
@@ -370,12 +397,17 @@ void CKnnModel::AddVector(std::unique_ptr<CDocumentVector> vector) {
 void CKnnModel::ComputeWeights(int32_t minimum) {
   const auto vectors = static_cast<int32_t>(m_lstVectors.size());
   m_TermIndex.UpdateOrder();
+  const std::vector<SWordWeighting> words = WordWeightings(m_TermIndex, vectors);
   // Vectors that share their segments (one document's categories, next to
   // each other) are weighted once.
   for (size_t v = 0; v < m_lstVectors.size(); ++v) {
     CTermList& terms = m_lstVectors[v]->m_lstTerms;
     if (terms.empty() || (v > 0 && terms.Shares(m_lstVectors[v - 1]->m_lstTerms))) continue;
-    WeightSegments(terms, terms.SegmentsOfEveryCopy(), m_TermIndex, vectors, minimum);
+    if (terms.Index() == &m_TermIndex) {
+      WeightSegmentsById(terms.SegmentsOfEveryCopy(), words, minimum);
+    } else {
+      WeightSegments(terms, terms.SegmentsOfEveryCopy(), m_TermIndex, vectors, minimum);
+    }
   }
   m_bSearchStale = true;
 }

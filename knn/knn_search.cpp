@@ -17,6 +17,18 @@ constexpr double kTinySlack = 1e-30;
 // (a float step is at most 2^-23 relative, the square root halves the gap).
 constexpr double kStepSlack = 1.0 / 1048576.0;
 
+// out[b] = factor (norms[b] + testNorm) - twice dot[b] + offset for every
+// block: one of the two bounds of Fill, in its order of operations. Built
+// with an AVX2 clone where the processor has it: the same operations in
+// double precision, so the same results.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void BlockBounds(const double* norms, const double* dot, size_t blocks, double factor, double testNorm, double twice,
+                 double offset, double* out) {
+  for (size_t b = 0; b < blocks; ++b) out[b] = factor * (norms[b] + testNorm) - twice * dot[b] + offset;
+}
+
 }  // namespace
 
 uint32_t CKnnSearchIndex::AddWordOf(const CTermList& list, const SSegment& segment, std::vector<uint32_t>& counts) {
@@ -142,12 +154,9 @@ int64_t CKnnSearchIndex::Fill(const std::vector<std::unique_ptr<CDocumentVector>
   const double grow = 1.0 + n * kFloatSlack;
   const double normLow = (1.0 - n * kDoubleSlack) * shrink;
   const double normHigh = (1.0 + n * kDoubleSlack) * grow;
-  // Per block; a vector has its block's bounds.
+  // Per block (the upper one in BlockBounds); a vector has its block's bounds.
   const auto lowerOf = [&](size_t b) {
     return normLow * (m_normSquared[b] + testNorm) - 2.0 * shrink * dot[b] - kTinySlack;
-  };
-  const auto upperOf = [&](size_t b) {
-    return normHigh * (m_normSquared[b] + testNorm) - 2.0 * grow * dot[b] + 2.0 * grow * kTinySlack;
   };
   const auto lowerBound = [&](size_t v) { return lowerOf(m_blockOf[v]); };
   const bool finite = m_finite && std::isfinite(testNorm) && shrink > 0.0;
@@ -175,7 +184,8 @@ int64_t CKnnSearchIndex::Fill(const std::vector<std::unique_ptr<CDocumentVector>
     const size_t blocks = m_normSquared.size();
     std::vector<double>& bound = scratch.bound;
     bound.resize(blocks);
-    for (size_t b = 0; b < blocks; ++b) bound[b] = upperOf(b);
+    BlockBounds(m_normSquared.data(), dot.data(), blocks, normHigh, testNorm, 2.0 * grow, 2.0 * grow * kTinySlack,
+                bound.data());
     std::vector<double>& heap = scratch.heap;  // the k smallest upper bounds, largest on top
     heap.clear();
     for (size_t b = 0; b < blocks; ++b) {
@@ -195,7 +205,7 @@ int64_t CKnnSearchIndex::Fill(const std::vector<std::unique_ptr<CDocumentVector>
       }
     }
     const double threshold = heap.front() * (1.0 + kStepSlack);
-    for (size_t b = 0; b < blocks; ++b) bound[b] = lowerOf(b);
+    BlockBounds(m_normSquared.data(), dot.data(), blocks, normLow, testNorm, 2.0 * shrink, -kTinySlack, bound.data());
     std::vector<uint32_t>& candidates = scratch.candidates;
     candidates.clear();
     bool positive = true;
