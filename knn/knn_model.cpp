@@ -27,13 +27,10 @@ size_t CTermIndex::BucketOf(std::string_view word) {
   return 0;
 }
 
-uint32_t CTermIndex::AddId(std::string_view word, uint64_t hash) {
-  if (const uint32_t* found = m_index.Find(word, hash)) {
-    ++m_byId[*found]->m_nCount;
-    return *found;
-  }
+uint32_t CTermIndex::IdOf(std::string_view word, uint64_t hash) {
+  if (const uint32_t* found = m_index.Find(word, hash)) return *found;
   auto& bucket = m_Buckets[BucketOf(word)];
-  bucket.push_back(std::make_unique<CTermEntry>(std::string(word), 1));
+  bucket.push_back(std::make_unique<CTermEntry>(std::string(word), 0));
   CTermEntry* entry = bucket.back().get();
   const auto id = static_cast<uint32_t>(m_byId.size());
   m_index.Insert(entry->m_strWord, hash, id);

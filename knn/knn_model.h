@@ -69,7 +69,15 @@ class CTermIndex {
   CTermEntry& Add(std::string_view word, uint64_t hash) { return *m_byId[AddId(word, hash)]; }
   const CTermEntry* Find(std::string_view word, uint64_t hash) const;
   // Add and Find by id.
-  uint32_t AddId(std::string_view word, uint64_t hash);
+  uint32_t AddId(std::string_view word, uint64_t hash) {
+    const uint32_t id = IdOf(word, hash);
+    ++m_byId[id]->m_nCount;
+    return id;
+  }
+  // The word's id; a new word is added without occurrences (AddOccurrences
+  // counts them).
+  uint32_t IdOf(std::string_view word, uint64_t hash);
+  void AddOccurrences(uint32_t id, int32_t occurrences) { m_byId[id]->m_nCount += occurrences; }
   const uint32_t* FindId(std::string_view word, uint64_t hash) const { return m_index.Find(word, hash); }
   const uint32_t* FindId(std::string_view word) const { return m_index.Find(word); }
   const CTermEntry& Entry(uint32_t id) const { return *m_byId[id]; }

@@ -23,7 +23,9 @@ void CountWord(CClassifierEngine& engine, std::string_view word, uint64_t hash, 
 
 // Counts the accepted words of one document of a pass into its vector, as
 // AddWord and AddTerm do, but keeps the words as ids of the term index and
-// finds a word's segment by its id instead of walking the segments. A test
+// finds a word's segment by its id instead of walking the segments; a
+// training document's occurrences go into the index once per word, when the
+// document's text ends (the record loop always says so). A test
 // word the index does not know is left out: weighting would remove its
 // segment anyway. The segments gather in a buffer kept from document to
 // document and go into the vector in one allocation of the exact size.
@@ -62,7 +64,7 @@ class CVectorBuilder {
       if (found == nullptr) return;
       id = *found;
     } else {
-      id = index.AddId(word, hash);
+      id = index.IdOf(word, hash);
     }
     if (id >= m_seenIn.size()) {
       m_seenIn.resize(static_cast<size_t>(id) * 2 + 64, 0);
@@ -75,6 +77,11 @@ class CVectorBuilder {
     m_seenIn[id] = m_document;
     m_segmentOf[id] = static_cast<uint32_t>(m_segments.size());
     m_segments.push_back({id, 1, 0.0f});
+  }
+
+  // Adds a training document's occurrences to the term index.
+  void CountOccurrences(CTermIndex& index) const {
+    for (const auto& segment : m_segments) index.AddOccurrences(segment.m_nWord, segment.m_nCount);
   }
 
   // Gives the document's segments to its (empty) vector.
@@ -126,6 +133,7 @@ class CKnnTrainingActions final : public IRecordActions {
 
   void OnEndOfText() override {
     if (!m_vector) return;
+    m_builder.CountOccurrences(m_model.m_TermIndex);
     m_builder.Finish(m_model.m_TermIndex, *m_vector);
     // The vectors are sorted once the whole file is read (SortNewVectors),
     // when the words can be compared by rank; a copy sorts as its original.
