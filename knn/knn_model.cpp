@@ -1,6 +1,7 @@
 #include "knn/knn_model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <cmath>
@@ -462,15 +463,18 @@ std::vector<std::string> CKnnModel::FindNeighboursAndVote(std::vector<std::uniqu
   std::vector<std::string> votes(tests.size());
   if (tests.empty()) return votes;
   std::vector<CScoredCategory> lastSlots;
-  // Worker w takes documents w, w + workers, ...; each writes only its own
-  // documents' votes, and the last document's slots.
+  // The workers take the documents one after the other from a shared
+  // counter, so that a worker slowed down by the rest of the machine takes
+  // fewer; each writes only its own documents' votes, and the last
+  // document's slots.
+  std::atomic<size_t> next{0};
   std::mutex errorMutex;
   std::exception_ptr error;  // the first a worker met (running out of memory), thrown here after the join
-  const auto work = [&](size_t first, size_t workers) {
+  const auto work = [&]() {
     try {
       std::vector<CScoredCategory> slots;
       CKnnSearchScratch scratch;
-      for (size_t i = first; i < tests.size(); i += workers) {
+      for (size_t i = next++; i < tests.size(); i = next++) {
         SearchIndexed(*tests[i], k, minimum, slots, scratch);
         votes[i] = VoteOverSlots(slots);
         if (i + 1 == tests.size()) lastSlots = slots;
@@ -480,25 +484,16 @@ std::vector<std::string> CKnnModel::FindNeighboursAndVote(std::vector<std::uniqu
       if (!error) error = std::current_exception();
     }
   };
-  const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+  const size_t workers = std::min(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8), tests.size());
   std::vector<std::thread> threads;
-  size_t started = 1;  // worker 0 is this thread
-  for (; started < std::min(workers, tests.size()); ++started) {
+  for (size_t w = 1; w < workers; ++w) {
     try {
-      threads.emplace_back(work, started, workers);
+      threads.emplace_back(work);
     } catch (const std::system_error&) {
       break;  // no more threads: the rest is done here
     }
   }
-  if (started == std::min(workers, tests.size())) {
-    work(0, workers);
-  } else {
-    // Fewer threads than planned: this thread takes every document the
-    // missing workers would have taken.
-    for (size_t w = 0; w < workers; ++w) {
-      if (w == 0 || w >= started) work(w, workers);
-    }
-  }
+  work();  // this thread is a worker too, and takes whatever is left
   for (auto& thread : threads) thread.join();
   if (error) std::rethrow_exception(error);
   m_lstNeighbours = std::move(lastSlots);

@@ -231,7 +231,7 @@ class CKnnTestActions final : public IRecordActions {
   std::unique_ptr<CDocumentVector> m_vector;
   std::unique_ptr<CDocumentOutcome> m_outcome;
   std::unique_ptr<CDocumentVector> m_last;
-  static constexpr size_t kBatch = 256;
+  static constexpr size_t kBatch = 1024;
   std::vector<std::unique_ptr<CDocumentOutcome>> m_pendingOutcomes;
   std::vector<std::unique_ptr<CDocumentVector>> m_pendingVectors;
 };
