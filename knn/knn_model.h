@@ -17,10 +17,10 @@ class IMessageSink;
 class CKnnSearchIndex;
 struct CKnnSearchScratch;
 
-// One word with a count and a weight. In the term index the count is the
-// word's number of occurrences in the whole training corpus; in a document
-// vector it is the number of occurrences in that document, and the weight is
-// the word's weight in the vector.
+// One word with a count and a weight: an entry of the term index, where the
+// count is the word's number of occurrences in the whole training corpus. A
+// document vector's segments (SSegment, below) read the same way, the count
+// being the occurrences in that document and the weight the word's weight.
 class CTermEntry {
  public:
   CTermEntry() = default;
@@ -51,7 +51,6 @@ int32_t CompareWords(std::string_view a, std::string_view b);
 class CTermIndex {
  public:
   static constexpr size_t kBuckets = 28;
-  static constexpr uint32_t kNoRank = UINT32_MAX;
 
   CTermIndex() = default;
   virtual ~CTermIndex() = default;
