@@ -41,8 +41,11 @@ class CSoundKnnScorer final : public ISoundScorer {
   std::vector<float> m_idf;  // per term; 0 for a term no fitted document holds
   // The inverted index: the postings of term t are [m_offsets[t], m_offsets[t + 1]).
   std::vector<size_t> m_offsets;
-  std::vector<int32_t> m_postingDocuments;  // positions among the fitted documents
-  std::vector<float> m_postingWeights;
+  struct SPosting {
+    int32_t document = 0;  // position among the fitted documents
+    float weight = 0.0f;
+  };
+  std::vector<SPosting> m_postings;
   std::vector<std::vector<int32_t>> m_labels;  // categories of each fitted document
 };
 

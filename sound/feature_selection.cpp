@@ -1,40 +1,50 @@
 #include "sound/feature_selection.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <numeric>
 
 std::vector<double> ChiSquareOfTerms(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
                                      size_t terms, size_t categories) {
-  // Documents per category, per term, and per (term, category) pair; the
-  // pairs as term * categories + category, sorted and counted in runs.
+  // Documents per category and per term, and for each term the categories
+  // of the documents holding it (bucketed by term: counts, then a fill).
   std::vector<double> perCategory(categories, 0.0);
   std::vector<double> perTerm(terms, 0.0);
-  std::vector<uint64_t> pairs;
+  std::vector<size_t> offsets(terms + 1, 0);
+  const auto known = [](const STermDocument& document) {
+    size_t count = 0;
+    for (const int32_t c : document.categories) count += c >= 0 ? 1 : 0;
+    return count;
+  };
   for (const size_t p : positions) {
     const STermDocument& document = documents[p];
+    const size_t labels = known(document);
     for (const int32_t c : document.categories) {
       if (c >= 0) perCategory[static_cast<size_t>(c)] += 1.0;
     }
     for (const auto& entry : document.terms) {
-      const auto t = static_cast<uint64_t>(entry.first);
-      perTerm[t] += 1.0;
+      perTerm[static_cast<size_t>(entry.first)] += 1.0;
+      offsets[static_cast<size_t>(entry.first) + 1] += labels;
+    }
+  }
+  for (size_t t = 0; t < terms; ++t) offsets[t + 1] += offsets[t];
+  std::vector<int32_t> labelsOfTerm(offsets[terms]);
+  std::vector<size_t> fill(offsets.begin(), offsets.end() - 1);
+  for (const size_t p : positions) {
+    const STermDocument& document = documents[p];
+    for (const auto& entry : document.terms) {
       for (const int32_t c : document.categories) {
-        if (c >= 0) pairs.push_back(t * categories + static_cast<uint64_t>(c));
+        if (c >= 0) labelsOfTerm[fill[static_cast<size_t>(entry.first)]++] = c;
       }
     }
   }
-  std::sort(pairs.begin(), pairs.end());
 
   const auto n = static_cast<double>(positions.size());
   std::vector<double> together(categories, 0.0);
   std::vector<double> scores(terms, 0.0);
-  size_t next = 0;
   for (size_t t = 0; t < terms; ++t) {
     if (perTerm[t] == 0.0) continue;
     std::fill(together.begin(), together.end(), 0.0);
-    const uint64_t end = (static_cast<uint64_t>(t) + 1) * categories;
-    for (; next < pairs.size() && pairs[next] < end; ++next) together[pairs[next] % categories] += 1.0;
+    for (size_t i = offsets[t]; i < offsets[t + 1]; ++i) together[static_cast<size_t>(labelsOfTerm[i])] += 1.0;
     double best = 0.0;
     for (size_t c = 0; c < categories; ++c) {
       const double a = together[c];            // term and category
