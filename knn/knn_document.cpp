@@ -13,21 +13,23 @@ SDocumentScores ScoreKnnDocument(CKnnModel& model, const CWordFilter& filter, st
   // The document's vector: its accepted words with their counts. A word the
   // term index does not know is left out, as weighting would drop it.
   CDocumentVector vector;
+  vector.m_lstTerms.UseIndex(&model.m_TermIndex);
+  auto& segments = vector.m_lstTerms.MutableSegments();
   CWordMap<uint32_t> segmentOf;
   std::string scratch;
   CLineReader reader(text);
   while (const auto line = reader.Next()) {
     ForEachAcceptedHashedWord(*line, tokenizer::LineRule::Training, filter, scratch,
                               [&](std::string_view word, uint64_t hash) {
-                                const CTermEntry* entry = model.m_TermIndex.Find(word, hash);
-                                if (entry == nullptr) return;
+                                const uint32_t* id = model.m_TermIndex.FindId(word, hash);
+                                if (id == nullptr) return;
                                 if (uint32_t* segment = segmentOf.Find(word, hash)) {
-                                  ++vector.m_lstTerms[*segment].m_nCount;
+                                  ++segments[*segment].m_nCount;
                                   return;
                                 }
-                                segmentOf.Insert(entry->m_strWord, hash,
-                                                 static_cast<uint32_t>(vector.m_lstTerms.size()));
-                                vector.m_lstTerms.emplace_back(std::string(word), 1);
+                                segmentOf.Insert(model.m_TermIndex.Entry(*id).m_strWord, hash,
+                                                 static_cast<uint32_t>(segments.size()));
+                                segments.push_back({*id, 1, 0.0f});
                               });
   }
   model.FindNeighbours(vector, k, minimum);

@@ -1,6 +1,7 @@
 #include "knn/knn_model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <cmath>
@@ -27,63 +28,236 @@ size_t CTermIndex::BucketOf(std::string_view word) {
   return 0;
 }
 
-CTermEntry& CTermIndex::Add(std::string_view word, uint64_t hash) {
-  if (CTermEntry* const* found = m_index.Find(word, hash)) {
-    ++(*found)->m_nCount;
-    return **found;
-  }
+uint32_t CTermIndex::IdOf(std::string_view word, uint64_t hash) {
+  if (const uint32_t* found = m_index.Find(word, hash)) return *found;
   auto& bucket = m_Buckets[BucketOf(word)];
-  bucket.push_back(std::make_unique<CTermEntry>(std::string(word), 1));
+  bucket.push_back(std::make_unique<CTermEntry>(std::string(word), 0));
   CTermEntry* entry = bucket.back().get();
-  m_index.Insert(entry->m_strWord, hash, entry);
+  const auto id = static_cast<uint32_t>(m_byId.size());
+  m_index.Insert(entry->m_strWord, hash, id);
+  m_byId.push_back(entry);
   ++m_nWords;
-  return *entry;
+  return id;
 }
 
 const CTermEntry* CTermIndex::Find(std::string_view word, uint64_t hash) const {
-  CTermEntry* const* found = m_index.Find(word, hash);
-  return found == nullptr ? nullptr : *found;
+  const uint32_t* found = m_index.Find(word, hash);
+  return found == nullptr ? nullptr : m_byId[*found];
+}
+
+void CTermIndex::CopyFrom(const CTermIndex& other) {
+  // Adding the words in id order gives them the same ids and keeps every
+  // bucket's order, which is the order of first appearance too.
+  for (const CTermEntry* entry : other.m_byId) {
+    CTermEntry& added = Add(entry->m_strWord);
+    added.m_nCount = entry->m_nCount;
+    added.m_fWeight = entry->m_fWeight;
+  }
+  m_nWords = other.m_nWords;
+  m_rank = other.m_rank;
+}
+
+void CTermIndex::UpdateOrder() {
+  if (OrderCurrent()) return;
+  std::vector<uint32_t> ids(m_byId.size());
+  for (uint32_t id = 0; id < ids.size(); ++id) ids[id] = id;
+  std::sort(ids.begin(), ids.end(),
+            [&](uint32_t a, uint32_t b) { return CompareWords(m_byId[a]->m_strWord, m_byId[b]->m_strWord) < 0; });
+  m_rank.assign(ids.size(), 0);
+  for (uint32_t place = 0; place < ids.size(); ++place) m_rank[ids[place]] = place;
+}
+
+// --- Term list ---
+
+const std::vector<SSegment>& CTermList::Segments() const {
+  static const std::vector<SSegment> kNone;
+  return m_pBlock != nullptr ? m_pBlock->segments : kNone;
+}
+
+CTermList::SBlock& CTermList::MutableBlock() {
+  if (m_pBlock == nullptr) {
+    m_pBlock = std::make_shared<SBlock>();
+  } else if (m_pBlock.use_count() > 1) {
+    m_pBlock = std::make_shared<SBlock>(*m_pBlock);
+  }
+  return *m_pBlock;
+}
+
+std::vector<SSegment>& CTermList::MutableSegments() { return MutableBlock().segments; }
+
+std::vector<SSegment>& CTermList::SegmentsOfEveryCopy() {
+  if (m_pBlock == nullptr) m_pBlock = std::make_shared<SBlock>();
+  return m_pBlock->segments;
+}
+
+void CTermList::Unshare() {
+  if (m_pBlock != nullptr && m_pBlock.use_count() > 1) m_pBlock = std::make_shared<SBlock>(*m_pBlock);
+}
+
+void CTermList::UseIndex(const CTermIndex* index) {
+  if (index == m_pIndex) return;
+  if (index == nullptr) return OwnWords();
+  const std::vector<SSegment>& segments = Segments();
+  std::vector<uint32_t> ids;
+  ids.reserve(segments.size());
+  for (const auto& segment : segments) {
+    const uint32_t* id = index->FindId(Word(segment));
+    if (id == nullptr) return;  // a word the index does not hold: the list keeps its words
+    ids.push_back(*id);
+  }
+  if (!ids.empty()) {
+    SBlock& block = MutableBlock();
+    for (size_t i = 0; i < ids.size(); ++i) block.segments[i].m_nWord = ids[i];
+    block.words = {};
+  }
+  m_pIndex = index;
+}
+
+void CTermList::OwnWords() {
+  if (m_pIndex == nullptr) return;
+  if (m_pBlock != nullptr) {
+    std::vector<std::string> words;
+    words.reserve(m_pBlock->segments.size());
+    SBlock& block = MutableBlock();
+    for (auto& segment : block.segments) {
+      words.push_back(m_pIndex->Entry(segment.m_nWord).m_strWord);
+      segment.m_nWord = static_cast<uint32_t>(words.size() - 1);
+    }
+    block.words = std::move(words);
+  }
+  m_pIndex = nullptr;
+}
+
+void CTermList::emplace_back(std::string_view word, int32_t count) {
+  if (m_pIndex != nullptr) {
+    if (const uint32_t* id = m_pIndex->FindId(word)) {
+      MutableSegments().push_back({*id, count, 0.0f});
+      return;
+    }
+    OwnWords();  // a word the index does not hold
+  }
+  SBlock& block = MutableBlock();
+  block.words.emplace_back(word);
+  block.segments.push_back({static_cast<uint32_t>(block.words.size() - 1), count, 0.0f});
+}
+
+void CTermList::push_back(ConstRef term) {
+  emplace_back(term.m_strWord, term.m_nCount);
+  MutableSegments().back().m_fWeight = term.m_fWeight;
 }
 
 // --- Document vector ---
 
 void CDocumentVector::AddWord(std::string_view word) {
   // Segments are unique by word, so at most one matches.
-  for (auto& term : m_lstTerms) {
-    if (term.m_strWord == word) {
-      ++term.m_nCount;
+  for (auto& segment : m_lstTerms.MutableSegments()) {
+    if (m_lstTerms.Word(segment) == word) {
+      ++segment.m_nCount;
       return;
     }
   }
-  m_lstTerms.emplace_back(std::string(word), 1);
+  m_lstTerms.emplace_back(word, 1);
 }
 
 void CDocumentVector::CopyFrom(const CDocumentVector& other) {
   m_strCategory = other.m_strCategory;
   m_fDistance = other.m_fDistance;
-  m_lstTerms.reserve(m_lstTerms.size() + other.m_lstTerms.size());
+  const auto& from = other.m_lstTerms.Segments();
+  if (m_lstTerms.empty() && std::all_of(from.begin(), from.end(), [](const SSegment& s) { return s.m_fWeight == 0.0f; })) {
+    m_lstTerms = other.m_lstTerms;  // the same segments: shared until one of the two changes
+    return;
+  }
+  m_lstTerms.reserve(m_lstTerms.size() + from.size());
   for (const auto& term : other.m_lstTerms) m_lstTerms.emplace_back(term.m_strWord, term.m_nCount);
 }
 
+namespace {
+
+// Compares two segments of one list by their words.
+struct SCompareSegments {
+  const CTermList* list;
+  int32_t operator()(const SSegment& a, const SSegment& b) const {
+    return CompareWords(list->Word(a), list->Word(b));
+  }
+};
+
+// SortTerms on the segments of `list`.
+void SortSegments(const CTermList& list, std::vector<SSegment>& segments) {
+  if (segments.size() < 2) return;
+  const CTermIndex* index = list.Index();
+  if (index != nullptr && index->OrderCurrent()) {
+    // Ranks order the words as the tree would; a stable sort keeps the first
+    // of equal words in front, and only that one stays.
+    std::stable_sort(segments.begin(), segments.end(), [index](const SSegment& a, const SSegment& b) {
+      return index->Rank(a.m_nWord) < index->Rank(b.m_nWord);
+    });
+    segments.erase(std::unique(segments.begin(), segments.end(),
+                               [](const SSegment& a, const SSegment& b) { return a.m_nWord == b.m_nWord; }),
+                   segments.end());
+    // An exact copy: a sorted list keeps no spare capacity.
+    if (segments.capacity() > segments.size()) segments = std::vector<SSegment>(segments.begin(), segments.end());
+    return;
+  }
+  CBalancedTree<SSegment, SCompareSegments> tree(segments.size(), SCompareSegments{&list});
+  for (auto& segment : segments) tree.Insert(segment);  // a refused duplicate is simply not taken back
+  const std::vector<SSegment*> order = tree.InOrder();
+  std::vector<SSegment> sorted;
+  sorted.reserve(order.size());
+  for (const SSegment* segment : order) sorted.push_back(*segment);
+  segments = std::move(sorted);
+}
+
+// ComputeWeights on the segments of `list`.
+void WeightSegments(const CTermList& list, std::vector<SSegment>& segments, const CTermIndex& index,
+                    int32_t vectors, int32_t minimum) {
+  const double n = static_cast<double>(vectors);
+  const bool byId = list.Index() == &index;
+  std::erase_if(segments, [&](SSegment& segment) {
+    const CTermEntry* entry = byId ? &index.Entry(segment.m_nWord) : index.Find(list.Word(segment));
+    if (entry == nullptr || entry->m_nCount < minimum) return true;
+    const double weight = static_cast<double>(segment.m_nCount) * std::log10(n / static_cast<double>(entry->m_nCount));
+    segment.m_fWeight = static_cast<float>(std::fabs(weight));
+    return false;
+  });
+}
+
+// What weighting needs of every word of an index, by id: its count and
+// log10(N / count), the same double the weighting of each segment computes.
+struct SWordWeighting {
+  int32_t count = 0;
+  double logRatio = 0.0;
+};
+
+std::vector<SWordWeighting> WordWeightings(const CTermIndex& index, int32_t vectors) {
+  const double n = static_cast<double>(vectors);
+  std::vector<SWordWeighting> words(index.Size());
+  for (uint32_t id = 0; id < words.size(); ++id) {
+    const int32_t count = index.Entry(id).m_nCount;
+    words[id] = {count, std::log10(n / static_cast<double>(count))};
+  }
+  return words;
+}
+
+// WeightSegments for segments whose words are ids of the index `words` was made from.
+void WeightSegmentsById(std::vector<SSegment>& segments, const std::vector<SWordWeighting>& words, int32_t minimum) {
+  std::erase_if(segments, [&](SSegment& segment) {
+    const SWordWeighting& word = words[segment.m_nWord];
+    if (word.count < minimum) return true;
+    segment.m_fWeight = static_cast<float>(std::fabs(static_cast<double>(segment.m_nCount) * word.logRatio));
+    return false;
+  });
+}
+
+}  // namespace
+
 void CDocumentVector::SortTerms() {
   if (m_lstTerms.size() < 2) return;
-  CTermTree tree(m_lstTerms.size());
-  for (auto& term : m_lstTerms) tree.Insert(term);  // a refused duplicate is simply not taken back
-  std::vector<CTermEntry> sorted;
-  sorted.reserve(m_lstTerms.size());
-  for (CTermEntry* term : tree.InOrder()) sorted.push_back(std::move(*term));
-  m_lstTerms = std::move(sorted);
+  SortSegments(m_lstTerms, m_lstTerms.MutableSegments());
 }
 
 void CDocumentVector::ComputeWeights(const CTermIndex& index, int32_t vectors, int32_t minimum) {
-  const double n = static_cast<double>(vectors);
-  std::erase_if(m_lstTerms, [&](CTermEntry& term) {
-    const CTermEntry* entry = index.Find(term.m_strWord);
-    if (entry == nullptr || entry->m_nCount < minimum) return true;
-    const double weight = static_cast<double>(term.m_nCount) * std::log10(n / static_cast<double>(entry->m_nCount));
-    term.m_fWeight = static_cast<float>(std::fabs(weight));
-    return false;
-  });
+  if (m_lstTerms.empty()) return;
+  WeightSegments(m_lstTerms, m_lstTerms.MutableSegments(), index, vectors, minimum);
 }
 
 float CDocumentVector::Distance(const CDocumentVector& a, const CDocumentVector& b) {
@@ -92,10 +266,25 @@ float CDocumentVector::Distance(const CDocumentVector& a, const CDocumentVector&
   float sum = 0.0f;
   const auto add = [&sum](double addend) { sum = static_cast<float>(static_cast<double>(sum) + addend); };
   const auto square = [](float w) { return static_cast<double>(w) * static_cast<double>(w); };
-  auto i = a.m_lstTerms.begin();
-  auto j = b.m_lstTerms.begin();
-  while (i != a.m_lstTerms.end() && j != b.m_lstTerms.end()) {
-    const int32_t order = i->Compare(*j);
+  const CTermList& la = a.m_lstTerms;
+  const CTermList& lb = b.m_lstTerms;
+  const CTermIndex* index = la.Index();
+  // Words of one index in current order compare by rank.
+  const bool byRank = index != nullptr && index == lb.Index() && index->OrderCurrent();
+  const auto compare = [&](const SSegment& x, const SSegment& y) -> int32_t {
+    if (byRank) {
+      const uint32_t rx = index->Rank(x.m_nWord);
+      const uint32_t ry = index->Rank(y.m_nWord);
+      return rx < ry ? -1 : (rx > ry ? 1 : 0);
+    }
+    return CompareWords(la.Word(x), lb.Word(y));
+  };
+  auto i = la.Segments().begin();
+  auto j = lb.Segments().begin();
+  const auto iEnd = la.Segments().end();
+  const auto jEnd = lb.Segments().end();
+  while (i != iEnd && j != jEnd) {
+    const int32_t order = compare(*i, *j);
     if (order < 0) {
       add(square(i->m_fWeight));
       ++i;
@@ -109,167 +298,12 @@ float CDocumentVector::Distance(const CDocumentVector& a, const CDocumentVector&
       ++j;
     }
   }
-  for (; i != a.m_lstTerms.end(); ++i) add(square(i->m_fWeight));
-  for (; j != b.m_lstTerms.end(); ++j) add(square(j->m_fWeight));
+  for (; i != iEnd; ++i) add(square(i->m_fWeight));
+  for (; j != jEnd; ++j) add(square(j->m_fWeight));
   return static_cast<float>(std::sqrt(static_cast<double>(sum)));
 }
 
 void CDocumentVector::DistanceTo(const CDocumentVector& other) { m_fDistance = Distance(*this, other); }
-
-// --- Sorting tree ---
-
-bool CTermTree::Insert(CTermEntry& item) {
-  if (m_pRoot == nullptr) {
-    m_nodes.emplace_back();
-    m_pRoot = &m_nodes.back();
-    m_pRoot->m_pItem = &item;
-    return true;
-  }
-  CTermTreeNode* last = nullptr;
-  int32_t order = 0;
-  for (CTermTreeNode* node = m_pRoot; node != nullptr;) {
-    order = node->m_pItem->Compare(item);
-    if (order == 0) return false;
-    last = node;
-    node = order > 0 ? node->m_pLeft : node->m_pRight;
-  }
-  m_nodes.emplace_back();
-  CTermTreeNode* x = &m_nodes.back();
-  x->m_pItem = &item;
-  x->m_pParent = last;
-  if (order < 0) {
-    last->m_pRight = x;
-  } else {
-    last->m_pLeft = x;
-  }
-  Rebalance(x);
-  while (m_pRoot->m_pParent != nullptr) m_pRoot = m_pRoot->m_pParent;
-  return true;
-}
-
-void CTermTree::Replace(CTermTreeNode* old, CTermTreeNode* by) {
-  CTermTreeNode* parent = old->m_pParent;
-  by->m_pParent = parent;
-  if (parent == nullptr) return;
-  if (parent->m_pLeft == old) {
-    parent->m_pLeft = by;
-  } else {
-    parent->m_pRight = by;
-  }
-}
-
-void CTermTree::Rebalance(CTermTreeNode* x) {
-  const auto attach = [](CTermTreeNode* child, CTermTreeNode* parent) {
-    if (child != nullptr) child->m_pParent = parent;
-  };
-  while (x->m_pParent != nullptr) {
-    CTermTreeNode* p = x->m_pParent;
-    const bool left = p->m_pLeft == x;
-    if (p->m_nBalance == 0) {
-      p->m_nBalance = left ? -1 : 1;
-      x = p;
-      continue;
-    }
-    if ((left && p->m_nBalance == 1) || (!left && p->m_nBalance == -1)) {
-      p->m_nBalance = 0;
-      return;
-    }
-    if (left) {
-      if (x->m_nBalance != 1) {
-        // Left-left: single right rotation.
-        CTermTreeNode* inner = x->m_pRight;
-        Replace(p, x);
-        x->m_pRight = p;
-        p->m_pParent = x;
-        p->m_pLeft = inner;
-        attach(inner, p);
-        p->m_nBalance = 0;
-        x->m_nBalance = 0;
-      } else {
-        // Left-right: double rotation around the inner grandchild.
-        CTermTreeNode* g = x->m_pRight;
-        CTermTreeNode* gLeft = g->m_pLeft;
-        CTermTreeNode* gRight = g->m_pRight;
-        Replace(p, g);
-        g->m_pLeft = x;
-        x->m_pParent = g;
-        g->m_pRight = p;
-        p->m_pParent = g;
-        x->m_pRight = gLeft;
-        attach(gLeft, x);
-        p->m_pLeft = gRight;
-        attach(gRight, p);
-        p->m_nBalance = g->m_nBalance == -1 ? 1 : 0;
-        x->m_nBalance = g->m_nBalance == 1 ? -1 : 0;
-        g->m_nBalance = 0;
-      }
-    } else {
-      if (x->m_nBalance != -1) {
-        // Right-right: single left rotation.
-        CTermTreeNode* inner = x->m_pLeft;
-        Replace(p, x);
-        x->m_pLeft = p;
-        p->m_pParent = x;
-        p->m_pRight = inner;
-        attach(inner, p);
-        p->m_nBalance = 0;
-        x->m_nBalance = 0;
-      } else {
-        // Right-left: double rotation around the inner grandchild.
-        CTermTreeNode* g = x->m_pLeft;
-        CTermTreeNode* gLeft = g->m_pLeft;
-        CTermTreeNode* gRight = g->m_pRight;
-        Replace(p, g);
-        g->m_pLeft = p;
-        p->m_pParent = g;
-        g->m_pRight = x;
-        x->m_pParent = g;
-        p->m_pRight = gLeft;
-        attach(gLeft, p);
-        x->m_pLeft = gRight;
-        attach(gRight, x);
-        p->m_nBalance = g->m_nBalance == 1 ? -1 : 0;
-        x->m_nBalance = g->m_nBalance == -1 ? 1 : 0;
-        g->m_nBalance = 0;
-      }
-    }
-    return;
-  }
-}
-
-std::vector<CTermEntry*> CTermTree::InOrder() const {
-  std::vector<CTermEntry*> items;
-  items.reserve(m_nodes.size());
-  const CTermTreeNode* node = m_pRoot;
-  while (node != nullptr && node->m_pLeft != nullptr) node = node->m_pLeft;
-  while (node != nullptr) {
-    items.push_back(node->m_pItem);
-    if (node->m_pRight != nullptr) {
-      node = node->m_pRight;
-      while (node->m_pLeft != nullptr) node = node->m_pLeft;
-    } else {
-      // Up to the nearest ancestor whose left subtree holds the node.
-      const CTermTreeNode* child = node;
-      node = node->m_pParent;
-      while (node != nullptr && node->m_pRight == child) {
-        child = node;
-        node = node->m_pParent;
-      }
-    }
-  }
-  return items;
-}
-
-int32_t CTermTree::Height() const {
-  int32_t height = 0;
-  for (const auto& node : m_nodes) {
-    if (node.m_pLeft != nullptr || node.m_pRight != nullptr) continue;
-    int32_t depth = 1;
-    for (const CTermTreeNode* up = node.m_pParent; up != nullptr; up = up->m_pParent) ++depth;
-    height = std::max(height, depth);
-  }
-  return height;
-}
 
 // --- Neighbour slots and vote ---
 
@@ -329,22 +363,24 @@ std::unique_ptr<CKnnModel> CKnnModel::Clone() const {
   copy->m_nMinutes = m_nMinutes;
   copy->m_nHours = m_nHours;
   copy->m_strDataset = m_strDataset;
-  // Adding the words bucket by bucket in order keeps every bucket's order.
-  for (const auto& bucket : m_TermIndex.m_Buckets) {
-    for (const auto& entry : bucket) {
-      CTermEntry& added = copy->m_TermIndex.Add(entry->m_strWord);
-      added.m_nCount = entry->m_nCount;
-      added.m_fWeight = entry->m_fWeight;
-    }
-  }
-  copy->m_TermIndex.m_nWords = m_TermIndex.m_nWords;
+  copy->m_TermIndex.CopyFrom(m_TermIndex);
   copy->m_lstNeighbours = m_lstNeighbours;
   copy->m_lstVectors.reserve(m_lstVectors.size());
-  for (const auto& vector : m_lstVectors) {
+  for (size_t v = 0; v < m_lstVectors.size(); ++v) {
+    const CDocumentVector* vector = m_lstVectors[v].get();
     auto duplicate = std::make_unique<CDocumentVector>();
     duplicate->m_fDistance = vector->m_fDistance;
     duplicate->m_strCategory = vector->m_strCategory;
-    duplicate->m_lstTerms = vector->m_lstTerms;
+    // Vectors that share their segments share them in the copy too, never
+    // with this model's.
+    if (v > 0 && vector->m_lstTerms.Shares(m_lstVectors[v - 1]->m_lstTerms)) {
+      duplicate->m_lstTerms = copy->m_lstVectors.back()->m_lstTerms;
+    } else {
+      duplicate->m_lstTerms = vector->m_lstTerms;
+      duplicate->m_lstTerms.Unshare();
+    }
+    // Words of this model's index become words of the copy's, with the same ids.
+    if (vector->m_lstTerms.Index() == &m_TermIndex) duplicate->m_lstTerms.RebindIndex(&copy->m_TermIndex);
     copy->m_lstVectors.push_back(std::move(duplicate));
   }
   copy->m_bPlainSearch = m_bPlainSearch;
@@ -358,7 +394,29 @@ void CKnnModel::AddVector(std::unique_ptr<CDocumentVector> vector) {
 
 void CKnnModel::ComputeWeights(int32_t minimum) {
   const auto vectors = static_cast<int32_t>(m_lstVectors.size());
-  for (auto& vector : m_lstVectors) vector->ComputeWeights(m_TermIndex, vectors, minimum);
+  m_TermIndex.UpdateOrder();
+  const std::vector<SWordWeighting> words = WordWeightings(m_TermIndex, vectors);
+  // Vectors that share their segments (one document's categories, next to
+  // each other) are weighted once.
+  for (size_t v = 0; v < m_lstVectors.size(); ++v) {
+    CTermList& terms = m_lstVectors[v]->m_lstTerms;
+    if (terms.empty() || (v > 0 && terms.Shares(m_lstVectors[v - 1]->m_lstTerms))) continue;
+    if (terms.Index() == &m_TermIndex) {
+      WeightSegmentsById(terms.SegmentsOfEveryCopy(), words, minimum);
+    } else {
+      WeightSegments(terms, terms.SegmentsOfEveryCopy(), m_TermIndex, vectors, minimum);
+    }
+  }
+  m_bSearchStale = true;
+}
+
+void CKnnModel::SortNewVectors(size_t first) {
+  m_TermIndex.UpdateOrder();
+  for (size_t v = first; v < m_lstVectors.size(); ++v) {
+    CTermList& terms = m_lstVectors[v]->m_lstTerms;
+    if (terms.size() < 2 || (v > first && terms.Shares(m_lstVectors[v - 1]->m_lstTerms))) continue;
+    SortSegments(terms, terms.SegmentsOfEveryCopy());
+  }
   m_bSearchStale = true;
 }
 
@@ -367,6 +425,7 @@ void CKnnModel::InsertNeighbour(float distance, const std::string& category) {
 }
 
 void CKnnModel::PrepareSearch() {
+  m_TermIndex.UpdateOrder();
   if (!m_bSearchStale && m_pSearch && m_pSearch->size() == m_lstVectors.size()) return;
   if (!m_pSearch) m_pSearch = std::make_unique<CKnnSearchIndex>();
   m_pSearch->Build(m_lstVectors);
@@ -404,15 +463,18 @@ std::vector<std::string> CKnnModel::FindNeighboursAndVote(std::vector<std::uniqu
   std::vector<std::string> votes(tests.size());
   if (tests.empty()) return votes;
   std::vector<CScoredCategory> lastSlots;
-  // Worker w takes documents w, w + workers, ...; each writes only its own
-  // documents' votes, and the last document's slots.
+  // The workers take the documents one after the other from a shared
+  // counter, so that a worker slowed down by the rest of the machine takes
+  // fewer; each writes only its own documents' votes, and the last
+  // document's slots.
+  std::atomic<size_t> next{0};
   std::mutex errorMutex;
   std::exception_ptr error;  // the first a worker met (running out of memory), thrown here after the join
-  const auto work = [&](size_t first, size_t workers) {
+  const auto work = [&]() {
     try {
       std::vector<CScoredCategory> slots;
       CKnnSearchScratch scratch;
-      for (size_t i = first; i < tests.size(); i += workers) {
+      for (size_t i = next++; i < tests.size(); i = next++) {
         SearchIndexed(*tests[i], k, minimum, slots, scratch);
         votes[i] = VoteOverSlots(slots);
         if (i + 1 == tests.size()) lastSlots = slots;
@@ -422,25 +484,16 @@ std::vector<std::string> CKnnModel::FindNeighboursAndVote(std::vector<std::uniqu
       if (!error) error = std::current_exception();
     }
   };
-  const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+  const size_t workers = std::min(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8), tests.size());
   std::vector<std::thread> threads;
-  size_t started = 1;  // worker 0 is this thread
-  for (; started < std::min(workers, tests.size()); ++started) {
+  for (size_t w = 1; w < workers; ++w) {
     try {
-      threads.emplace_back(work, started, workers);
+      threads.emplace_back(work);
     } catch (const std::system_error&) {
       break;  // no more threads: the rest is done here
     }
   }
-  if (started == std::min(workers, tests.size())) {
-    work(0, workers);
-  } else {
-    // Fewer threads than planned: this thread takes every document the
-    // missing workers would have taken.
-    for (size_t w = 0; w < workers; ++w) {
-      if (w == 0 || w >= started) work(w, workers);
-    }
-  }
+  work();  // this thread is a worker too, and takes whatever is left
   for (auto& thread : threads) thread.join();
   if (error) std::rethrow_exception(error);
   m_lstNeighbours = std::move(lastSlots);

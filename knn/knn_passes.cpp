@@ -1,5 +1,7 @@
 // The k-NN training and classification passes of the engine.
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/classifier_engine.h"
 #include "engine/text_format.h"
@@ -20,43 +22,80 @@ void CountWord(CClassifierEngine& engine, std::string_view word, uint64_t hash, 
 }
 
 // Counts the accepted words of one document of a pass into its vector, as
-// AddWord and AddTerm do, but finds a word's segment through a map instead
-// of walking the segments. The map's keys view the term index's copy of the
-// word, which stays put. A test word the index does not know is left out:
-// weighting would remove its segment anyway.
+// AddWord and AddTerm do, but keeps the words as ids of the term index and
+// finds a word's segment by its id instead of walking the segments; a
+// training document's occurrences go into the index once per word, when the
+// document's text ends (the record loop always says so). A test
+// word the index does not know is left out: weighting would remove its
+// segment anyway. The segments gather in a buffer kept from document to
+// document and go into the vector in one allocation of the exact size.
 class CVectorBuilder {
  public:
-  void Start() { m_segmentOf.Clear(); }
+  void Start() {
+    m_segments.clear();
+    ++m_document;
+  }
 
-  // Counts the accepted words of a text line.
-  void CountLine(CClassifierEngine& engine, const CWordFilter& filter, std::string_view line,
-                 CDocumentVector& vector) {
+  // Counts the accepted words of a text line. The line's words are
+  // gathered first and their index slots fetched while the rest are read.
+  void CountLine(CClassifierEngine& engine, const CWordFilter& filter, std::string_view line) {
+    const CTermIndex& index = engine.m_pKnnModel->m_TermIndex;
+    m_line.clear();
     ForEachAcceptedHashedWord(line, tokenizer::LineRule::Training, filter, engine.Scratch(),
-                              [&](std::string_view word, uint64_t hash) { Count(engine, word, hash, vector); });
+                              [&](std::string_view word, uint64_t hash) {
+                                index.Prefetch(hash);
+                                m_line.emplace_back(word, hash);
+                              });
+    for (const auto& [word, hash] : m_line) Count(engine, word, hash);
   }
 
   // Counts the accepted words of a piece of a long text line; `last` ends the line.
-  void CountPiece(CClassifierEngine& engine, const CWordFilter& filter, std::string_view piece, bool last,
-                  CDocumentVector& vector) {
-    const auto count = [&](std::string_view word, uint64_t hash) { Count(engine, word, hash, vector); };
+  void CountPiece(CClassifierEngine& engine, const CWordFilter& filter, std::string_view piece, bool last) {
+    const auto count = [&](std::string_view word, uint64_t hash) { Count(engine, word, hash); };
     m_pieces.Feed(piece, filter, count);
     if (last) m_pieces.Finish(filter, count);
   }
 
-  void Count(CClassifierEngine& engine, std::string_view word, uint64_t hash, CDocumentVector& vector) {
+  void Count(CClassifierEngine& engine, std::string_view word, uint64_t hash) {
     CTermIndex& index = engine.m_pKnnModel->m_TermIndex;
-    const CTermEntry* entry = engine.m_bKnnClassifying ? index.Find(word, hash) : &index.Add(word, hash);
-    if (entry == nullptr) return;
-    if (uint32_t* segment = m_segmentOf.Find(word, hash)) {
-      ++vector.m_lstTerms[*segment].m_nCount;
+    uint32_t id = 0;
+    if (engine.m_bKnnClassifying) {
+      const uint32_t* found = index.FindId(word, hash);
+      if (found == nullptr) return;
+      id = *found;
+    } else {
+      id = index.IdOf(word, hash);
+    }
+    if (id >= m_seenIn.size()) {
+      m_seenIn.resize(static_cast<size_t>(id) * 2 + 64, 0);
+      m_segmentOf.resize(m_seenIn.size(), 0);
+    }
+    if (m_seenIn[id] == m_document) {
+      ++m_segments[m_segmentOf[id]].m_nCount;
       return;
     }
-    m_segmentOf.Insert(entry->m_strWord, hash, static_cast<uint32_t>(vector.m_lstTerms.size()));
-    vector.m_lstTerms.emplace_back(std::string(word), 1);
+    m_seenIn[id] = m_document;
+    m_segmentOf[id] = static_cast<uint32_t>(m_segments.size());
+    m_segments.push_back({id, 1, 0.0f});
+  }
+
+  // Adds a training document's occurrences to the term index.
+  void CountOccurrences(CTermIndex& index) const {
+    for (const auto& segment : m_segments) index.AddOccurrences(segment.m_nWord, segment.m_nCount);
+  }
+
+  // Gives the document's segments to its (empty) vector.
+  void Finish(const CTermIndex& index, CDocumentVector& vector) const {
+    vector.m_lstTerms.UseIndex(&index);
+    if (!m_segments.empty()) vector.m_lstTerms.MutableSegments().assign(m_segments.begin(), m_segments.end());
   }
 
  private:
-  CWordMap<uint32_t> m_segmentOf;
+  std::vector<SSegment> m_segments;
+  std::vector<std::pair<std::string_view, uint64_t>> m_line;  // views of the engine's scratch line
+  uint32_t m_document = 0;
+  std::vector<uint32_t> m_seenIn;     // per word id: the last document that counted it
+  std::vector<uint32_t> m_segmentOf;  // per word id: its segment in that document
   CLinePieceSplitter m_pieces{tokenizer::LineRule::Training};
 };
 
@@ -84,19 +123,20 @@ class CKnnTrainingActions final : public IRecordActions {
 
   void OnTextLine(std::string_view line) override {
     if (!m_vector) return;
-    m_builder.CountLine(m_engine, m_filter, line, *m_vector);
+    m_builder.CountLine(m_engine, m_filter, line);
   }
 
   void OnTextPiece(std::string_view piece, bool last) override {
     if (!m_vector) return;
-    m_builder.CountPiece(m_engine, m_filter, piece, last, *m_vector);
+    m_builder.CountPiece(m_engine, m_filter, piece, last);
   }
 
   void OnEndOfText() override {
     if (!m_vector) return;
-    // Sorting before copying gives the copies the order that sorting each
-    // copy would give them.
-    m_vector->SortTerms();
+    m_builder.CountOccurrences(m_model.m_TermIndex);
+    m_builder.Finish(m_model.m_TermIndex, *m_vector);
+    // The vectors are sorted once the whole file is read (SortNewVectors),
+    // when the words can be compared by rank; a copy sorts as its original.
     if (!m_multiCategory) {
       m_model.AddVector(std::move(m_vector));
       return;
@@ -138,16 +178,17 @@ class CKnnTestActions final : public IRecordActions {
 
   void OnTextLine(std::string_view line) override {
     if (!m_vector) return;
-    m_builder.CountLine(m_engine, m_filter, line, *m_vector);
+    m_builder.CountLine(m_engine, m_filter, line);
   }
 
   void OnTextPiece(std::string_view piece, bool last) override {
     if (!m_vector) return;
-    m_builder.CountPiece(m_engine, m_filter, piece, last, *m_vector);
+    m_builder.CountPiece(m_engine, m_filter, piece, last);
   }
 
   void OnEndOfText() override {
     if (!m_outcome) return;
+    m_builder.Finish(m_model.m_TermIndex, *m_vector);
     const CPostavke& settings = *m_engine.m_pPostavke;
     if (m_model.PlainSearch()) {
       m_model.FindNeighbours(*m_vector, settings.m_nK, settings.m_nMinOccurrences);
@@ -190,7 +231,7 @@ class CKnnTestActions final : public IRecordActions {
   std::unique_ptr<CDocumentVector> m_vector;
   std::unique_ptr<CDocumentOutcome> m_outcome;
   std::unique_ptr<CDocumentVector> m_last;
-  static constexpr size_t kBatch = 256;
+  static constexpr size_t kBatch = 1024;
   std::vector<std::unique_ptr<CDocumentOutcome>> m_pendingOutcomes;
   std::vector<std::unique_ptr<CDocumentVector>> m_pendingVectors;
 };
@@ -226,7 +267,9 @@ void CClassifierEngine::TrainKnn() {
   const int64_t start = settings.m_bKnnTimeTraining ? Now() : 0;
 
   CKnnTrainingActions actions(*this, model);
+  const size_t firstNew = model.m_lstVectors.size();
   RunRecordLoop(*reader, actions, Progress());
+  model.SortNewVectors(firstNew);
   if (CorpusReadFailed(*reader)) {
     CloseFailedPass();
     return;

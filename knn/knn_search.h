@@ -10,11 +10,15 @@
 
 class CDocumentVector;
 class CScoredCategory;
+class CTermIndex;
+class CTermList;
+struct SSegment;
 
 // Working memory of one search, kept from document to document (one per thread).
 struct CKnnSearchScratch {
   std::vector<double> dot;
   std::vector<double> heap;
+  std::vector<double> bound;
   std::vector<uint32_t> candidates;
 };
 
@@ -34,7 +38,7 @@ class CKnnSearchIndex {
  public:
   // Indexes the (weighted, sorted) training vectors.
   void Build(const std::vector<std::unique_ptr<CDocumentVector>>& vectors);
-  size_t size() const { return m_normSquared.size(); }
+  size_t size() const { return m_blockOf.size(); }
 
   // Feeds the training vectors to `slots` (already holding k empty slots)
   // for the weighted, sorted test vector. Returns how many exact distances
@@ -43,12 +47,26 @@ class CKnnSearchIndex {
                std::vector<CScoredCategory>& slots, CKnnSearchScratch& scratch) const;
 
  private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  // The word id of a segment's word, a new one if the word is new.
+  uint32_t AddWordOf(const CTermList& list, const SSegment& segment, std::vector<uint32_t>& counts);
+  // The word id of a segment's word, or kNone when no training vector holds it.
+  uint32_t WordOf(const CTermList& list, const SSegment& segment) const;
+
   std::deque<std::string> m_words;  // per word id; the map's keys view them
+  // The vectors' words are mostly ids of one term index: their word ids by
+  // those ids, kNone where not known yet, spare the word map.
+  const CTermIndex* m_pIndex = nullptr;
+  std::vector<uint32_t> m_fromIndex;
   CWordMap<uint32_t> m_wordIds;
+  // Vectors next to each other that share their segments (one document's
+  // categories) form one block; the postings and norms are per block.
+  std::vector<uint32_t> m_blockOf;       // per training vector
+  std::vector<uint32_t> m_blockFirst;    // per block its first vector; one more at the end
   std::vector<uint32_t> m_postingStart;  // per word id, into the two arrays below; one more at the end
-  std::vector<uint32_t> m_postingVector;
+  std::vector<uint32_t> m_postingBlock;
   std::vector<float> m_postingWeight;
-  std::vector<double> m_normSquared;  // per training vector: sum of its squared weights
+  std::vector<double> m_normSquared;  // per block: sum of its squared weights
   uint32_t m_maxSegments = 0;         // the most segments of a training vector
   bool m_finite = true;               // every weight finite, so every bound is
 };
