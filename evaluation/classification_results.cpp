@@ -102,9 +102,13 @@ void CClassificationResults::Judge(CDocumentOutcome& outcome) {
 
 void CClassificationResults::CountPairs(std::string_view trueText, std::string_view decided,
                                         const CCategoryList& categories) {
+  // A text without ';' holds only the name equal to it.
+  const bool trueList = HasSemicolon(trueText);
+  const bool decidedList = HasSemicolon(decided);
   for (const auto& record : categories.m_lstCategories) {
-    const bool inTrue = IsCategoryIn(trueText, record.m_strName);
-    const bool inDecided = IsCategoryIn(decided, record.m_strName);
+    const std::string_view name = record.m_strName;
+    const bool inTrue = trueList ? IsCategoryIn(trueText, name) : trueText == name;
+    const bool inDecided = decidedList ? IsCategoryIn(decided, name) : decided == name;
     if (inTrue && !inDecided) ++m_nFalseNegatives;
     else if (inTrue && inDecided) ++m_nTruePositives;
     else if (inDecided) ++m_nFalsePositives;
