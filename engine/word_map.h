@@ -107,18 +107,19 @@ class CWordMap {
   struct Slot {
     static constexpr size_t kInline = 16;
     Slot() = default;
-    Slot(uint64_t h, std::string_view k, Value v) : hash(h), key(k), value(v), used(true) {
+    Slot(uint64_t h, std::string_view k, Value v)
+        : hash(h), keyData(k.data()), keySize(static_cast<uint32_t>(k.size())), used(true), value(v) {
       if (!k.empty()) std::memcpy(prefix, k.data(), k.size() < kInline ? k.size() : kInline);
     }
     bool Matches(std::string_view other) const {
       const size_t n = other.size();
-      if (n != key.size()) return false;
+      if (n != keySize) return false;
       const char* o = other.data();
       // Up to 16 bytes in two overlapping loads of fixed size each.
       if (n >= 8) {
         if (Load8(prefix) != Load8(o)) return false;
         if (n <= kInline) return Load8(prefix + n - 8) == Load8(o + n - 8);
-        return Load8(prefix + 8) == Load8(o + 8) && std::memcmp(key.data() + 16, o + 16, n - 16) == 0;
+        return Load8(prefix + 8) == Load8(o + 8) && std::memcmp(keyData + 16, o + 16, n - 16) == 0;
       }
       if (n >= 4) return Load4(prefix) == Load4(o) && Load4(prefix + n - 4) == Load4(o + n - 4);
       for (size_t i = 0; i < n; ++i)
@@ -136,10 +137,11 @@ class CWordMap {
       return v;
     }
     uint64_t hash = 0;
-    std::string_view key;
-    Value value{};
+    const char* keyData = nullptr;
+    uint32_t keySize = 0;  // keys are words: far below 4 GiB
     bool used = false;
     char prefix[kInline] = {};
+    Value value{};
   };
 
   size_t Mask() const { return m_slots.size() - 1; }
