@@ -169,24 +169,46 @@ void CBayesModel::ComputeWordProbabilities() {
   m_vecDefaults.clear();
   for (const auto& record : m_Categories.m_lstCategories) m_vecDefaults.push_back(record.m_fDefault);
   m_vecFactors = m_vecDefaults;
+  const size_t n = m_vecDefaults.size();
+  // A word with factors in at least half the categories gets a whole row of
+  // them (no larger than its list of factors would be); scoring multiplies
+  // by its row directly.
+  const auto dense = [n](const CWordEntry& entry) { return n > 0 && entry.m_lstOccurrences.size() * 2 >= n; };
   size_t records = 0;
-  m_Dictionary.ForEachEntry([&](const CWordEntry& entry) { records += entry.m_lstOccurrences.size(); });
+  size_t denseWords = 0;
+  m_Dictionary.ForEachEntry([&](const CWordEntry& entry) {
+    if (dense(entry)) ++denseWords;
+    else records += entry.m_lstOccurrences.size();
+  });
   m_vecScoringFactors.clear();
   m_vecScoringFactors.shrink_to_fit();
   m_vecScoringFactors.reserve(records);
+  m_vecDenseRows.clear();
+  m_vecDenseRows.shrink_to_fit();
+  m_vecDenseRows.reserve(denseWords * n);
   for (auto& bucket : m_Dictionary.m_Buckets) {
     for (auto& entry : bucket) {
-      entry->m_nScoringFirst = static_cast<uint32_t>(m_vecScoringFactors.size());
+      const bool row = dense(*entry);
+      float* factors = nullptr;
+      if (row) {
+        entry->m_nScoringFirst = static_cast<uint32_t>(m_vecDenseRows.size());
+        entry->m_nScoringCount = kDenseRun;
+        m_vecDenseRows.insert(m_vecDenseRows.end(), m_vecDefaults.begin(), m_vecDefaults.end());
+        factors = m_vecDenseRows.data() + entry->m_nScoringFirst;
+      } else {
+        entry->m_nScoringFirst = static_cast<uint32_t>(m_vecScoringFactors.size());
+      }
       // The first record of a category gives its probability (later ones
       // are written first and overwritten); a probability of exactly 0
       // leaves the default.
       for (auto it = entry->m_lstOccurrences.rbegin(); it != entry->m_lstOccurrences.rend(); ++it) {
         if (it->m_nCategory < 0) continue;
         const auto c = static_cast<size_t>(it->m_nCategory);
-        m_vecScoringFactors.push_back(
-            {static_cast<uint32_t>(c), it->m_fProbability != 0.0f ? it->m_fProbability : m_vecDefaults[c]});
+        const float factor = it->m_fProbability != 0.0f ? it->m_fProbability : m_vecDefaults[c];
+        if (row) factors[c] = factor;
+        else m_vecScoringFactors.push_back({static_cast<uint32_t>(c), factor});
       }
-      entry->m_nScoringCount = static_cast<uint32_t>(m_vecScoringFactors.size()) - entry->m_nScoringFirst;
+      if (!row) entry->m_nScoringCount = static_cast<uint32_t>(m_vecScoringFactors.size()) - entry->m_nScoringFirst;
       m_Dictionary.IndexScoringRun(*entry);
     }
   }
@@ -232,6 +254,10 @@ void CBayesModel::ScoreWord(std::string_view word, uint64_t hash, const SScoring
       for (size_t c = 0; c < n; ++c) m_vecScores[c] = records[c].m_fScore;
       m_bScoresPending = true;
     }
+    if (run.count == kDenseRun) {
+      MultiplyScores(m_vecScores.data(), m_vecDenseRows.data() + run.first, n);
+      return;
+    }
     float* factors = m_vecFactors.data();
     const CScoringFactor* first = m_vecScoringFactors.data() + run.first;
     const CScoringFactor* const last = first + run.count;
@@ -264,4 +290,5 @@ void CBayesModel::ClearLearned() {
   m_bScoringTableReady = false;
   m_bScoresPending = false;
   m_vecScoringFactors.clear();
+  m_vecDenseRows.clear();
 }

@@ -57,7 +57,8 @@ class CWordEntry {
   std::string m_strWord;
   std::vector<CWordOccurrence> m_lstOccurrences;
 
-  // Its scoring factors in the model's flat list: the first and how many.
+  // Its scoring factors in the model's flat list: the first and how many
+  // (or its dense row, see CBayesModel::kDenseRun).
   uint32_t m_nScoringFirst = 0;
   uint32_t m_nScoringCount = 0;
 
@@ -155,7 +156,8 @@ class CBayesModel {
   SScoringRun FindScoringRun(std::string_view word, uint64_t hash) const;
   void PrefetchScoringRun(const SScoringRun& run) const {
 #if defined(__GNUC__)
-    if (run.count != 0) __builtin_prefetch(m_vecScoringFactors.data() + run.first);
+    if (run.count == kDenseRun) __builtin_prefetch(m_vecDenseRows.data() + run.first);
+    else if (run.count != 0) __builtin_prefetch(m_vecScoringFactors.data() + run.first);
 #else
     (void)run;
 #endif
@@ -205,6 +207,11 @@ class CBayesModel {
     float factor;
   };
   std::vector<CScoringFactor> m_vecScoringFactors;
+  // The rows of the words with factors in at least half the categories:
+  // every category's factor, the default where the word has none. Such a
+  // word's run has the count kDenseRun and starts at its row.
+  static constexpr uint32_t kDenseRun = ~uint32_t{0};
+  std::vector<float> m_vecDenseRows;
   // The running scores in one dense array while a document is scored; the
   // records' m_fScore receive them at the decision.
   std::vector<float> m_vecScores;
