@@ -98,6 +98,11 @@ class CWordDictionary {
   // Copies the entry's run of scoring factors into the index.
   void IndexScoringRun(const CWordEntry& entry);
 
+  // Makes room in the word index of an empty dictionary for about `words`
+  // words, so that it does not grow step by step while a training fills it.
+  void ReserveWords(size_t words) {
+    if (m_nWords == 0) m_index.Clear(words);
+  }
   // Removes every word with fewer than `minimum` occurrences in all.
   void Prune(int32_t minimum);
   void CountDistinctWords(CCategoryList& categories) const;

@@ -1,4 +1,6 @@
 // The naive Bayes training and classification passes of the engine.
+#include <algorithm>
+
 #include "bayes/bayes_model.h"
 #include "engine/batch_pipeline.h"
 #include "engine/classifier_engine.h"
@@ -316,6 +318,9 @@ void CClassifierEngine::TrainBayes() {
   // Each training starts from an empty model: counting on top of an earlier
   // training would double the distinct-word counts.
   model.ClearLearned();
+  // About one new word per 128 bytes of text (Reuters: 6.5 MB, 53,000
+  // words), at most 65,536: the index of a large corpus still grows.
+  model.m_Dictionary.ReserveWords(static_cast<size_t>(std::min<uint64_t>(reader->FileSize() / 128, 1 << 16)));
   const int64_t start = settings.m_bNbTimeTraining ? Now() : 0;
 
   {

@@ -85,6 +85,8 @@ class CLineReader {
   // Reads to the end, counting the lines that start with `marker` (the
   // rest of a long line in hand is skipped first).
   int32_t CountLinesStartingWith(std::string_view marker);
+  // The size of the file when it was opened (0 for a text in memory).
+  uint64_t FileSize() const { return m_file.IsOpen() ? m_file.Size() : 0; }
   // True when reading the file failed before its end; Failure() says why.
   bool Failed() const { return m_failed; }
   SInputText Failure() const;
