@@ -93,6 +93,11 @@ const char* const kCliHelp =
     "                          datoteci za u\xC4\x8D" "enje, i barem najbolja; single: samo\n"
     "                          najbolja\n"
     "  --folds N               broj preklopa unakrsne provjere, 2 do 20; zadano 5\n"
+    "  --knn-features auto|all|N\n"
+    "                          rije\xC4\x8Di u vektorima k-NN: all sve; N samo N rije\xC4\x8Di\n"
+    "                          najja\xC4\x8D" "e vezanih uz neku kategoriju (hi-kvadrat na\n"
+    "                          skupu za u\xC4\x8D" "enje); auto (zadano): unakrsna provjera\n"
+    "                          bira izme\xC4\x91u svih i 5000 najboljih\n"
     "\n"
     "Ostalo:\n"
     "  -h, --help              ova pomo\xC4\x87\n"
@@ -129,7 +134,7 @@ constexpr SOptionSpec kRunSpecs[] = {
     {"alpha", 0, true},             {"tfidf", 0, false},
     {"no-tfidf", 0, false},         {"sublinear-tf", 0, false},
     {"no-sublinear-tf", 0, false},  {"decision", 0, true},
-    {"folds", 0, true},
+    {"folds", 0, true},             {"knn-features", 0, true},
 };
 
 }  // namespace

@@ -26,6 +26,10 @@ SoundFlagResult ParseSoundFlag(std::string_view name, const std::string& value, 
   } else if (name == "folds") {
     flags.folds = ParseIntInRange(value, 2, 20);
     if (!flags.folds) return bad("opcija --folds prima broj od 2 do 20");
+  } else if (name == "knn-features") {
+    int32_t features = 0;
+    if (!ParseKnnFeatures(value, features)) return bad("opcija --knn-features prima auto, all ili broj od 1 do 10000000");
+    flags.knnFeatures = features;
   } else if (name == "tfidf" || name == "no-tfidf") {
     flags.tfidf = name == "tfidf";
   } else if (name == "sublinear-tf" || name == "no-sublinear-tf") {
@@ -44,6 +48,7 @@ void ApplySoundFlags(const SoundCliFlags& flags, std::optional<bool> useStopWord
   if (flags.sublinearTf) options.sublinearTf = *flags.sublinearTf;
   if (flags.decision) options.decision = *flags.decision;
   if (flags.folds) options.folds = *flags.folds;
+  if (flags.knnFeatures) options.knnFeatures = *flags.knnFeatures;
   if (useStopWords) options.useStopWords = *useStopWords;
   if (minWordLength) options.minWordLength = *minWordLength;
   if (minOccurrences) options.bayesMinOccurrences = options.knnMinOccurrences = *minOccurrences;

@@ -16,6 +16,7 @@ struct SoundCliFlags {
   std::optional<bool> sublinearTf;
   std::optional<SSoundOptions::Decision> decision;
   std::optional<int> folds;
+  std::optional<int32_t> knnFeatures;
 };
 
 enum class SoundFlagResult { NotMine, Taken, Bad };

@@ -73,7 +73,11 @@ int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IM
                "Neto\xC4\x8Dnih: %d\nPreciznost: %.4f\nOdaziv: %.4f\n",
                {documents, decided, documents - decided, micro.truePositives, micro.falsePositives, micro.precision,
                 micro.recall});
-  if (sound.decision == SSoundOptions::Decision::Multi) {
+  if (const std::string choice = classifier->Choice(); !choice.empty()) {
+    // "Odabir riječi: "
+    AppendFormat(summary, "Odabir rije\xC4\x8Di: %s\n", {cp1250::ToUtf8(choice)});
+  }
+  if (sound.decision == SSoundOptions::Decision::Multi || classifier->CrossValidatedF1() > 0.0) {
     AppendFormat(summary, "Mikro F1 unakrsne provjere na skupu za u\xC4\x8D" "enje: %.4f\n",
                  {classifier->CrossValidatedF1()});
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sound/feature_selection.h"
+
 std::vector<std::pair<int32_t, float>> CSoundKnnScorer::Vector(const STermDocument& document) const {
   std::vector<std::pair<int32_t, float>> vector;
   double length = 0.0;
@@ -34,11 +36,17 @@ void CSoundKnnScorer::Fit(const std::vector<STermDocument>& documents, const std
   for (size_t t = 0; t < terms; ++t) {
     if (df[t] > 0) m_idf[t] = static_cast<float>(std::log((1.0 + n) / (1.0 + static_cast<double>(df[t]))) + 1.0);
   }
+  if (m_options.knnFeatures > 0 && static_cast<size_t>(m_options.knnFeatures) < terms) {
+    const std::vector<bool> keep =
+        BestTerms(ChiSquareOfTerms(documents, positions, terms, categories), static_cast<size_t>(m_options.knnFeatures));
+    for (size_t t = 0; t < terms; ++t) {
+      if (!keep[t]) m_idf[t] = 0.0f, df[t] = 0;
+    }
+  }
   // Postings in fitted-document order.
   m_offsets.assign(terms + 1, 0);
   for (size_t t = 0; t < terms; ++t) m_offsets[t + 1] = m_offsets[t] + df[t];
-  m_postingDocuments.assign(m_offsets[terms], 0);
-  m_postingWeights.assign(m_offsets[terms], 0.0f);
+  m_postings.assign(m_offsets[terms], SPosting{});
   std::vector<size_t> fill(m_offsets.begin(), m_offsets.end() - 1);
   m_labels.clear();
   m_labels.reserve(positions.size());
@@ -46,8 +54,7 @@ void CSoundKnnScorer::Fit(const std::vector<STermDocument>& documents, const std
     const STermDocument& document = documents[positions[i]];
     for (const auto& [term, weight] : Vector(document)) {
       const size_t slot = fill[static_cast<size_t>(term)]++;
-      m_postingDocuments[slot] = static_cast<int32_t>(i);
-      m_postingWeights[slot] = weight;
+      m_postings[slot] = SPosting{static_cast<int32_t>(i), weight};
     }
     std::vector<int32_t> labels;
     for (const int32_t c : document.categories) {
@@ -63,31 +70,39 @@ void CSoundKnnScorer::Score(const std::vector<STermDocument>& documents, const s
   const auto k = static_cast<size_t>(std::max(m_options.k, 1));
   ParallelRanges(positions.size(), true, [&](size_t first, size_t last) {
     std::vector<float> similarity(fitted, 0.0f);
-    std::vector<int32_t> touched;
     std::vector<std::pair<float, int32_t>> neighbours;
+    const auto nearer = [](const std::pair<float, int32_t>& a, const std::pair<float, int32_t>& b) {
+      return a.first != b.first ? a.first > b.first : a.second < b.second;
+    };
     for (size_t i = first; i < last; ++i) {
       float* row = out.Row(i);
       std::fill(row, row + m_categories, 0.0f);
       for (const auto& [term, weight] : Vector(documents[positions[i]])) {
-        const size_t end = m_offsets[static_cast<size_t>(term) + 1];
-        for (size_t p = m_offsets[static_cast<size_t>(term)]; p < end; ++p) {
-          const auto d = static_cast<size_t>(m_postingDocuments[p]);
-          if (similarity[d] == 0.0f) touched.push_back(static_cast<int32_t>(d));
-          similarity[d] += weight * m_postingWeights[p];
+        const SPosting* posting = m_postings.data() + m_offsets[static_cast<size_t>(term)];
+        const SPosting* const end = m_postings.data() + m_offsets[static_cast<size_t>(term) + 1];
+        for (; posting != end; ++posting) similarity[static_cast<size_t>(posting->document)] += weight * posting->weight;
+      }
+      // Every weight is positive: the documents sharing a word with this
+      // one are exactly those with a similarity above 0. The k nearest of
+      // them are kept in a heap whose top is the farthest kept; documents
+      // come in increasing order, so a later one at an equal similarity
+      // never displaces a kept one.
+      neighbours.clear();
+      for (size_t d = 0; d < fitted; ++d) {
+        const float value = similarity[d];
+        if (!(value > 0.0f)) continue;
+        similarity[d] = 0.0f;
+        if (neighbours.size() < k) {
+          neighbours.emplace_back(value, static_cast<int32_t>(d));
+          std::push_heap(neighbours.begin(), neighbours.end(), nearer);
+        } else if (value > neighbours.front().first) {
+          std::pop_heap(neighbours.begin(), neighbours.end(), nearer);
+          neighbours.back() = {value, static_cast<int32_t>(d)};
+          std::push_heap(neighbours.begin(), neighbours.end(), nearer);
         }
       }
-      neighbours.clear();
-      for (const int32_t d : touched) {
-        neighbours.emplace_back(similarity[static_cast<size_t>(d)], d);
-        similarity[static_cast<size_t>(d)] = 0.0f;
-      }
-      touched.clear();
-      const auto nearer = [](const std::pair<float, int32_t>& a, const std::pair<float, int32_t>& b) {
-        return a.first != b.first ? a.first > b.first : a.second < b.second;
-      };
-      const size_t keep = std::min(k, neighbours.size());
-      std::partial_sort(neighbours.begin(), neighbours.begin() + static_cast<std::ptrdiff_t>(keep), neighbours.end(),
-                        nearer);
+      std::sort_heap(neighbours.begin(), neighbours.end(), nearer);
+      const size_t keep = neighbours.size();
       // Each neighbour votes with its similarity squared; a category's
       // score is its share of the votes, comparable from document to document.
       float votes = 0.0f;
@@ -102,6 +117,31 @@ void CSoundKnnScorer::Score(const std::vector<STermDocument>& documents, const s
       }
     }
   });
+}
+
+std::vector<std::unique_ptr<ISoundScorer>> CSoundKnnScorer::Candidates(size_t terms) const {
+  std::vector<std::unique_ptr<ISoundScorer>> candidates;
+  if (m_options.knnFeatures != SSoundOptions::kAutoFeatures) {
+    candidates.push_back(Fresh());
+    return candidates;
+  }
+  SSoundOptions every = m_options;
+  every.knnFeatures = SSoundOptions::kAllFeatures;
+  candidates.push_back(std::make_unique<CSoundKnnScorer>(every));
+  if (terms > static_cast<size_t>(SSoundOptions::kFeatureCandidate)) {
+    SSoundOptions best = m_options;
+    best.knnFeatures = SSoundOptions::kFeatureCandidate;
+    candidates.push_back(std::make_unique<CSoundKnnScorer>(best));
+  }
+  return candidates;
+}
+
+std::string CSoundKnnScorer::Choice() const {
+  if (m_options.knnFeatures > 0) {
+    // "N riječi najjače vezanih uz kategorije (hi-kvadrat)"
+    return std::to_string(m_options.knnFeatures) + " rije\xE8i najja\xE8" "e vezanih uz kategorije (hi-kvadrat)";
+  }
+  return "sve rije\xE8i";  // "sve riječi"
 }
 
 std::unique_ptr<CSoundClassifier> MakeSoundKnn(const SSoundOptions& options) {

@@ -90,6 +90,18 @@ bool ParseBayesModel(std::string_view name, SSoundOptions::BayesModel& model) {
   return false;
 }
 
+std::string KnnFeaturesName(int32_t features) {
+  if (features == SSoundOptions::kAutoFeatures) return "auto";
+  if (features == SSoundOptions::kAllFeatures) return "all";
+  return std::to_string(features);
+}
+
+bool ParseKnnFeatures(std::string_view text, int32_t& features) {
+  if (text == "auto") return features = SSoundOptions::kAutoFeatures, true;
+  if (text == "all") return features = SSoundOptions::kAllFeatures, true;
+  return ParseInt(text, 1, 10000000, features);
+}
+
 std::string SerializeSoundOptions(const SSoundOptions& o) {
   std::string text = "# Sortilo: options of the sound classifier variants\n";
   text += std::string("bayes.model=") + BayesModelName(o.bayesModel) + "\n";
@@ -99,6 +111,7 @@ std::string SerializeSoundOptions(const SSoundOptions& o) {
   text += "knn.k=" + std::to_string(o.k) + "\n";
   text += std::string("knn.sublinear-tf=") + (o.sublinearTf ? "1" : "0") + "\n";
   text += "knn.min-occurrences=" + std::to_string(o.knnMinOccurrences) + "\n";
+  text += "knn.features=" + KnnFeaturesName(o.knnFeatures) + "\n";
   text += std::string("decision=") + (o.decision == SSoundOptions::Decision::Multi ? "multi" : "single") + "\n";
   text += "folds=" + std::to_string(o.folds) + "\n";
   text += std::string("rule=") + (o.useStopWords ? "stopwords" : "length") + "\n";
@@ -130,6 +143,8 @@ SSoundOptions ParseSoundOptions(std::string_view text) {
       ParseBool(value, o.sublinearTf);
     } else if (key == "knn.min-occurrences") {
       ParseInt(value, 1, 1000, o.knnMinOccurrences);
+    } else if (key == "knn.features") {
+      ParseKnnFeatures(value, o.knnFeatures);
     } else if (key == "decision") {
       if (value == "multi") o.decision = SSoundOptions::Decision::Multi;
       if (value == "single") o.decision = SSoundOptions::Decision::Single;

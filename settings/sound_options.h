@@ -28,6 +28,14 @@ struct SSoundOptions {
   int32_t k = 60;
   bool sublinearTf = true;  // 1 + ln(tf) instead of tf
   int32_t knnMinOccurrences = 1;
+  // Which words the vectors keep: kAllFeatures (every word), N > 0 (the N
+  // words most associated with some category by the chi-square of their
+  // document frequencies), or kAutoFeatures: cross-validation on the
+  // training set chooses between every word and the kFeatureCandidate best.
+  static constexpr int32_t kAutoFeatures = -1;
+  static constexpr int32_t kAllFeatures = 0;
+  static constexpr int32_t kFeatureCandidate = 5000;
+  int32_t knnFeatures = kAutoFeatures;
 
   // Both.
   Decision decision = Decision::Multi;  // multi: per-category thresholds learned by cross-validation
@@ -41,6 +49,11 @@ struct SSoundOptions {
 // "one-vs-rest", "complement", "multinomial": the names in the file and on the command line.
 const char* BayesModelName(SSoundOptions::BayesModel model);
 bool ParseBayesModel(std::string_view name, SSoundOptions::BayesModel& model);
+
+// "auto", "all" or a number of words from 1 to 10,000,000: the names in
+// the file and on the command line.
+std::string KnnFeaturesName(int32_t features);
+bool ParseKnnFeatures(std::string_view text, int32_t& features);
 
 // A smoothing value: digits with at most one '.', above 0 and up to 1e6.
 std::optional<double> ParseAlpha(std::string_view text);

@@ -4,9 +4,15 @@
 
 #include "engine/classifier_engine.h"
 
+std::vector<std::unique_ptr<ISoundScorer>> ISoundScorer::Candidates(size_t /*terms*/) const {
+  std::vector<std::unique_ptr<ISoundScorer>> candidates;
+  candidates.push_back(Fresh());
+  return candidates;
+}
+
 CSoundClassifier::CSoundClassifier(std::unique_ptr<ISoundScorer> scorer, const SSoundOptions& options,
                                    int32_t minOccurrences, std::string title, std::string algorithm)
-    : m_scorer(std::move(scorer)),
+    : m_prototype(std::move(scorer)),
       m_options(options),
       m_minOccurrences(minOccurrences),
       m_title(std::move(title)),
@@ -33,26 +39,44 @@ bool CSoundClassifier::Train(CClassifierEngine& engine) {
   const size_t terms = m_vocabulary.size();
   const size_t categories = m_vocabulary.Categories().size();
 
-  if (m_options.decision == SSoundOptions::Decision::Multi && learned.size() >= 2) {
-    // "Unakrsna provjera u tijeku": thresholds from scores of held-out folds.
+  const bool multi = m_options.decision == SSoundOptions::Decision::Multi;
+  auto candidates = m_prototype->Candidates(terms);
+  if ((multi || candidates.size() > 1) && learned.size() >= 2) {
+    // "Unakrsna provjera u tijeku": thresholds, and the choice among the
+    // candidates, from scores of held-out folds.
     engine.Progress().SetStatus("Unakrsna provjera u tijeku");
     engine.Progress().Refresh();
-    const SScoreTable table = CrossValidatedScores(
-        learned.size(), categories, m_options.folds,
-        [&](const std::vector<size_t>& training, const std::vector<size_t>& heldOut, SScoreTable& out) {
-          std::vector<size_t> fitOn, scoreOf;
-          for (const size_t i : training) fitOn.push_back(learned[i]);
-          for (const size_t i : heldOut) scoreOf.push_back(learned[i]);
-          const auto fold = m_scorer->Fresh();
-          fold->Fit(*documents, fitOn, terms, categories);
-          fold->Score(*documents, scoreOf, out);
-        });
     std::vector<std::vector<int32_t>> truth;
     for (const size_t d : learned) truth.push_back((*documents)[d].categories);
-    m_thresholds = LearnThresholds(table, truth);
-    std::vector<std::vector<int32_t>> decided;
-    for (size_t i = 0; i < learned.size(); ++i) decided.push_back(DecideCategories(table.Row(i), categories, &m_thresholds));
-    m_crossValidatedF1 = MicroF1(decided, truth);
+    size_t best = 0;
+    for (size_t candidate = 0; candidate < candidates.size(); ++candidate) {
+      const ISoundScorer& scorer = *candidates[candidate];
+      const SScoreTable table = CrossValidatedScores(
+          learned.size(), categories, m_options.folds,
+          [&](const std::vector<size_t>& training, const std::vector<size_t>& heldOut, SScoreTable& out) {
+            std::vector<size_t> fitOn, scoreOf;
+            for (const size_t i : training) fitOn.push_back(learned[i]);
+            for (const size_t i : heldOut) scoreOf.push_back(learned[i]);
+            const auto fold = scorer.Fresh();
+            fold->Fit(*documents, fitOn, terms, categories);
+            fold->Score(*documents, scoreOf, out);
+          });
+      std::vector<float> thresholds;
+      if (multi) thresholds = LearnThresholds(table, truth);
+      std::vector<std::vector<int32_t>> decided;
+      for (size_t i = 0; i < learned.size(); ++i) {
+        decided.push_back(DecideCategories(table.Row(i), categories, multi ? &thresholds : nullptr));
+      }
+      const double f1 = MicroF1(decided, truth);
+      if (candidate == 0 || f1 > m_crossValidatedF1) {
+        best = candidate;
+        m_crossValidatedF1 = f1;
+        m_thresholds = std::move(thresholds);
+      }
+    }
+    m_scorer = std::move(candidates[best]);
+  } else {
+    m_scorer = std::move(candidates.front());
   }
 
   // "Izračun težina u tijeku"

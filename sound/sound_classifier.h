@@ -30,13 +30,20 @@ class ISoundScorer {
   // Whether a category without a score is left out of a document's ranked
   // scores (k-NN: no neighbour of that category).
   virtual bool RanksOnlyScoredCategories() const { return false; }
+  // The unfitted scorers cross-validation chooses from for a vocabulary of
+  // `terms` terms (the first wins a tie); one of them, Fresh(), by default.
+  virtual std::vector<std::unique_ptr<ISoundScorer>> Candidates(size_t terms) const;
+  // What distinguishes this scorer among the candidates, for the summary
+  // (code page 1250; empty when there is nothing to choose).
+  virtual std::string Choice() const { return {}; }
 };
 
 // Training and classification of a sound classifier through the engine's
 // pass machinery: the engine's selected corpus, word filter, progress and
 // message sinks. Training reads the training file, learns the decision
 // thresholds by cross-validation on it when the decision is multi-label,
-// and fits the scorer on every training document; classification reads the
+// (choosing among the scorer's candidates by the same folds when it has
+// several), and fits the scorer on every training document; classification reads the
 // test file and gives a prediction set.
 class CSoundClassifier {
  public:
@@ -49,14 +56,18 @@ class CSoundClassifier {
   std::optional<SPredictionSet> Classify(CClassifierEngine& engine);
 
   // The micro-averaged F1 of the cross-validated decisions on the training
-  // set (0 when the decision is single-best: then no folds are run).
+  // set (0 when the decision is single-best and there is
+  // nothing to choose: then no folds are run).
   double CrossValidatedF1() const { return m_crossValidatedF1; }
   const std::vector<float>& Thresholds() const { return m_thresholds; }
+  // The chosen candidate's description (see ISoundScorer::Choice).
+  std::string Choice() const { return m_scorer ? m_scorer->Choice() : std::string(); }
   const CTermVocabulary& Vocabulary() const { return m_vocabulary; }
   const std::string& Title() const { return m_title; }  // code page 1250
 
  private:
-  std::unique_ptr<ISoundScorer> m_scorer;
+  std::unique_ptr<ISoundScorer> m_prototype;  // gives the candidates
+  std::unique_ptr<ISoundScorer> m_scorer;     // the chosen one, fitted
   SSoundOptions m_options;
   int32_t m_minOccurrences;
   std::string m_title;

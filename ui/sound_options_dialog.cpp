@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -39,6 +40,25 @@ CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptio
     m_sublinear = new QCheckBox(QStringLiteral("sublinearni tf (1 + ln tf)"), group);
     m_sublinear->setChecked(options.sublinearTf);
     form->addRow(QString(), m_sublinear);
+    m_features = new QComboBox(group);
+    m_features->setObjectName(QStringLiteral("features"));
+    m_features->addItem(QStringLiteral("automatski (unakrsna provjera: sve ili %1 najboljih)")
+                            .arg(SSoundOptions::kFeatureCandidate),
+                        SSoundOptions::kAutoFeatures);
+    m_features->addItem(QStringLiteral("sve riječi"), SSoundOptions::kAllFeatures);
+    m_features->addItem(QStringLiteral("najjače vezane uz kategorije (hi-kvadrat), broj:"), 1);
+    m_featureCount = new QSpinBox(group);
+    m_featureCount->setObjectName(QStringLiteral("featureCount"));
+    m_featureCount->setRange(1, 10000000);
+    m_featureCount->setValue(options.knnFeatures > 0 ? options.knnFeatures : SSoundOptions::kFeatureCandidate);
+    m_features->setCurrentIndex(options.knnFeatures > 0 ? 2 : m_features->findData(options.knnFeatures));
+    m_featureCount->setEnabled(options.knnFeatures > 0);
+    connect(m_features, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_featureCount->setEnabled(index == 2); });
+    auto* features = new QHBoxLayout;
+    features->addWidget(m_features, 1);
+    features->addWidget(m_featureCount);
+    form->addRow(QStringLiteral("Riječi u vektorima:"), features);
   } else {
     m_model = new QComboBox(group);
     m_model->setObjectName(QStringLiteral("model"));
@@ -97,6 +117,7 @@ SSoundOptions CSoundOptionsDialog::Options() const {
   if (m_knn) {
     options.k = m_k->value();
     options.sublinearTf = m_sublinear->isChecked();
+    options.knnFeatures = m_features->currentIndex() == 2 ? m_featureCount->value() : m_features->currentData().toInt();
     options.knnMinOccurrences = m_minOccurrences->value();
   } else {
     options.bayesModel = static_cast<SSoundOptions::BayesModel>(m_model->currentData().toInt());

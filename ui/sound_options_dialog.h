@@ -33,6 +33,8 @@ class CSoundOptionsDialog final : public QDialog {
   QCheckBox* m_tfIdf = nullptr;
   QSpinBox* m_k = nullptr;
   QCheckBox* m_sublinear = nullptr;
+  QComboBox* m_features = nullptr;
+  QSpinBox* m_featureCount = nullptr;
   QSpinBox* m_minOccurrences = nullptr;
   QComboBox* m_decision = nullptr;
   QSpinBox* m_folds = nullptr;

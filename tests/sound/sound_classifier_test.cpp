@@ -127,6 +127,24 @@ TEST(SoundClassifiers, KnnScoresAreSharesOfSquaredCosines) {
   EXPECT_NEAR(one.documents[0].scores[0].second, 1.0, 1e-6);
 }
 
+TEST(SoundClassifiers, KnnWithSelectedWordsUsesOnlyThem) {
+  CScopedWorkDir dir;
+  WriteTinyCorpus();
+  // apple (only in A) and cherry (only in B) both have chi-square 2, banana
+  // (in both) 0: one word keeps apple, the earlier term. The test vector is
+  // then apple alone, B shares no word with it and gets no vote.
+  SSoundOptions options = TinyOptions(SSoundOptions::BayesModel::OneVsRest);
+  options.k = 2;
+  options.knnFeatures = 1;
+  const auto classifier = MakeSoundKnn(options);
+  const SPredictionSet set = TrainAndClassify(*classifier);
+  ASSERT_EQ(set.documents.size(), 1u);
+  ASSERT_EQ(set.documents[0].scores.size(), 1u);
+  EXPECT_EQ(set.documents[0].scores[0].first, "A");
+  EXPECT_NEAR(set.documents[0].scores[0].second, 1.0, 1e-6);
+  EXPECT_EQ(classifier->Choice(), "1 rije\xE8i najja\xE8" "e vezanih uz kategorije (hi-kvadrat)");
+}
+
 TEST(SoundClassifiers, MissingCorpusGivesNothingAndNamesTheFile) {
   CScopedWorkDir dir;
   CNullProgressSink progress;

@@ -27,7 +27,12 @@ double MicroF1(const SPredictionSet& set) {
   return 2 * tp / (2 * tp + fp + fn);
 }
 
-double RunSound(bool knn, int32_t dataset) {
+struct SSoundRun {
+  double microF1 = 0.0;
+  std::string choice;
+};
+
+SSoundRun RunSound(bool knn, int32_t dataset) {
   CNullProgressSink progress;
   CRecordingMessages messages;
   CClassifierEngine engine(progress, messages);
@@ -42,7 +47,7 @@ double RunSound(bool knn, int32_t dataset) {
   EXPECT_TRUE(classifier->Train(engine));
   const auto set = classifier->Classify(engine);
   EXPECT_TRUE(messages.messages.empty());
-  return set ? MicroF1(*set) : 0.0;
+  return {set ? MicroF1(*set) : 0.0, classifier->Choice()};
 }
 
 // Quality floors of the sound variants with their defaults and the shared
@@ -55,16 +60,20 @@ TEST(SoundRealCorpora, MicroF1Floors) {
     bool knn;
     int32_t dataset;
     double floor;
+    const char* choice;  // of the k-NN words, code page 1250
   };
   const Case cases[] = {
-      {false, 0, 0.82},  // Reuters naive Bayes (0.8255 measured)
-      {true, 0, 0.85},   // Reuters k-NN (0.8536 measured)
-      {false, 1, 0.62},  // Medline naive Bayes (0.6325)
-      {true, 1, 0.65},   // Medline k-NN (0.6556)
+      {false, 0, 0.82, ""},  // Reuters naive Bayes (0.8255 measured)
+      // Reuters k-NN (0.8652 measured): the folds prefer the selected words.
+      {true, 0, 0.86, "5000 rije\xE8i najja\xE8" "e vezanih uz kategorije (hi-kvadrat)"},
+      {false, 1, 0.62, ""},  // Medline naive Bayes (0.6325)
+      {true, 1, 0.65, "sve rije\xE8i"},  // Medline k-NN (0.6556): every word
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.knn ? "k-NN " : "naive Bayes ") + std::to_string(c.dataset));
-    EXPECT_GE(RunSound(c.knn, c.dataset), c.floor);
+    const SSoundRun run = RunSound(c.knn, c.dataset);
+    EXPECT_GE(run.microF1, c.floor);
+    EXPECT_EQ(run.choice, c.choice);
   }
 }
 

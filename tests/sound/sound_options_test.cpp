@@ -27,6 +27,7 @@ TEST(SoundOptionsFile, RoundTripAndAtomicWrite) {
   options.minWordLength = 3;
   options.bayesMinOccurrences = 2;
   options.knnMinOccurrences = 4;
+  options.knnFeatures = 2500;
   ASSERT_TRUE(SaveSoundOptions(kSoundOptionsFileName, options));
   EXPECT_EQ(LoadSoundOptions(kSoundOptionsFileName), options);
   EXPECT_FALSE(fs::exists(std::string(kSoundOptionsFileName) + ".tmp"));
@@ -54,11 +55,12 @@ TEST(SoundOptionsFile, ReadingIsTolerant) {
   const SSoundOptions parsed = ParseSoundOptions(
       "# comment\r\nknn.k = 7\r\nbayes.alpha=-1\r\nbayes.alpha=1,5\r\nfolds=1\r\nfolds=x\r\n"
       "decision=maybe\r\nbayes.model=bernoulli\r\ncolour=blue\r\nno equals sign\r\nknn.sublinear-tf=0\r\n"
-      "knn.k=99999\r\nrule=length");
+      "knn.k=99999\r\nrule=length\r\nknn.features=all\r\nknn.features=0\r\nknn.features=-5");
   SSoundOptions expected = defaults;
   expected.k = 7;
   expected.sublinearTf = false;
   expected.useStopWords = false;
+  expected.knnFeatures = SSoundOptions::kAllFeatures;
   EXPECT_EQ(parsed, expected);
 }
 
