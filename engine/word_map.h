@@ -94,9 +94,9 @@ class CWordMap {
 
   // Empties the map, with room for `expected` keys before it grows.
   void Clear(size_t expected = 0) {
-    size_t slots = 16;
-    while (slots < expected * 2 + 2) slots *= 2;
-    m_slots.assign(slots, Slot{});
+    size_t slotCount = 16;
+    while (slotCount < expected * 2 + 2) slotCount *= 2;
+    m_slots.assign(slotCount, Slot{});
     m_size = 0;
   }
   size_t size() const { return m_size; }
