@@ -1,7 +1,47 @@
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "bayes/bayes_model.h"
 #include "engine/text_format.h"
+
+namespace {
+
+// The "%f" text of every distinct probability, made once: the records share
+// few values (a count gives the same probability for every word of a
+// category).
+class CProbabilityTexts {
+ public:
+  void Append(std::string& out, float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    Slot& slot = m_slots[(bits * 2654435761u) >> (32 - kBits)];
+    if (slot.length != 0 && slot.bits == bits) {
+      out.append(slot.text, slot.length);
+      return;
+    }
+    const size_t before = out.size();
+    AppendFixed(out, static_cast<double>(value), 6);
+    const size_t length = out.size() - before;
+    if (length < sizeof slot.text) {
+      slot.bits = bits;
+      slot.length = static_cast<unsigned char>(length);
+      std::memcpy(slot.text, out.data() + before, length);
+    }
+  }
+
+ private:
+  static constexpr unsigned kBits = 12;
+  struct Slot {
+    uint32_t bits = 0;
+    unsigned char length = 0;  // 0: empty
+    char text[27] = {};
+  };
+  std::vector<Slot> m_slots = std::vector<Slot>(size_t{1} << kBits);
+};
+
+}  // namespace
 
 // Code page 1250: č E8.
 void CWordDictionary::WriteWords(std::string& out, const std::function<void()>& drain) const {
@@ -9,6 +49,7 @@ void CWordDictionary::WriteWords(std::string& out, const std::function<void()>& 
   // record, appended piece by piece: a large dictionary has a line per
   // (word, category).
   char number[16];
+  CProbabilityTexts probabilities;
   ForEachEntry([&](const CWordEntry& entry) {
     out += "\nRije\xE8: ";
     out += entry.m_strWord;
@@ -19,7 +60,7 @@ void CWordDictionary::WriteWords(std::string& out, const std::function<void()>& 
       out += " Broj poj.: ";
       out.append(number, std::to_chars(number, number + sizeof number, occurrence.m_nCount).ptr);
       out += " Vjer. poj.: ";
-      AppendFixed(out, static_cast<double>(occurrence.m_fProbability), 6);
+      probabilities.Append(out, occurrence.m_fProbability);
       out += '\n';
     }
     if (drain) drain();

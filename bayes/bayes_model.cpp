@@ -8,6 +8,7 @@ void CWordEntry::AddOccurrence(std::string_view category, int32_t categoryIndex)
     return;
   }
   // A category outside the list: its records are found by name.
+  ++m_nTotal;
   for (auto& occurrence : m_lstOccurrences) {
     if (occurrence.m_nCategory < 0 && occurrence.m_strCategory == category) {
       ++occurrence.m_nCount;
@@ -28,6 +29,7 @@ void CWordEntry::CountIn(int32_t categoryIndex, std::string_view category) {
   constexpr size_t kIndexFrom = 8;      // records a walk may look through
   constexpr size_t kIndexed = 1 << 12;  // category positions the index covers
   const auto at = static_cast<size_t>(categoryIndex);
+  ++m_nTotal;
   if (m_bIndexed && at < kIndexed) {
     if (at >= m_vecRecordOf.size()) m_vecRecordOf.resize(at + 1, 0);
     int32_t& record = m_vecRecordOf[at];
@@ -57,12 +59,6 @@ void CWordEntry::CountIn(int32_t categoryIndex, std::string_view category) {
   }
 }
 
-int32_t CWordEntry::TotalCount() const {
-  int32_t total = 0;
-  for (const auto& occurrence : m_lstOccurrences) total += occurrence.m_nCount;
-  return total;
-}
-
 size_t CWordDictionary::BucketOf(std::string_view word) {
   if (word.empty()) return 27;
   const auto first = static_cast<unsigned char>(word.front());
@@ -72,11 +68,11 @@ size_t CWordDictionary::BucketOf(std::string_view word) {
 }
 
 CWordEntry* CWordDictionary::AddOccurrences(std::string_view word, uint64_t hash) {
-  if (CWordEntry* const* found = m_index.Find(word, hash)) return *found;
+  if (SIndexed* found = m_index.Find(word, hash)) return found->entry;
   auto& bucket = m_Buckets[BucketOf(word)];
   bucket.push_back(std::make_unique<CWordEntry>(std::string(word)));
   CWordEntry* entry = bucket.back().get();
-  m_index.Insert(entry->m_strWord, hash, entry);
+  m_index.Insert(entry->m_strWord, hash, SIndexed{entry, 0, 0});
   ++m_nWords;
   return entry;
 }
@@ -94,19 +90,30 @@ std::string_view CWordDictionary::InternCategory(std::string_view name) {
 }
 
 const CWordEntry* CWordDictionary::Find(std::string_view word, uint64_t hash) const {
-  CWordEntry* const* found = m_index.Find(word, hash);
-  return found == nullptr ? nullptr : *found;
+  const SIndexed* found = m_index.Find(word, hash);
+  return found == nullptr ? nullptr : found->entry;
+}
+
+void CWordDictionary::IndexScoringRun(const CWordEntry& entry) {
+  if (SIndexed* found = m_index.Find(entry.m_strWord)) {
+    found->scoringFirst = entry.m_nScoringFirst;
+    found->scoringCount = entry.m_nScoringCount;
+  }
 }
 
 void CWordDictionary::Prune(int32_t minimum) {
   // Keeps the survivors in their order and builds the word index afresh:
   // cheaper than erasing the many rare words one by one.
-  m_index.Clear();
+  size_t survivors = 0;
+  for (const auto& bucket : m_Buckets)
+    for (const auto& entry : bucket)
+      if (entry->TotalCount() >= minimum) ++survivors;
+  m_index.Clear(survivors);
   for (auto& bucket : m_Buckets) {
     size_t kept = 0;
     for (auto& entry : bucket) {
       if (entry->TotalCount() >= minimum) {
-        m_index.Insert(entry->m_strWord, entry.get());
+        m_index.Insert(entry->m_strWord, SIndexed{entry.get(), 0, 0});
         bucket[kept++] = std::move(entry);
       } else {
         --m_nWords;
@@ -162,24 +169,47 @@ void CBayesModel::ComputeWordProbabilities() {
   m_vecDefaults.clear();
   for (const auto& record : m_Categories.m_lstCategories) m_vecDefaults.push_back(record.m_fDefault);
   m_vecFactors = m_vecDefaults;
+  const size_t n = m_vecDefaults.size();
+  // A word with factors in at least half the categories gets a whole row of
+  // them (no larger than its list of factors would be); scoring multiplies
+  // by its row directly.
+  const auto dense = [n](const CWordEntry& entry) { return n > 0 && entry.m_lstOccurrences.size() * 2 >= n; };
   size_t records = 0;
-  m_Dictionary.ForEachEntry([&](const CWordEntry& entry) { records += entry.m_lstOccurrences.size(); });
+  size_t denseWords = 0;
+  m_Dictionary.ForEachEntry([&](const CWordEntry& entry) {
+    if (dense(entry)) ++denseWords;
+    else records += entry.m_lstOccurrences.size();
+  });
   m_vecScoringFactors.clear();
   m_vecScoringFactors.shrink_to_fit();
   m_vecScoringFactors.reserve(records);
+  m_vecDenseRows.clear();
+  m_vecDenseRows.shrink_to_fit();
+  m_vecDenseRows.reserve(denseWords * n);
   for (auto& bucket : m_Dictionary.m_Buckets) {
     for (auto& entry : bucket) {
-      entry->m_nScoringFirst = static_cast<uint32_t>(m_vecScoringFactors.size());
+      const bool row = dense(*entry);
+      float* factors = nullptr;
+      if (row) {
+        entry->m_nScoringFirst = static_cast<uint32_t>(m_vecDenseRows.size());
+        entry->m_nScoringCount = kDenseRun;
+        m_vecDenseRows.insert(m_vecDenseRows.end(), m_vecDefaults.begin(), m_vecDefaults.end());
+        factors = m_vecDenseRows.data() + entry->m_nScoringFirst;
+      } else {
+        entry->m_nScoringFirst = static_cast<uint32_t>(m_vecScoringFactors.size());
+      }
       // The first record of a category gives its probability (later ones
       // are written first and overwritten); a probability of exactly 0
       // leaves the default.
       for (auto it = entry->m_lstOccurrences.rbegin(); it != entry->m_lstOccurrences.rend(); ++it) {
         if (it->m_nCategory < 0) continue;
         const auto c = static_cast<size_t>(it->m_nCategory);
-        m_vecScoringFactors.push_back(
-            {static_cast<uint32_t>(c), it->m_fProbability != 0.0f ? it->m_fProbability : m_vecDefaults[c]});
+        const float factor = it->m_fProbability != 0.0f ? it->m_fProbability : m_vecDefaults[c];
+        if (row) factors[c] = factor;
+        else m_vecScoringFactors.push_back({static_cast<uint32_t>(c), factor});
       }
-      entry->m_nScoringCount = static_cast<uint32_t>(m_vecScoringFactors.size()) - entry->m_nScoringFirst;
+      if (!row) entry->m_nScoringCount = static_cast<uint32_t>(m_vecScoringFactors.size()) - entry->m_nScoringFirst;
+      m_Dictionary.IndexScoringRun(*entry);
     }
   }
   m_bScoringTableReady = true;
@@ -206,9 +236,16 @@ void CBayesModel::ResetScores() {
   m_bScoresPending = false;
 }
 
-void CBayesModel::ScoreWord(std::string_view word, uint64_t hash) {
-  const CWordEntry* entry = m_Dictionary.Find(word, hash);
-  if (entry == nullptr) return;
+CBayesModel::SScoringRun CBayesModel::FindScoringRun(std::string_view word, uint64_t hash) const {
+  const CWordDictionary::SIndexed* found = m_Dictionary.FindIndexed(word, hash);
+  if (found == nullptr) return {};
+  return {found->scoringFirst, found->scoringCount, true};
+}
+
+void CBayesModel::ScoreWord(std::string_view word, uint64_t hash) { ScoreWord(word, hash, FindScoringRun(word, hash)); }
+
+void CBayesModel::ScoreWord(std::string_view word, uint64_t hash, const SScoringRun& run) {
+  if (!run.known) return;
   auto& records = m_Categories.m_lstCategories;
   if (m_bScoringTableReady && !m_bReferenceScoring && m_vecDefaults.size() == records.size()) {
     const size_t n = records.size();
@@ -217,14 +254,20 @@ void CBayesModel::ScoreWord(std::string_view word, uint64_t hash) {
       for (size_t c = 0; c < n; ++c) m_vecScores[c] = records[c].m_fScore;
       m_bScoresPending = true;
     }
+    if (run.count == kDenseRun) {
+      MultiplyScores(m_vecScores.data(), m_vecDenseRows.data() + run.first, n);
+      return;
+    }
     float* factors = m_vecFactors.data();
-    const CScoringFactor* first = m_vecScoringFactors.data() + entry->m_nScoringFirst;
-    const CScoringFactor* const last = first + entry->m_nScoringCount;
+    const CScoringFactor* first = m_vecScoringFactors.data() + run.first;
+    const CScoringFactor* const last = first + run.count;
     for (const CScoringFactor* f = first; f != last; ++f) factors[f->category] = f->factor;
     MultiplyScores(m_vecScores.data(), factors, n);
     for (const CScoringFactor* f = first; f != last; ++f) factors[f->category] = m_vecDefaults[f->category];
     return;
   }
+  const CWordEntry* entry = m_Dictionary.Find(word, hash);
+  if (entry == nullptr) return;
   for (auto& record : records) {
     float p = entry->GetProbability(record.m_strName);
     if (p == 0.0f) p = record.m_fDefault;
@@ -247,4 +290,5 @@ void CBayesModel::ClearLearned() {
   m_bScoringTableReady = false;
   m_bScoresPending = false;
   m_vecScoringFactors.clear();
+  m_vecDenseRows.clear();
 }

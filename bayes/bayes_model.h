@@ -41,7 +41,8 @@ class CWordEntry {
   void AddOccurrence(std::string_view category, int32_t categoryIndex);
   // The probability in a category, 0.0 when the word never occurred there.
   float GetProbability(std::string_view category) const;
-  int32_t TotalCount() const;
+  // The sum of the records' counts.
+  int32_t TotalCount() const { return m_nTotal; }
   // Asks the processor to fetch the entry and its occurrence records.
   void Prefetch() const {
 #if defined(__GNUC__)
@@ -56,11 +57,13 @@ class CWordEntry {
   std::string m_strWord;
   std::vector<CWordOccurrence> m_lstOccurrences;
 
-  // Its scoring factors in the model's flat list: the first and how many.
+  // Its scoring factors in the model's flat list: the first and how many
+  // (or its dense row, see CBayesModel::kDenseRun).
   uint32_t m_nScoringFirst = 0;
   uint32_t m_nScoringCount = 0;
 
  private:
+  int32_t m_nTotal = 0;
   // Per category position, 1 + its record's position (0: none yet); built
   // once the word occurs in many categories.
   std::vector<int32_t> m_vecRecordOf;
@@ -83,6 +86,23 @@ class CWordDictionary {
   void Prefetch(uint64_t hash) const { m_index.Prefetch(hash); }
   const CWordEntry* Find(std::string_view word, uint64_t hash) const;
 
+  // What the word index holds for a word: its entry and its run of scoring
+  // factors (see CBayesModel), so that scoring finds the run without
+  // visiting the entry.
+  struct SIndexed {
+    CWordEntry* entry = nullptr;
+    uint32_t scoringFirst = 0;
+    uint32_t scoringCount = 0;
+  };
+  const SIndexed* FindIndexed(std::string_view word, uint64_t hash) const { return m_index.Find(word, hash); }
+  // Copies the entry's run of scoring factors into the index.
+  void IndexScoringRun(const CWordEntry& entry);
+
+  // Makes room in the word index of an empty dictionary for about `words`
+  // words, so that it does not grow step by step while a training fills it.
+  void ReserveWords(size_t words) {
+    if (m_nWords == 0) m_index.Clear(words);
+  }
   // Removes every word with fewer than `minimum` occurrences in all.
   void Prune(int32_t minimum);
   void CountDistinctWords(CCategoryList& categories) const;
@@ -102,7 +122,7 @@ class CWordDictionary {
   std::array<std::vector<std::unique_ptr<CWordEntry>>, kBuckets> m_Buckets;
 
  private:
-  CWordMap<CWordEntry*> m_index;  // keys are the entries' own words
+  CWordMap<SIndexed> m_index;  // keys are the entries' own words
   std::deque<std::string> m_categoryNames;       // never moved: records view them
   CWordMap<std::string_view> m_categoryNameIndex;  // keys view m_categoryNames
 };
@@ -131,6 +151,24 @@ class CBayesModel {
   void ResetScores();
   void ScoreWord(std::string_view word) { ScoreWord(word, HashWord(word)); }
   void ScoreWord(std::string_view word, uint64_t hash);  // with the word's HashWord
+  // A word's run in the flat list of scoring factors, found ahead of its
+  // scoring so that its memory can be asked for early.
+  struct SScoringRun {
+    uint32_t first = 0;
+    uint32_t count = 0;
+    bool known = false;  // the word is in the dictionary
+  };
+  SScoringRun FindScoringRun(std::string_view word, uint64_t hash) const;
+  void PrefetchScoringRun(const SScoringRun& run) const {
+#if defined(__GNUC__)
+    if (run.count == kDenseRun) __builtin_prefetch(m_vecDenseRows.data() + run.first);
+    else if (run.count != 0) __builtin_prefetch(m_vecScoringFactors.data() + run.first);
+#else
+    (void)run;
+#endif
+  }
+  // ScoreWord of a word whose run FindScoringRun gave.
+  void ScoreWord(std::string_view word, uint64_t hash, const SScoringRun& run);
   std::string Decide();
 
   // Writes "NauceniPodaciDijagnostikaNB.txt"; a failure is told through `messages`.
@@ -174,6 +212,11 @@ class CBayesModel {
     float factor;
   };
   std::vector<CScoringFactor> m_vecScoringFactors;
+  // The rows of the words with factors in at least half the categories:
+  // every category's factor, the default where the word has none. Such a
+  // word's run has the count kDenseRun and starts at its row.
+  static constexpr uint32_t kDenseRun = ~uint32_t{0};
+  std::vector<float> m_vecDenseRows;
   // The running scores in one dense array while a document is scored; the
   // records' m_fScore receive them at the decision.
   std::vector<float> m_vecScores;

@@ -1,4 +1,6 @@
 // The naive Bayes training and classification passes of the engine.
+#include <algorithm>
+
 #include "bayes/bayes_model.h"
 #include "engine/batch_pipeline.h"
 #include "engine/classifier_engine.h"
@@ -9,22 +11,31 @@ namespace {
 
 constexpr const char* kTitle = "Naivni Bayesov klasifikator";
 
-// A batch of the training pass: document headers (their categories) and,
-// for every accepted word, its dictionary entry, in reading order.
+// A batch of the training pass: document headers (their categories) and
+// every accepted word with its hash, in reading order; the words' bytes
+// live in one arena.
 struct CTrainingBatch {
   struct Item {
-    CWordEntry* entry;  // null for a header
-    int32_t first;      // a header's first category in `categories`
-    int32_t count;      // and how many
+    uint32_t offset;  // a word's bytes in `arena`, or a header's first category in `categories`
+    uint32_t length;  // a word's length, or a header's number of categories
+    uint64_t hash;    // a word's HashWord
+    bool header;
   };
-  bool Full() const { return items.size() >= 4096; }
+  void AddWord(std::string_view word, uint64_t hash) {
+    items.push_back({static_cast<uint32_t>(arena.size()), static_cast<uint32_t>(word.size()), hash, false});
+    arena.append(word);
+  }
+  std::string_view Text(const Item& item) const { return std::string_view(arena).substr(item.offset, item.length); }
+  bool Full() const { return items.size() >= 4096 || arena.size() >= (1u << 16); }
   bool Empty() const { return items.empty(); }
   void Clear() {
     items.clear();
     categories.clear();
+    arena.clear();
   }
   std::vector<Item> items;
   std::vector<CBayesModel::CategoryRef> categories;
+  std::string arena;
 };
 
 // A batch of the classification pass: document headers (number and
@@ -57,9 +68,10 @@ struct CTestBatch {
 };
 
 // Reads a training file: the calling thread reads records, counts their
-// categories, tokenises their text and finds (or adds) each accepted word in
-// the dictionary; the pipeline's worker counts every word, in reading order,
-// once per category of its document, in the word's own records.
+// categories and tokenises their text; the pipeline's worker finds (or adds)
+// every accepted word in the dictionary, in reading order, and counts it
+// once per category of its document in the word's own records. The
+// dictionary and its index are touched by the worker alone.
 class CBayesTrainingActions final : public IRecordActions {
  public:
   CBayesTrainingActions(CClassifierEngine& engine, CBayesModel& model)
@@ -86,29 +98,22 @@ class CBayesTrainingActions final : public IRecordActions {
           {m_model.m_Categories.IndexOf(record.m_strName), m_model.m_Dictionary.InternCategory(record.m_strName)});
       if (!multiCategory) break;
     }
-    m_batch.items.push_back({nullptr, first, static_cast<int32_t>(m_batch.categories.size()) - first});
+    m_batch.items.push_back(
+        {static_cast<uint32_t>(first), static_cast<uint32_t>(m_batch.categories.size()) - static_cast<uint32_t>(first), 0,
+         true});
   }
 
   void OnTextLine(std::string_view line) override {
     if (!m_hasCategories) return;
-    // The line's words first, with their index slots asked for, so that the
-    // lookups that follow overlap their waits for memory.
-    m_words.clear();
     ForEachAcceptedHashedWord(line, tokenizer::LineRule::Training, m_filter, m_engine.Scratch(),
-                              [this](std::string_view word, uint64_t hash) {
-                                m_words.emplace_back(word, hash);
-                                m_model.m_Dictionary.Prefetch(hash);
-                              });
-    for (const auto& [word, hash] : m_words) {
-      m_batch.items.push_back({m_model.m_Dictionary.AddOccurrences(word, hash), 0, 0});
-    }
+                              [this](std::string_view word, uint64_t hash) { m_batch.AddWord(word, hash); });
     if (m_batch.Full()) Hand();
   }
 
   void OnTextPiece(std::string_view piece, bool last) override {
     if (!m_hasCategories) return;
     const auto add = [this](std::string_view word, uint64_t hash) {
-      m_batch.items.push_back({m_model.m_Dictionary.AddOccurrences(word, hash), 0, 0});
+      m_batch.AddWord(word, hash);
       if (m_batch.Full()) Hand();
     };
     m_pieces.Feed(piece, m_filter, add);
@@ -129,27 +134,32 @@ class CBayesTrainingActions final : public IRecordActions {
     m_batch = m_pipeline.Take();
   }
 
-  // On the pipeline's worker: the counting side of reading.
+  // On the pipeline's worker: the dictionary side of reading. First every
+  // word's entry, in order (new words join the dictionary in reading
+  // order), then the counts; each stage asks for the memory of the words a
+  // few steps ahead, so that the waits overlap.
   void Count(CTrainingBatch& batch) {
-    constexpr size_t kAhead = 4;  // fetch the records of words a few steps ahead
+    constexpr size_t kSlotsAhead = 8;
+    constexpr size_t kRecordsAhead = 4;
+    CWordDictionary& dictionary = m_model.m_Dictionary;
     const auto& items = batch.items;
-    const CBayesModel::CategoryRef* categories = nullptr;
-    size_t count = 0;
-    for (size_t i = 0; i < items.size(); ++i) {
-      if (i + kAhead < items.size() && items[i + kAhead].entry != nullptr) items[i + kAhead].entry->Prefetch();
+    const size_t n = items.size();
+    m_entries.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kSlotsAhead < n && !items[i + kSlotsAhead].header) dictionary.Prefetch(items[i + kSlotsAhead].hash);
       const auto& item = items[i];
-      if (item.entry == nullptr) {
-        m_categories.assign(batch.categories.begin() + item.first,
-                            batch.categories.begin() + item.first + item.count);
-        categories = m_categories.data();
-        count = m_categories.size();
+      m_entries[i] = item.header ? nullptr : dictionary.AddOccurrences(batch.Text(item), item.hash);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kRecordsAhead < n && m_entries[i + kRecordsAhead] != nullptr) m_entries[i + kRecordsAhead]->Prefetch();
+      const auto& item = items[i];
+      if (item.header) {
+        m_categories.assign(batch.categories.begin() + item.offset,
+                            batch.categories.begin() + item.offset + item.length);
         continue;
       }
-      if (categories == nullptr) {
-        categories = m_categories.data();
-        count = m_categories.size();
-      }
-      for (size_t c = 0; c < count; ++c) item.entry->CountIn(categories[c].index, categories[c].name);
+      CWordEntry* const entry = m_entries[i];
+      for (const auto& category : m_categories) entry->CountIn(category.index, category.name);
     }
   }
 
@@ -157,9 +167,9 @@ class CBayesTrainingActions final : public IRecordActions {
   CBayesModel& m_model;
   CWordFilter m_filter;
   bool m_hasCategories = false;
-  std::vector<std::pair<std::string_view, uint64_t>> m_words;  // the accepted words of a line
   CLinePieceSplitter m_pieces{tokenizer::LineRule::Training};
   std::vector<CBayesModel::CategoryRef> m_categories;  // the worker's: the current document's categories
+  std::vector<CWordEntry*> m_entries;                  // the worker's: the entries of a batch's items
   CBatchPipeline<CTrainingBatch> m_pipeline;
   CTrainingBatch m_batch;
 };
@@ -214,14 +224,25 @@ class CBayesTestActions final : public IRecordActions {
   }
 
   // On the pipeline's worker: a header starts an outcome and resets the
-  // scores, every word multiplies them, the end of the text decides.
+  // scores, every word multiplies them, the end of the text decides. The
+  // words' runs of factors are found first, so that the scoring can ask for
+  // the factors of the words a few steps ahead.
   void Score(CTestBatch& batch) {
-    constexpr size_t kAhead = 8;  // fetch the index slots of words a few steps ahead
+    constexpr size_t kSlotsAhead = 8;
+    constexpr size_t kFactorsAhead = 4;
     const auto& items = batch.items;
-    for (size_t i = 0; i < items.size(); ++i) {
-      if (i + kAhead < items.size() && items[i + kAhead].op == CTestBatch::Op::Word) {
-        m_model.m_Dictionary.Prefetch(items[i + kAhead].hash);
+    const size_t n = items.size();
+    m_runs.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kSlotsAhead < n && items[i + kSlotsAhead].op == CTestBatch::Op::Word) {
+        m_model.m_Dictionary.Prefetch(items[i + kSlotsAhead].hash);
       }
+      const auto& item = items[i];
+      m_runs[i] = item.op == CTestBatch::Op::Word ? m_model.FindScoringRun(batch.Text(item), item.hash)
+                                                 : CBayesModel::SScoringRun{};
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kFactorsAhead < n) m_model.PrefetchScoringRun(m_runs[i + kFactorsAhead]);
       const auto& item = items[i];
       switch (item.op) {
         case CTestBatch::Op::Header:
@@ -231,7 +252,7 @@ class CBayesTestActions final : public IRecordActions {
           m_model.ResetScores();
           break;
         case CTestBatch::Op::Word:
-          m_model.ScoreWord(batch.Text(item), item.hash);
+          m_model.ScoreWord(batch.Text(item), item.hash, m_runs[i]);
           break;
         case CTestBatch::Op::EndOfText:
           if (!m_outcome) break;
@@ -247,6 +268,7 @@ class CBayesTestActions final : public IRecordActions {
   CClassificationResults& m_results;
   CWordFilter m_filter;
   std::unique_ptr<CDocumentOutcome> m_outcome;  // the worker's
+  std::vector<CBayesModel::SScoringRun> m_runs;  // the worker's: the runs of a batch's items
   CLinePieceSplitter m_pieces{tokenizer::LineRule::Test};
   CBatchPipeline<CTestBatch> m_pipeline;
   CTestBatch m_batch;
@@ -296,6 +318,9 @@ void CClassifierEngine::TrainBayes() {
   // Each training starts from an empty model: counting on top of an earlier
   // training would double the distinct-word counts.
   model.ClearLearned();
+  // About one new word per 128 bytes of text (Reuters: 6.5 MB, 53,000
+  // words), at most 65,536: the index of a large corpus still grows.
+  model.m_Dictionary.ReserveWords(static_cast<size_t>(std::min<uint64_t>(reader->FileSize() / 128, 1 << 16)));
   const int64_t start = settings.m_bNbTimeTraining ? Now() : 0;
 
   {

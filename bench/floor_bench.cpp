@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 
+#include "cli/allocator_tuning.h"
 #include "engine/corpus.h"
 #include "engine/sinks.h"
 #include "engine/tokenizer.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     std::fputs("usage: sortilo-floor TRAINING TEST STOPWORDS\n", stderr);
     return 1;
   }
+  TuneAllocatorForBatchRun();  // as sortilo-cli does
   const auto start = std::chrono::steady_clock::now();
   std::deque<std::string> stopList;
   CWordMap<bool> stopWords;

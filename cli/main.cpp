@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/allocator_tuning.h"
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
 #include "cli/subcommands.h"
@@ -65,6 +66,7 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TuneAllocatorForBatchRun();
   InstallSignalHandlers();
   try {
     return Run(std::vector<std::string>(argv + 1, argv + argc));

@@ -63,11 +63,38 @@ std::string UnreadableFileMessage(const std::string& shownPath, const SInputText
   return Format("Datoteku %s nije mogu\xE6" "e pro\xE8itati (%s)!", {shownPath, ErrorReason(failure.sysError)});
 }
 
-int32_t CountRecords(CLineReader& reader) {
+int32_t CountRecords(CLineReader& reader) { return reader.CountLinesStartingWith(".I "); }
+
+int32_t CLineReader::CountLinesStartingWith(std::string_view marker) {
+  // Scans the blocks for line ends instead of taking line after line; a
+  // line starts after an LF only, so a long line's later pieces start none.
+  while (m_partial) NextPiece();
   int32_t count = 0;
-  while (const auto line = reader.Next()) {
-    if (StartsWith(*line, ".I ")) ++count;
+  bool lineStart = true;  // m_pos is where a line starts
+  for (;;) {
+    const char* const base = m_text.data();
+    const size_t size = m_text.size();
+    size_t pos = m_pos;
+    while (pos < size) {
+      if (lineStart) {
+        if (size - pos < marker.size() && !m_eof) break;  // the rest of the marker is in the next block
+        if (m_text.substr(pos, marker.size()) == marker) ++count;
+        lineStart = false;
+      }
+      const void* lf = std::memchr(base + pos, '\n', size - pos);
+      if (lf == nullptr) {
+        pos = size;
+        break;
+      }
+      pos = static_cast<size_t>(static_cast<const char*>(lf) - base) + 1;
+      lineStart = true;
+    }
+    m_pos = pos;
+    m_scanned = 0;
+    if (!Fill()) break;
   }
+  m_pos = m_text.size();
+  m_scanned = 0;
   return count;
 }
 

@@ -82,6 +82,11 @@ class CLineReader {
   bool Partial() const { return m_partial; }
   // The next piece of a long line; empty when the line has none left.
   std::string_view NextPiece();
+  // Reads to the end, counting the lines that start with `marker` (the
+  // rest of a long line in hand is skipped first).
+  int32_t CountLinesStartingWith(std::string_view marker);
+  // The size of the file when it was opened (0 for a text in memory).
+  uint64_t FileSize() const { return m_file.IsOpen() ? m_file.Size() : 0; }
   // True when reading the file failed before its end; Failure() says why.
   bool Failed() const { return m_failed; }
   SInputText Failure() const;

@@ -1,5 +1,7 @@
 #include "engine/text_output.h"
 
+#include <cstring>
+
 #include "engine/sinks.h"
 #include "engine/text_format.h"
 #include "fileio/file_errors.h"
@@ -10,17 +12,22 @@ CReportWriter::~CReportWriter() = default;
 
 void CReportWriter::Write() {
   if (!m_file.IsOpen()) return;
-  m_converted.clear();
-  size_t from = 0;
-  while (from < m_text.size()) {
-    const size_t lf = m_text.find('\n', from);
-    const size_t to = lf == std::string::npos ? m_text.size() : lf;
-    m_converted.append(m_text, from, to - from);
-    if (lf == std::string::npos) break;
-    m_converted.append("\r\n");
-    from = lf + 1;
+  // At most twice the text once every LF has become CR LF.
+  if (m_converted.size() < m_text.size() * 2) m_converted.resize(m_text.size() * 2);
+  char* out = m_converted.data();
+  const char* p = m_text.data();
+  const char* const end = p + m_text.size();
+  while (p != end) {
+    const void* found = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    const char* const stop = found != nullptr ? static_cast<const char*>(found) : end;
+    std::memcpy(out, p, static_cast<size_t>(stop - p));
+    out += stop - p;
+    if (stop == end) break;
+    *out++ = '\r';
+    *out++ = '\n';
+    p = stop + 1;
   }
-  m_file.Write(m_converted);
+  m_file.Write(std::string_view(m_converted.data(), static_cast<size_t>(out - m_converted.data())));
   m_text.clear();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -13,7 +15,7 @@
 namespace tokenizer {
 
 // Word characters are the small ASCII letters and the ASCII digits.
-inline bool IsWordChar(unsigned char byte) { return (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9'); }
+constexpr bool IsWordChar(unsigned char byte) { return (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9'); }
 
 // Trims white space (0x09..0x0D, 0x20) from both ends and lower-cases the
 // line by the code page's case pairs, into `out`.
@@ -60,26 +62,70 @@ class CWordFilter {
   const CWordMap<bool>& m_stopWords;
 };
 
+namespace tokenizer {
+
+// Word bytes as a table, for the hot loops.
+inline constexpr auto kWordByte = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = IsWordChar(static_cast<unsigned char>(b));
+  return table;
+}();
+
+// Bytes of padding after a prepared line (see PreparePaddedLine): a word's
+// hash and the search for the next space read whole 8-byte chunks.
+constexpr size_t kLinePadding = 8;
+
+// PrepareLine into `out`, followed by kLinePadding spaces that are not part
+// of the line; returns the line's length.
+inline size_t PreparePaddedLine(std::string_view line, std::string& out) {
+  PrepareLine(line, out);
+  const size_t length = out.size();
+  out.append(kLinePadding, ' ');
+  return length;
+}
+
+// The first space at or after `p`; the padding after the line stops the
+// search at its end at the latest.
+inline const char* FindSpace(const char* p) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  for (;; p += 8) {
+    uint64_t chunk;
+    std::memcpy(&chunk, p, 8);
+    const uint64_t x = chunk ^ (kOnes * ' ');
+    // The lowest marked byte is the first zero byte of x: the first space.
+    const uint64_t zero = (x - kOnes) & ~x & kHighs;
+    if (zero != 0) return p + (__builtin_ctzll(zero) >> 3);
+  }
+}
+
+}  // namespace tokenizer
+
 // Prepares, splits, normalises and filters one text line, and calls
 // `use(word, hash)` with every accepted word in line order and its HashWord.
 // `scratch` is reused between lines.
 template <typename Use>
 void ForEachAcceptedHashedWord(std::string_view line, tokenizer::LineRule rule, const CWordFilter& filter,
                                std::string& scratch, Use&& use) {
-  tokenizer::PrepareLine(line, scratch);
+  const size_t length = tokenizer::PreparePaddedLine(line, scratch);
   const size_t minimum = rule == tokenizer::LineRule::Training ? 2 : 1;
-  if (scratch.size() < minimum) return;
+  if (length < minimum) return;
   const char* p = scratch.data();
-  const char* const end = p + scratch.size();
+  const char* const end = p + length;
   // Every space ends a word, also the empty word between two spaces; the
   // last word runs to the end of the line.
   for (;;) {
-    const char* stop = p;
-    while (stop != end && *stop != ' ') ++stop;
-    const std::string_view word = tokenizer::NormalizeWord(std::string_view(p, static_cast<size_t>(stop - p)));
-    const uint64_t hash = HashWord(word);
+    const char* const stop = tokenizer::FindSpace(p);
+    const char* const wordEnd = stop < end ? stop : end;
+    const char* begin = p;
+    const char* last = wordEnd;
+    while (begin < last && !tokenizer::kWordByte[static_cast<unsigned char>(*begin)]) ++begin;
+    while (last > begin && !tokenizer::kWordByte[static_cast<unsigned char>(last[-1])]) --last;
+    const std::string_view word(begin, static_cast<size_t>(last - begin));
+    // The padding makes the chunk after the word's last whole one readable.
+    const uint64_t hash = HashPaddedWord(word);
     if (filter.Accept(word, hash)) use(word, hash);
-    if (stop == end) break;
+    if (stop >= end) break;
     p = stop + 1;
     if (p == end) break;
   }

@@ -28,6 +28,31 @@ inline uint64_t HashWord(std::string_view text) noexcept {
   return h;
 }
 
+// HashWord of a word followed by at least 8 readable bytes: the same value,
+// read in whole 8-byte chunks (the bytes past the word are masked off).
+inline uint64_t HashPaddedWord(std::string_view text) noexcept {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = 0x243F6A8885A308D3ull ^ (text.size() * kMul);
+  const char* p = text.data();
+  size_t n = text.size();
+  while (n >= 8) {
+    uint64_t chunk;
+    std::memcpy(&chunk, p, 8);
+    h = (h ^ chunk) * kMul;
+    h ^= h >> 29;
+    p += 8;
+    n -= 8;
+  }
+  uint64_t tail;
+  std::memcpy(&tail, p, 8);
+  tail &= n == 0 ? 0 : ~uint64_t{0} >> (64 - 8 * n);
+  h = (h ^ tail) * kMul;
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  h ^= h >> 32;
+  return h;
+}
+
 // An open-addressing map from words to small values, the lookup index that
 // sits beside the ordered word lists. Keys are views: the caller keeps the
 // bytes alive (they are the words of the entries the values point at).
@@ -67,8 +92,11 @@ class CWordMap {
     ++m_size;
   }
 
-  void Clear() {
-    m_slots.assign(16, Slot{});
+  // Empties the map, with room for `expected` keys before it grows.
+  void Clear(size_t expected = 0) {
+    size_t slotCount = 16;
+    while (slotCount < expected * 2 + 2) slotCount *= 2;
+    m_slots.assign(slotCount, Slot{});
     m_size = 0;
   }
   size_t size() const { return m_size; }
@@ -79,20 +107,41 @@ class CWordMap {
   struct Slot {
     static constexpr size_t kInline = 16;
     Slot() = default;
-    Slot(uint64_t h, std::string_view k, Value v) : hash(h), key(k), value(v), used(true) {
+    Slot(uint64_t h, std::string_view k, Value v)
+        : hash(h), keyData(k.data()), keySize(static_cast<uint32_t>(k.size())), used(true), value(v) {
       if (!k.empty()) std::memcpy(prefix, k.data(), k.size() < kInline ? k.size() : kInline);
     }
     bool Matches(std::string_view other) const {
-      if (other.size() != key.size()) return false;
-      if (other.empty()) return true;
-      if (other.size() <= kInline) return std::memcmp(prefix, other.data(), other.size()) == 0;
-      return std::memcmp(prefix, other.data(), kInline) == 0 && key == other;
+      const size_t n = other.size();
+      if (n != keySize) return false;
+      const char* o = other.data();
+      // Up to 16 bytes in two overlapping loads of fixed size each.
+      if (n >= 8) {
+        if (Load8(prefix) != Load8(o)) return false;
+        if (n <= kInline) return Load8(prefix + n - 8) == Load8(o + n - 8);
+        return Load8(prefix + 8) == Load8(o + 8) && std::memcmp(keyData + 16, o + 16, n - 16) == 0;
+      }
+      if (n >= 4) return Load4(prefix) == Load4(o) && Load4(prefix + n - 4) == Load4(o + n - 4);
+      for (size_t i = 0; i < n; ++i)
+        if (prefix[i] != o[i]) return false;
+      return true;
+    }
+    static uint64_t Load8(const char* p) {
+      uint64_t v;
+      std::memcpy(&v, p, 8);
+      return v;
+    }
+    static uint32_t Load4(const char* p) {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
     }
     uint64_t hash = 0;
-    std::string_view key;
-    Value value{};
+    const char* keyData = nullptr;
+    uint32_t keySize = 0;  // keys are words: far below 4 GiB
     bool used = false;
     char prefix[kInline] = {};
+    Value value{};
   };
 
   size_t Mask() const { return m_slots.size() - 1; }

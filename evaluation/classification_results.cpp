@@ -26,6 +26,30 @@ std::vector<std::string_view> SplitCategoryString(std::string_view text) {
   return names;
 }
 
+namespace {
+
+// A text's pieces that a ';' follows, for IsCategoryIn of names without ';'.
+class CCategoryPieces {
+ public:
+  explicit CCategoryPieces(std::string_view text) : m_text(text) {
+    for (size_t from = 0, at = text.find(';'); at != std::string_view::npos; from = at + 1, at = text.find(';', from)) {
+      m_pieces.push_back(text.substr(from, at - from));
+    }
+  }
+  bool Holds(std::string_view name) const {
+    if (m_text == name) return true;
+    for (const auto piece : m_pieces)
+      if (piece == name) return true;
+    return false;
+  }
+
+ private:
+  std::string_view m_text;
+  std::vector<std::string_view> m_pieces;
+};
+
+}  // namespace
+
 bool IsCategoryIn(std::string_view text, std::string_view name) {
   if (text == name) return true;
   if (text.find(';') == std::string_view::npos) return false;  // the other forms need a ';'
@@ -102,9 +126,16 @@ void CClassificationResults::Judge(CDocumentOutcome& outcome) {
 
 void CClassificationResults::CountPairs(std::string_view trueText, std::string_view decided,
                                         const CCategoryList& categories) {
+  // Names without ';' (every name a training file gives) are looked up
+  // among the pieces of each text that a ';' follows, which is what
+  // IsCategoryIn finds for them.
+  const CCategoryPieces truePieces(trueText);
+  const CCategoryPieces decidedPieces(decided);
   for (const auto& record : categories.m_lstCategories) {
-    const bool inTrue = IsCategoryIn(trueText, record.m_strName);
-    const bool inDecided = IsCategoryIn(decided, record.m_strName);
+    const std::string_view name = record.m_strName;
+    const bool plain = name.find(';') == std::string_view::npos;
+    const bool inTrue = plain ? truePieces.Holds(name) : IsCategoryIn(trueText, name);
+    const bool inDecided = plain ? decidedPieces.Holds(name) : IsCategoryIn(decided, name);
     if (inTrue && !inDecided) ++m_nFalseNegatives;
     else if (inTrue && inDecided) ++m_nTruePositives;
     else if (inDecided) ++m_nFalsePositives;

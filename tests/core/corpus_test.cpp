@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,48 @@ TEST(Timing, SplitsWholeSecondsDroppingDays) {
   for (const auto& [span, hms] : cases) {
     const Duration d = SplitDuration(span);
     EXPECT_EQ((std::array<int32_t, 3>{d.hours, d.minutes, d.seconds}), hms) << span;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Counting header lines by scanning the blocks gives what taking line after
+// line gives, at every buffer size: a marker cut by a block boundary, a long
+// line's later pieces, CR, Ctrl-Z, a last line without LF.
+TEST(LineReader, CountsMarkedLinesAsLineByLine) {
+  testing_support::CScopedWorkDir dir;
+  uint32_t state = 11;
+  const auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  const std::vector<std::string> parts = {".I ", ".I", "\n", "\r\n", "x", " .I ", "\x1A", "yyyyyyyyyyyyyyyy", ".", "I "};
+  for (int n = 0; n < 60; ++n) {
+    std::string text;
+    const size_t count = next() % 40;
+    for (size_t i = 0; i < count; ++i) text += parts[next() % parts.size()];
+    if (n % 7 == 0) text.erase(std::remove(text.begin(), text.end(), '\x1A'), text.end());
+    testing_support::WriteFile("f.txt", text);
+    for (size_t buffer = 2; buffer <= 24; ++buffer) {
+      for (const int skipped : {0, 2}) {
+        const auto plain = CLineReader::OpenFile("f.txt", buffer);
+        const auto scan = CLineReader::OpenFile("f.txt", buffer);
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(scan, nullptr);
+        for (int i = 0; i < skipped; ++i) {
+          plain->Next();
+          scan->Next();
+        }
+        int32_t expected = 0;
+        while (const auto line = plain->Next()) {
+          if (StartsWith(*line, ".I ")) ++expected;
+        }
+        EXPECT_EQ(CountRecords(*scan), expected) << text << " buffer " << buffer << " skipped " << skipped;
+        EXPECT_FALSE(scan->Next().has_value());
+      }
+    }
   }
 }
 

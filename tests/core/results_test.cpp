@@ -169,3 +169,35 @@ TEST(Format, FloatsMatchTheCLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+// The (document, category) pairs are counted from the pieces of the texts;
+// every category must count as IsCategoryIn says, odd names and texts too.
+TEST(Results, PairCountsFollowIsCategoryIn) {
+  const CCategoryList categories = Categories({"a", "ab", "b", "", "a;b", "c"});
+  const std::vector<const char*> texts = {"", "a", "ab", "a;", ";a;", "ab;a", "a;b", "a;b;", ";;",
+                                          "b;a;b;", "xa;", "a;b;c", "c;;", "a;b;;"};
+  for (const char* truth : texts) {
+    for (const char* decided : texts) {
+      CClassificationResults results;
+      Record(results, categories, truth, decided);
+      int32_t tp = 0, fp = 0, fn = 0, tn = 0;
+      for (const auto& record : categories.m_lstCategories) {
+        const bool inTrue = IsCategoryIn(truth, record.m_strName);
+        const bool inDecided = IsCategoryIn(decided, record.m_strName);
+        if (inTrue && inDecided) ++tp;
+        else if (inTrue) ++fn;
+        else if (inDecided) ++fp;
+        else ++tn;
+      }
+      SCOPED_TRACE(std::string(truth) + " | " + decided);
+      EXPECT_EQ(results.m_nTruePositives, tp);
+      EXPECT_EQ(results.m_nFalseNegatives, fn);
+      EXPECT_EQ(results.m_nFalsePositives, fp);
+      EXPECT_EQ(results.m_nTrueNegatives, tn);
+    }
+  }
+}
+
+}  // namespace

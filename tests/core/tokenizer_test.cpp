@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,147 @@ TEST(LinePieceSplitter, CutsAnOverlongWordAndKeepsTheRest) {
     for (const char c : line) splitter.Feed(std::string_view(&c, 1), filter, use);
     splitter.Finish(filter, use);
     EXPECT_EQ(words, expected) << line;
+  }
+}
+
+}  // namespace
+
+#include <filesystem>
+
+#include "engine/corpus.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// The splitter as it was before the padded line, the chunked space search,
+// the table of word bytes and the chunked hash: byte by byte, the reference
+// for the fast one.
+Words PlainWords(std::string_view line, LineRule rule, const CWordFilter& filter) {
+  std::string scratch;
+  tokenizer::PrepareLine(line, scratch);
+  Words words;
+  const size_t minimum = rule == LineRule::Training ? 2 : 1;
+  if (scratch.size() < minimum) return words;
+  const char* p = scratch.data();
+  const char* const end = p + scratch.size();
+  for (;;) {
+    const char* stop = p;
+    while (stop != end && *stop != ' ') ++stop;
+    const std::string_view word = tokenizer::NormalizeWord(std::string_view(p, static_cast<size_t>(stop - p)));
+    const uint64_t hash = HashWord(word);
+    if (filter.Accept(word, hash)) words.emplace_back(std::string(word), hash);
+    if (stop == end) break;
+    p = stop + 1;
+    if (p == end) break;
+  }
+  return words;
+}
+
+std::vector<CWordFilter> ComparedFilters(const CWordMap<bool>& stops) {
+  return {CWordFilter(true, 0, stops), CWordFilter(false, -1, stops), CWordFilter(false, 3, stops)};
+}
+
+void ExpectSameWords(std::string_view line, const std::vector<CWordFilter>& filters) {
+  for (const auto rule : {LineRule::Training, LineRule::Test}) {
+    for (const auto& filter : filters) {
+      const Words fast = WholeLine(line, rule, filter);
+      const Words plain = PlainWords(line, rule, filter);
+      if (fast != plain) {
+        ADD_FAILURE() << "line of " << line.size() << " bytes: " << fast.size() << " words against " << plain.size();
+        return;
+      }
+    }
+  }
+}
+
+// Hostile bytes: every byte value, runs of spaces, CR, Ctrl-Z, other white
+// space, words far longer than a chunk or the index's inline prefix, at
+// every length and alignment.
+TEST(Tokenizer, FastSplitterMatchesThePlainOneOnHostileBytes) {
+  CWordMap<bool> stops;
+  for (const char* word : {"the", "a", "\xE8" "e", "0123456789abcdefgh"}) stops.Insert(word, true);
+  const auto filters = ComparedFilters(stops);
+  std::vector<std::string> lines;
+  std::string every;
+  for (int b = 0; b < 256; ++b) every.push_back(static_cast<char>(b));
+  lines.push_back(every);
+  lines.push_back(std::string(every.rbegin(), every.rend()));
+  lines.push_back(std::string(40, 'A') + " " + std::string(17, 'z') + "  x\r\x1A " + "0123456789ABCDEFGH");
+  uint32_t state = 2026;
+  const auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  for (int n = 0; n < 4000; ++n) {
+    std::string line;
+    const size_t length = next() % 300;
+    for (size_t i = 0; i < length; ++i) {
+      const uint32_t pick = next() % 10;
+      if (pick < 2) line += ' ';
+      else if (pick < 6) line += static_cast<char>("theABCxyz019"[next() % 12]);
+      else line += static_cast<char>(next() % 256);
+    }
+    lines.push_back(line);
+  }
+  for (const auto& line : lines) {
+    // At every offset of the scratch buffer and of the line's own bytes.
+    for (size_t cut = 0; cut < 9 && cut <= line.size(); ++cut) ExpectSameWords(std::string_view(line).substr(cut), filters);
+  }
+}
+
+// Every line of the real corpora, with their stop-word list.
+TEST(Tokenizer, FastSplitterMatchesThePlainOneOnTheRealCorpora) {
+  SORTILO_REQUIRE_CORPORA();
+  const std::filesystem::path dir = testing_support::CorporaDir();
+  std::deque<std::string> stopList;
+  CWordMap<bool> stops;
+  if (const auto reader = CLineReader::OpenFile((dir / "english.stop.txt").string())) {
+    while (const auto line = reader->Next()) {
+      if (stops.Find(*line) == nullptr) stops.Insert(stopList.emplace_back(*line), true);
+    }
+  }
+  ASSERT_GT(stops.size(), 100u);
+  const auto filters = ComparedFilters(stops);
+  size_t lines = 0;
+  for (const char* name : {"ReutersTraining.txt", "ReutersTest.txt", "MedlineTraining.txt", "MedlineTest.txt"}) {
+    const auto reader = CLineReader::OpenFile((dir / name).string());
+    ASSERT_NE(reader, nullptr) << name;
+    while (const auto line = reader->Next()) {
+      ExpectSameWords(*line, filters);
+      ++lines;
+    }
+  }
+  EXPECT_GT(lines, 100000u);
+}
+
+}  // namespace
+
+namespace {
+
+// Lines mostly of ASCII letters (the chunked paths) with a high byte now
+// and then, at every length: each byte as the case table says, the white
+// space at both ends trimmed.
+TEST(Tokenizer, PrepareLineMatchesTheCaseTableInEveryChunk) {
+  uint32_t state = 77;
+  const auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  for (size_t length = 0; length < 200; ++length) {
+    std::string line;
+    for (size_t i = 0; i < length; ++i) {
+      const uint32_t pick = next() % 40;
+      line += pick == 0 ? static_cast<char>(0x80 + next() % 128) : static_cast<char>("@AZ[`az{ Mm09\t"[next() % 14]);
+    }
+    std::string expected;
+    size_t begin = 0;
+    size_t end = line.size();
+    while (begin < end && tokenizer::IsSpace(static_cast<unsigned char>(line[begin]))) ++begin;
+    while (end > begin && tokenizer::IsSpace(static_cast<unsigned char>(line[end - 1]))) --end;
+    for (size_t i = begin; i < end; ++i) expected += static_cast<char>(cp1250::ToLower(static_cast<unsigned char>(line[i])));
+    std::string prepared = "old text";
+    tokenizer::PrepareLine(line, prepared);
+    EXPECT_EQ(prepared, expected) << line;
   }
 }
 
