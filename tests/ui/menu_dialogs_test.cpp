@@ -300,7 +300,7 @@ class MenuDialogsTest : public QObject {
     QCOMPARE(ReadBytes(CClassificationResults::kResultsFile), results);
     QCOMPARE(menu->Results(), resultSet);
     QCOMPARE(services.viewer.m_events.size(), windows);
-    QCOMPARE(QDir().entryList({"*.part"}, QDir::Files), QStringList());
+    QCOMPARE(QDir().entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());  // no temporary file left
   }
 
   // A pass or a file write that runs out of memory ends as a failed pass:
@@ -449,12 +449,12 @@ class MenuDialogsTest : public QObject {
     runner.RequestStop();
     QVERIFY(!WriteReportStoppable("report.txt", produce, runner, 0));
     QCOMPARE(ReadBytes("report.txt"), std::string("earlier"));
-    QCOMPARE(QDir().entryList(QDir::Files), QStringList{"report.txt"});
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{"report.txt"});
     QVERIFY(runner.Run([] {}));  // a new job clears the request
     QVERIFY(WriteReportStoppable("report.txt", produce, runner, 0));
     QVERIFY(WriteReportFile("direct.txt", direct, messages) == WriteStatus::Written);
     QCOMPARE(ReadBytes("report.txt"), ReadBytes("direct.txt"));
-    QCOMPARE(QDir().entryList({"*.part"}, QDir::Files), QStringList());
+    QCOMPARE(QDir().entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());  // no temporary file left
     QVERIFY(messages.m_messages.empty());
   }
 
