@@ -66,9 +66,12 @@ struct SRowFigures {
   double macroF1 = 0.0;
 };
 
-SRowFigures FiguresOf(const CClassificationResults& results, const CCategoryList& categories) {
-  const CEvaluation evaluation = CEvaluation::Evaluate(PredictionsFromResults(results), CategoryNames(categories));
+SRowFigures FiguresOf(const CEvaluation& evaluation) {
   return {evaluation.Micro().precision, evaluation.Micro().recall, evaluation.Micro().f1, evaluation.Macro().f1};
+}
+
+SRowFigures FiguresOf(const CClassificationResults& results, const CCategoryList& categories) {
+  return FiguresOf(CEvaluation::Evaluate(PredictionsFromResults(results), CategoryNames(categories)));
 }
 
 void PrintRow(std::FILE* out, std::optional<int> k, int minOccurrences, int minWordLength,
@@ -88,6 +91,34 @@ void PrintRow(std::FILE* out, std::optional<int> k, int minOccurrences, int minW
   std::fputs(row.c_str(), out);
   std::fflush(out);
 }
+
+// The rows of a sweep on standard output: the header before the first, and
+// each computed row remembered by (minimum occurrences, k or 0), so that the
+// rows of a minimum word length the word filter ignores repeat them.
+class CSweepRows {
+ public:
+  explicit CSweepRows(std::FILE* out) : m_out(out) {}
+
+  void Print(std::optional<int> k, int minimum, int length, const SRowFigures& figures, double seconds) {
+    if (!m_headerPrinted) std::fputs(kSweepHeader, m_out);
+    m_headerPrinted = true;
+    m_first[{minimum, k.value_or(0)}] = figures;
+    PrintRow(m_out, k, minimum, length, figures, seconds);
+  }
+
+  // The rows of the first length again, under `length`, taking no time.
+  void RepeatFirst(int length, const std::vector<int>& minima, const std::vector<int>& ks, bool knn) {
+    for (const int minimum : minima) {
+      if (!knn) PrintRow(m_out, std::nullopt, minimum, length, m_first[{minimum, 0}], 0.0);
+      for (const int k : knn ? ks : std::vector<int>{}) PrintRow(m_out, k, minimum, length, m_first[{minimum, k}], 0.0);
+    }
+  }
+
+ private:
+  std::FILE* m_out;
+  bool m_headerPrinted = false;
+  std::map<std::pair<int, int>, SRowFigures> m_first;
+};
 
 std::vector<int> Values(const std::optional<std::pair<int, int>>& range, int setting) {
   if (!range) return {setting};
@@ -129,24 +160,12 @@ int RunSoundSweep(const CliOptions& options, const SSweepRanges& ranges, CPostav
   const std::optional<int> noK;
   const std::string title = (options.knn ? MakeSoundKnn(sound) : MakeSoundBayes(sound))->Title();
 
-  bool headerPrinted = false;
-  const auto printRow = [&](std::optional<int> k, int minimum, int length, const SRowFigures& figures,
-                            double seconds) {
-    if (!headerPrinted) std::fputs(kSweepHeader, out);
-    headerPrinted = true;
-    PrintRow(out, k, minimum, length, figures, seconds);
-  };
+  CSweepRows rows(out);
   const bool lengthMatters = !sound.useStopWords;
-  std::map<std::pair<int, int>, SRowFigures> firstRows;  // (minimum, k or 0) -> figures
 
   for (const int length : lengths) {
     if (!lengthMatters && length != lengths.front()) {
-      for (const int minimum : minima) {
-        if (!options.knn) printRow(noK, minimum, length, firstRows[{minimum, 0}], 0.0);
-        for (const int k : options.knn ? ks : std::vector<int>{}) {
-          printRow(k, minimum, length, firstRows[{minimum, k}], 0.0);
-        }
-      }
+      rows.RepeatFirst(length, minima, ks, options.knn);
       continue;
     }
     settings.m_nMinWordLength = length;
@@ -188,12 +207,9 @@ int RunSoundSweep(const CliOptions& options, const SSweepRanges& ranges, CPostav
         const auto predictions = classifier->ClassifyOn(engine, corpus);
         if (!predictions) return kCliCorpusMissing;
         const CEvaluation evaluation = CEvaluation::Evaluate(*predictions, corpus.vocabulary.Categories());
-        const SRowFigures figures{evaluation.Micro().precision, evaluation.Micro().recall, evaluation.Micro().f1,
-                                  evaluation.Macro().f1};
-        firstRows[{minimum, k}] = figures;
         // Reading the corpus counts in the first row of the minimum.
         const double seconds = SecondsSince(k == ks.front() || !options.knn ? start : rowStart);
-        printRow(options.knn ? std::optional<int>(k) : noK, minimum, length, figures, seconds);
+        rows.Print(options.knn ? std::optional<int>(k) : noK, minimum, length, FiguresOf(evaluation), seconds);
       }
     }
   }
@@ -263,27 +279,15 @@ int RunSweep(const CliOptions& options, const SSweepRanges& ranges, std::FILE* o
 
   // The header comes with the first row, so that a sweep that cannot read
   // its corpus prints nothing on `out`.
-  bool headerPrinted = false;
-  const auto printRow = [&](std::optional<int> k, int minimum, int length, const SRowFigures& figures,
-                            double seconds) {
-    if (!headerPrinted) std::fputs(kSweepHeader, out);
-    headerPrinted = true;
-    PrintRow(out, k, minimum, length, figures, seconds);
-  };
+  CSweepRows rows(out);
   // Under the stop-word rule the word filter ignores the minimum word
   // length, so every further length repeats the rows of the first.
   const bool lengthMatters = settings.m_bUseStopWords == 0;
-  std::map<std::pair<int, int>, SRowFigures> firstRows;  // (minimum, k or 0) -> figures
 
   for (const int length : lengths) {
     settings.m_nMinWordLength = length;
     if (!lengthMatters && length != lengths.front()) {
-      for (const int minimum : minima) {
-        if (!options.knn) printRow(noK, minimum, length, firstRows[{minimum, 0}], 0.0);
-        for (const int k : options.knn ? ks : std::vector<int>{}) {
-          printRow(k, minimum, length, firstRows[{minimum, k}], 0.0);
-        }
-      }
+      rows.RepeatFirst(length, minima, ks, options.knn);
       continue;
     }
     if (options.knn) {
@@ -310,9 +314,8 @@ int RunSweep(const CliOptions& options, const SSweepRanges& ranges, std::FILE* o
         for (const int k : ks) {
           const auto rowStart = Clock::now();
           const SRowFigures figures = FiguresOf(*sets[static_cast<size_t>(k - 1)], model.m_Categories);
-          firstRows[{minima[m], k}] = figures;
           // The training and the search count in the first row of the minimum.
-          printRow(k, minima[m], length, figures, SecondsSince(k == ks.front() ? start : rowStart));
+          rows.Print(k, minima[m], length, figures, SecondsSince(k == ks.front() ? start : rowStart));
         }
       }
       continue;
@@ -328,9 +331,7 @@ int RunSweep(const CliOptions& options, const SSweepRanges& ranges, std::FILE* o
       if (const int status = PassStatus(engine, true, options, messages)) return status;
       const auto results = engine.ClassifyBayes();
       if (const int status = PassStatus(engine, false, options, messages)) return status;
-      const SRowFigures figures = FiguresOf(*results, model.m_Categories);
-      firstRows[{minimum, 0}] = figures;
-      printRow(noK, minimum, length, figures, SecondsSince(start));
+      rows.Print(noK, minimum, length, FiguresOf(*results, model.m_Categories), SecondsSince(start));
     }
   }
   return kCliOk;

@@ -5,22 +5,26 @@
 #include <string_view>
 #include <vector>
 
-// A fast 64-bit hash of a short byte string.
-inline uint64_t HashWord(std::string_view text) noexcept {
-  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  uint64_t h = 0x243F6A8885A308D3ull ^ (text.size() * kMul);
-  const char* p = text.data();
-  size_t n = text.size();
+namespace word_hash {
+
+inline constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+
+// The whole 8-byte chunks of the text mixed into the seed; `text` and `n`
+// are left at the remaining tail (fewer than 8 bytes).
+inline uint64_t MixChunks(const char*& text, size_t& n) noexcept {
+  uint64_t h = 0x243F6A8885A308D3ull ^ (n * kMul);
   while (n >= 8) {
     uint64_t chunk;
-    std::memcpy(&chunk, p, 8);
+    std::memcpy(&chunk, text, 8);
     h = (h ^ chunk) * kMul;
     h ^= h >> 29;
-    p += 8;
+    text += 8;
     n -= 8;
   }
-  uint64_t tail = 0;
-  if (n > 0) std::memcpy(&tail, p, n);
+  return h;
+}
+
+inline uint64_t Finish(uint64_t h, uint64_t tail) noexcept {
   h = (h ^ tail) * kMul;
   h ^= h >> 32;
   h *= 0xD6E8FEB86659FD93ull;
@@ -28,29 +32,28 @@ inline uint64_t HashWord(std::string_view text) noexcept {
   return h;
 }
 
+}  // namespace word_hash
+
+// A fast 64-bit hash of a short byte string.
+inline uint64_t HashWord(std::string_view text) noexcept {
+  const char* p = text.data();
+  size_t n = text.size();
+  const uint64_t h = word_hash::MixChunks(p, n);
+  uint64_t tail = 0;
+  if (n > 0) std::memcpy(&tail, p, n);
+  return word_hash::Finish(h, tail);
+}
+
 // HashWord of a word followed by at least 8 readable bytes: the same value,
 // read in whole 8-byte chunks (the bytes past the word are masked off).
 inline uint64_t HashPaddedWord(std::string_view text) noexcept {
-  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  uint64_t h = 0x243F6A8885A308D3ull ^ (text.size() * kMul);
   const char* p = text.data();
   size_t n = text.size();
-  while (n >= 8) {
-    uint64_t chunk;
-    std::memcpy(&chunk, p, 8);
-    h = (h ^ chunk) * kMul;
-    h ^= h >> 29;
-    p += 8;
-    n -= 8;
-  }
+  const uint64_t h = word_hash::MixChunks(p, n);
   uint64_t tail;
   std::memcpy(&tail, p, 8);
   tail &= n == 0 ? 0 : ~uint64_t{0} >> (64 - 8 * n);
-  h = (h ^ tail) * kMul;
-  h ^= h >> 32;
-  h *= 0xD6E8FEB86659FD93ull;
-  h ^= h >> 32;
-  return h;
+  return word_hash::Finish(h, tail);
 }
 
 // An open-addressing map from words to small values, the lookup index that
