@@ -348,7 +348,7 @@ class AnalysisDialogsTest : public QObject {
     // The pointer rests: the view gets its tool-tip event.
     QHelpEvent rest(QEvent::ToolTip, at, viewport->mapToGlobal(at));
     QCoreApplication::sendEvent(viewport, &rest);
-    QCoreApplication::processEvents();
+    QTest::qWait(800);  // a hidden tip goes after 300 ms
     QVERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), QStringLiteral("K2: 20"));
     emit bars->barSets().first()->hovered(false, 1);
