@@ -6,6 +6,7 @@
 #include "engine/document_scores.h"
 
 class CKnnModel;
+class IDocumentText;
 class CWordFilter;
 
 // Classifies one document's text (code page 1250) against a trained model
@@ -14,4 +15,7 @@ class CWordFilter;
 // number of votes among the k neighbours. The model's neighbour slots are
 // left as after that document.
 SDocumentScores ScoreKnnDocument(CKnnModel& model, const CWordFilter& filter, std::string_view text, int32_t k,
+                                 int32_t minimum);
+// The same for a text given as its words (read once, never held whole).
+SDocumentScores ScoreKnnDocument(CKnnModel& model, const CWordFilter& filter, IDocumentText& text, int32_t k,
                                  int32_t minimum);

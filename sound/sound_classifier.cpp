@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/classifier_engine.h"
+#include "engine/document_text.h"
 
 std::vector<std::unique_ptr<ISoundScorer>> ISoundScorer::Candidates(size_t /*terms*/) const {
   std::vector<std::unique_ptr<ISoundScorer>> candidates;
@@ -159,6 +160,11 @@ SDocumentPrediction CSoundClassifier::Predict(const STermDocument& document, con
 }
 
 SDocumentScores CSoundClassifier::ScoreText(const CWordFilter& filter, std::string_view text) const {
+  CDocumentTextInMemory memory(text);
+  return ScoreText(filter, memory);
+}
+
+SDocumentScores CSoundClassifier::ScoreText(const CWordFilter& filter, IDocumentText& text) const {
   SDocumentScores scores;
   if (!m_trained) return scores;
   const std::vector<STermDocument> documents{TextDocument(text, filter, m_vocabulary)};

@@ -15,6 +15,7 @@
 
 class CClassifierEngine;
 class CWordFilter;
+class IDocumentText;
 
 // A corpus read once for several classifiers that read it alike (the same
 // word rules and minimum of occurrences): the training file's vocabulary
@@ -76,6 +77,8 @@ class CSoundClassifier {
   // category string (one name alone, several each followed by ";") and the
   // ranked categories with their scores, best first. Empty before training.
   SDocumentScores ScoreText(const CWordFilter& filter, std::string_view text) const;
+  // The same for a text given as its words (read once, never held whole).
+  SDocumentScores ScoreText(const CWordFilter& filter, IDocumentText& text) const;
   bool Trained() const { return m_trained; }
   // Whether decisions go by the learned thresholds (else the best alone).
   bool MultiLabel() const { return m_options.decision == SSoundOptions::Decision::Multi && !m_thresholds.empty(); }
