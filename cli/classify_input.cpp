@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 
 #include "cli/standard_output.h"
@@ -46,8 +47,35 @@ std::string CClassifyInput::Check() const {
 }
 
 void CClassifyInput::ForEachWord(tokenizer::LineRule rule, const CWordFilter& filter, const WordUse& use) {
-  m_failure.clear();
   CStreamedLines lines(rule, filter, use);
+  if (ReadParts([&lines](std::string_view part) {
+        lines.Feed(part);
+        return true;
+      })) {
+    lines.Finish();
+  }
+}
+
+std::optional<std::string> CClassifyInput::ReadWhole(uint64_t limit) {
+  std::string text;
+  const bool read = ReadParts([&](std::string_view part) {
+    if (text.size() + part.size() > limit) {
+      // "%s je veći od %s bajtova i ne čita se cijeli!"
+      m_failure = Format("%s je ve\xE6i od %s bajtova i ne \xE8ita se cijeli!",
+                         {IsStandardInput() ? std::string("Standardni ulaz")
+                                            : "Dokument " + cp1250::FromUtf8(m_name),
+                          std::to_string(limit)});
+      return false;
+    }
+    text.append(part);
+    return true;
+  });
+  if (!read) return std::nullopt;
+  return text;
+}
+
+bool CClassifyInput::ReadParts(const std::function<bool(std::string_view)>& use) {
+  m_failure.clear();
   std::string converted;
   std::string raw;  // the bytes of a sequence that the next block completes, then the block
   const auto buffer = std::make_unique<char[]>(kBlock);
@@ -56,45 +84,44 @@ void CClassifyInput::ForEachWord(tokenizer::LineRule rule, const CWordFilter& fi
     converted.clear();
     const size_t used = cp1250::AppendFromUtf8(raw, last, converted);
     raw.erase(0, used);
-    lines.Feed(converted);
+    return use(converted);
   };
 
   if (IsStandardInput()) {
     m_failure = Check();
-    if (!m_failure.empty()) return;
+    if (!m_failure.empty()) return false;
     uint64_t total = 0;
     for (;;) {
       const ssize_t got = ::read(STDIN_FILENO, buffer.get(), kBlock);
       if (got < 0) {
         if (errno == EINTR) continue;
         m_failure = StandardInputUnreadable(errno);
-        return;
+        return false;
       }
       if (got == 0) break;
       total += static_cast<uint64_t>(got);
       if (total > kMaxCorpusBytes) {
         m_failure = StandardInputTooLarge();
-        return;
+        return false;
       }
-      take(buffer.get(), static_cast<size_t>(got), false);
+      if (!take(buffer.get(), static_cast<size_t>(got), false)) return false;
     }
   } else {
     CInputFile file = CInputFile::Open(m_path, kMaxCorpusBytes);
     const std::string shown = cp1250::FromUtf8(m_name);
     if (!file.IsOpen()) {
       m_failure = UnreadableFileMessage(shown, SInputText{{}, file.Error(), file.SysError(), file.Limit()});
-      return;
+      return false;
     }
     for (;;) {
       const int64_t got = file.Read(buffer.get(), kBlock);
       if (got < 0) {
         m_failure = UnreadableFileMessage(shown, SInputText{{}, file.Error(), file.SysError(), file.Limit()});
-        return;
+        return false;
       }
       if (got == 0) break;
-      take(buffer.get(), static_cast<size_t>(got), false);
+      if (!take(buffer.get(), static_cast<size_t>(got), false)) return false;
     }
   }
-  take(nullptr, 0, true);
-  lines.Finish();
+  return take(nullptr, 0, true);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/document_text.h"
 
@@ -22,12 +25,19 @@ class CClassifyInput final : public IDocumentText {
 
   // Reads the input once. Afterwards Failure() tells whether all of it was read.
   void ForEachWord(tokenizer::LineRule rule, const CWordFilter& filter, const WordUse& use) override;
+  // The whole text (code page 1250) of an input of at most `limit` bytes
+  // after conversion; nothing when it is longer or cannot be read (Failure()
+  // says why).
+  std::optional<std::string> ReadWhole(uint64_t limit);
   // Empty, or why the input could not be read whole (code page 1250).
   const std::string& Failure() const { return m_failure; }
   const std::string& Name() const { return m_name; }
   bool IsStandardInput() const { return m_name == "-"; }
 
  private:
+  // Reads the input in blocks and gives `use` each converted part; stops
+  // when `use` gives false. False when not all of it was given.
+  bool ReadParts(const std::function<bool(std::string_view)>& use);
   std::string m_name;  // as given (UTF-8)
   std::string m_path;
   std::string m_failure;

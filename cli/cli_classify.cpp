@@ -4,17 +4,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/explain.h"
 #include "bayes/bayes_document.h"
 #include "bayes/bayes_model.h"
 #include "bayes/sound_bayes.h"
 #include "cli/classify_input.h"
+#include "cli/cli_explain.h"
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
 #include "cli/gnu_options.h"
@@ -73,6 +74,16 @@ const char* const kClassifyHelp =
     "Ostale opcije:\n"
     "  --top N                 koliko najboljih kategorija ispisati, 1 do 1000;\n"
     "                          zadano 5\n"
+    "  --explain N             uz svaki dokument obja\xC5\xA1njenje odluke: naivni Bayes\n"
+    "                          N rije\xC4\x8Di koje su najvi\xC5\xA1" "e pridonijele odlu\xC4\x8D" "enoj\n"
+    "                          kategoriji prema drugoj najboljoj, k-NN najbli\xC5\xBEi\n"
+    "                          dokumenti za u\xC4\x8D" "enje i po N zajedni\xC4\x8Dkih rije\xC4\x8Di\n"
+    "                          (1 do 1000; polja u docs/reports.md)\n"
+    "  --format text|json      text: retci kao gore (obja\xC5\xA1njenje u uvu\xC4\x8D" "enim\n"
+    "                          retcima ispod); json: jedan JSON objekt po retku\n"
+    "                          (UTF-8); zadano text\n"
+    "                          (s --explain se dokument dr\xC5\xBEi cijeli u memoriji,\n"
+    "                          najvi\xC5\xA1" "e 64 MiB; ve\xC4\x87i se odbija)\n"
     "  -h, --help              ova pomo\xC4\x87\n"
     "\n"
     "Izlazni status:\n"
@@ -82,36 +93,7 @@ const char* const kClassifyHelp =
     "     pro\xC4\x8Ditan do kraja nema retka, ostali ga imaju)\n"
     "  4  nema stop rije\xC4\x8Di ili korpus nema nijednog zapisa (bez --allow-empty)\n"
     "  5  nema dovoljno memorije\n"
-    "  6  standardni izlaz nije mogu\xC4\x87" "e zapisati (pun disk, zatvoren izlaz)\n";
-
-std::string FormatScore(double score, bool votes) {
-  if (votes) return std::to_string(static_cast<long long>(score));
-  char buffer[64];
-  const auto got = std::to_chars(buffer, buffer + sizeof buffer, score, std::chars_format::general, 6);
-  return std::string(buffer, got.ptr);
-}
-
-// A product given by its decimal logarithm, as %.6g would print it if a
-// double could hold it: "0" for a product of 0, "1.23457e+4567" beyond a
-// double's range.
-std::string FormatProduct(double log10) {
-  if (std::isinf(log10) && log10 < 0) return "0";
-  if (!std::isfinite(log10)) return FormatScore(log10, false);
-  if (std::fabs(log10) < 300) return FormatScore(std::pow(10.0, log10), false);
-  double exponent = std::floor(log10);
-  char buffer[64];
-  auto got = std::to_chars(buffer, buffer + sizeof buffer, std::pow(10.0, log10 - exponent),
-                           std::chars_format::fixed, 5);
-  std::string mantissa(buffer, got.ptr);
-  if (mantissa.rfind("10", 0) == 0) {  // rounded up to the next power of ten
-    mantissa = "1.00000";
-    exponent += 1.0;
-  }
-  while (mantissa.back() == '0') mantissa.pop_back();
-  if (mantissa.back() == '.') mantissa.pop_back();
-  const auto power = static_cast<long long>(exponent);
-  return mantissa + (power < 0 ? "e-" : "e+") + std::to_string(power < 0 ? -power : power);
-}
+    "  7  standardni izlaz nije mogu\xC4\x87" "e zapisati (pun disk, zatvoren izlaz)\n";
 
 SSoundOptions SoundOptionsFor(const CliOptions& options) {
   SSoundOptions sound = LoadSoundOptions(kSoundOptionsFileName);
@@ -119,35 +101,46 @@ SSoundOptions SoundOptionsFor(const CliOptions& options) {
   return sound;
 }
 
-// One output line: the input's name, the decision and the best scores.
-std::string ResultLine(const std::string& name, const SDocumentScores& scores, int top,
-                       const std::function<std::string(const SCategoryScore&)>& score) {
-  std::string line = name + '\t' + cp1250::ToUtf8(scores.decision) + '\t';
-  const size_t shown = std::min(scores.ranked.size(), static_cast<size_t>(top));
-  for (size_t i = 0; i < shown; ++i) {
-    if (i > 0) line += "; ";
-    line += cp1250::ToUtf8(scores.ranked[i].category) + ' ' + score(scores.ranked[i]);
-  }
-  line += '\n';
-  return line;
-}
+// How the inputs are judged: the scores of a text given as its words and,
+// for --explain, the explanation of a text held whole.
+struct SJudge {
+  std::function<SDocumentScores(IDocumentText&)> score;
+  std::function<SExplanation(std::string_view)> explain;
+  EScoreKind kind = EScoreKind::Plain;
+};
 
-// Scores every input in turn and prints its line as soon as it is known.
+// The largest input that --explain holds whole.
+constexpr uint64_t kMaxExplainedBytes = uint64_t{64} << 20;
+
+// Scores every input in turn and prints its output as soon as it is known.
 // An input that could not be read whole gets a message instead of a line;
 // the others are still classified.
-int ClassifyInputs(std::vector<CClassifyInput>& inputs, int top,
-                   const std::function<SDocumentScores(IDocumentText&)>& judge,
-                   const std::function<std::string(const SCategoryScore&)>& score, IMessageSink& messages,
-                   std::FILE* out) {
+int ClassifyInputs(std::vector<CClassifyInput>& inputs, int top, const SClassifyOutput& output,
+                   const SJudge& judge, IMessageSink& messages, std::FILE* out) {
   int status = kCliOk;
   for (auto& input : inputs) {
-    const SDocumentScores scores = judge(input);
+    SDocumentScores scores;
+    SExplanation explanation;
+    if (output.explain > 0) {
+      // An explanation reads the text more than once: it is held, bounded.
+      const std::optional<std::string> text = input.ReadWhole(kMaxExplainedBytes);
+      if (text) {
+        CDocumentTextInMemory memory(*text);
+        scores = judge.score(memory);
+        explanation = judge.explain(*text);
+      }
+    } else {
+      scores = judge.score(input);
+    }
     if (!input.Failure().empty()) {
       messages.ShowMessage(input.Failure());
       status = kCliCorpusMissing;
       continue;
     }
-    if (!WriteOut(out, ResultLine(input.Name(), scores, top, score)) || !FlushOut(out)) return kCliOutputFailed;
+    const std::string line = ClassifiedDocumentOutput(output, input.Name(), scores.decision, scores.ranked,
+                                                      static_cast<size_t>(top), judge.kind,
+                                                      output.explain > 0 ? &explanation : nullptr);
+    if (!WriteOut(out, line) || !FlushOut(out)) return kCliOutputFailed;
   }
   return status;
 }
@@ -155,15 +148,17 @@ int ClassifyInputs(std::vector<CClassifyInput>& inputs, int top,
 // Trains the sound variant and prints each input's decided names and its
 // best scores.
 int ClassifySound(const CliOptions& options, std::vector<CClassifyInput>& inputs, int top,
-                  CClassifierEngine& engine, IMessageSink& messages, std::FILE* out) {
+                  const SClassifyOutput& output, CClassifierEngine& engine, IMessageSink& messages, std::FILE* out) {
   const SSoundOptions sound = SoundOptionsFor(options);
   const auto classifier = options.knn ? MakeSoundKnn(sound) : MakeSoundBayes(sound);
   if (!classifier->Train(engine)) return kCliCorpusMissing;
   if (NoRecordsRefused(engine, true, options, messages)) return kCliEmptyInput;
   const CWordFilter filter = engine.WordFilter();
-  return ClassifyInputs(
-      inputs, top, [&](IDocumentText& text) { return classifier->ScoreText(filter, text); },
-      [](const SCategoryScore& entry) { return FormatScore(entry.score, false); }, messages, out);
+  const SJudge judge{
+      [&](IDocumentText& text) { return classifier->ScoreText(filter, text); },
+      [&](std::string_view text) { return ExplainSound(*classifier, filter, text, output.explain); },
+      EScoreKind::Plain};
+  return ClassifyInputs(inputs, top, output, judge, messages, out);
 }
 
 }  // namespace
@@ -171,6 +166,8 @@ int ClassifySound(const CliOptions& options, std::vector<CClassifyInput>& inputs
 int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   std::vector<SOptionSpec> specs(RunOptionSpecs().begin(), RunOptionSpecs().end());
   specs.push_back({"top", 0, true});
+  specs.push_back({"explain", 0, true});
+  specs.push_back({"format", 0, true});
   std::string error;
   const auto bad = [&](const std::string& text) {
     std::fprintf(err, "sortilo-cli classify: %s\n%s", text.c_str(), kClassifyUsage);
@@ -180,7 +177,13 @@ int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std
   if (!parsed) return bad(error);
   CliOptions options;
   int top = 5;
+  SClassifyOutput output;
   for (const auto& option : parsed->options) {
+    std::optional<std::string> outputError;
+    if (ApplyClassifyOutputOption(option.name, option.value, output, outputError)) {
+      if (outputError) return bad(*outputError);
+      continue;
+    }
     if (option.name == "top") {
       const auto value = ParseIntInRange(option.value, 1, 1000);
       if (!value) return bad("opcija --top prima broj od 1 do 1000");
@@ -239,7 +242,7 @@ int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std
   engine.LoadStopWords();
   if (StopWordsRefused(engine, settings, options, messages)) return kCliEmptyInput;
 
-  if (options.sound.sound) return ClassifySound(options, inputs, top, engine, messages, out);
+  if (options.sound.sound) return ClassifySound(options, inputs, top, output, engine, messages, out);
 
   CBayesModel bayes;
   CKnnModel knn;
@@ -255,15 +258,19 @@ int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std
   if (NoRecordsRefused(engine, true, options, messages)) return kCliEmptyInput;
 
   const CWordFilter filter = engine.WordFilter();
+  SJudge judge;
   if (options.knn) {
-    return ClassifyInputs(
-        inputs, top,
-        [&](IDocumentText& text) {
-          return ScoreKnnDocument(knn, filter, text, settings.m_nK, settings.m_nMinOccurrences);
-        },
-        [](const SCategoryScore& entry) { return FormatScore(entry.score, true); }, messages, out);
+    judge = {[&](IDocumentText& text) {
+               return ScoreKnnDocument(knn, filter, text, settings.m_nK, settings.m_nMinOccurrences);
+             },
+             [&](std::string_view text) {
+               return ExplainKnn(knn, filter, text, settings.m_nK, settings.m_nMinOccurrences, output.explain);
+             },
+             EScoreKind::Votes};
+  } else {
+    judge = {[&](IDocumentText& text) { return ScoreBayesDocument(bayes, filter, text); },
+             [&](std::string_view text) { return ExplainBayes(bayes, filter, text, output.explain); },
+             EScoreKind::Product};
   }
-  return ClassifyInputs(
-      inputs, top, [&](IDocumentText& text) { return ScoreBayesDocument(bayes, filter, text); },
-      [](const SCategoryScore& entry) { return FormatProduct(entry.log10Product); }, messages, out);
+  return ClassifyInputs(inputs, top, output, judge, messages, out);
 }

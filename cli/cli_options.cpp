@@ -118,7 +118,7 @@ const char* const kCliHelp =
     "  3  izlaznu datoteku nije mogu\xC4\x87" "e zapisati\n"
     "  4  nema stop rije\xC4\x8Di ili korpus nema nijednog zapisa (bez --allow-empty)\n"
     "  5  nema dovoljno memorije\n"
-    "  6  standardni izlaz nije mogu\xC4\x87" "e zapisati (pun disk, zatvoren izlaz)\n";
+    "  7  standardni izlaz nije mogu\xC4\x87" "e zapisati (pun disk, zatvoren izlaz)\n";
 
 namespace {
 

@@ -60,7 +60,7 @@ const char* const kSweepHelp =
     "  2  datoteku korpusa nije mogu\xC4\x87" "e pro\xC4\x8Ditati\n"
     "  4  nema stop rije\xC4\x8Di ili korpus nema nijednog zapisa (bez --allow-empty)\n"
     "  5  nema dovoljno memorije\n"
-    "  6  standardni izlaz nije mogu\xC4\x87" "e zapisati (pun disk, zatvoren izlaz)\n";
+    "  7  standardni izlaz nije mogu\xC4\x87" "e zapisati (pun disk, zatvoren izlaz)\n";
 
 namespace {
 

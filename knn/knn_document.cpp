@@ -8,17 +8,16 @@
 #include "engine/word_map.h"
 #include "knn/knn_model.h"
 
-SDocumentScores ScoreKnnDocument(CKnnModel& model, const CWordFilter& filter, std::string_view text, int32_t k,
-                                 int32_t minimum) {
+void FillDocumentVector(const CKnnModel& model, const CWordFilter& filter, std::string_view text,
+                        CDocumentVector& vector) {
   CDocumentTextInMemory memory(text);
-  return ScoreKnnDocument(model, filter, memory, k, minimum);
+  FillDocumentVector(model, filter, memory, vector);
 }
 
-SDocumentScores ScoreKnnDocument(CKnnModel& model, const CWordFilter& filter, IDocumentText& text, int32_t k,
-                                 int32_t minimum) {
+void FillDocumentVector(const CKnnModel& model, const CWordFilter& filter, IDocumentText& text,
+                        CDocumentVector& vector) {
   // The document's vector: its accepted words with their counts. A word the
   // term index does not know is left out, as weighting would drop it.
-  CDocumentVector vector;
   vector.m_lstTerms.UseIndex(&model.m_TermIndex);
   auto& segments = vector.m_lstTerms.MutableSegments();
   CWordMap<uint32_t> segmentOf;
@@ -32,6 +31,18 @@ SDocumentScores ScoreKnnDocument(CKnnModel& model, const CWordFilter& filter, ID
     segmentOf.Insert(model.m_TermIndex.Entry(*id).m_strWord, hash, static_cast<uint32_t>(segments.size()));
     segments.push_back({*id, 1, 0.0f});
   });
+}
+
+SDocumentScores ScoreKnnDocument(CKnnModel& model, const CWordFilter& filter, std::string_view text, int32_t k,
+                                 int32_t minimum) {
+  CDocumentTextInMemory memory(text);
+  return ScoreKnnDocument(model, filter, memory, k, minimum);
+}
+
+SDocumentScores ScoreKnnDocument(CKnnModel& model, const CWordFilter& filter, IDocumentText& text, int32_t k,
+                                 int32_t minimum) {
+  CDocumentVector vector;
+  FillDocumentVector(model, filter, text, vector);
   model.FindNeighbours(vector, k, minimum);
   SDocumentScores scores;
   scores.decision = model.Vote();

@@ -36,7 +36,7 @@ class ISoundScorer {
   // there has at least one known category.
   virtual void Fit(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions, size_t terms,
                    size_t categories) = 0;
-  // Fills row i of `out` with the scores of documents[positions[i]].
+  // Sets row i of `out` (SetRow) to the scores of documents[positions[i]].
   virtual void Score(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
                      SScoreTable& out) const = 0;
   // An unfitted scorer with the same options, for a cross-validation fold.
@@ -91,6 +91,10 @@ class CSoundClassifier {
   // The chosen candidate's description (see ISoundScorer::Choice).
   std::string Choice() const { return m_scorer ? m_scorer->Choice() : std::string(); }
   const CTermVocabulary& Vocabulary() const { return m_vocabulary; }
+  // The fitted scorer (nullptr before training) and the numbers of the
+  // training documents it was fitted on, in its order.
+  const ISoundScorer* Scorer() const { return m_trained ? m_scorer.get() : nullptr; }
+  const std::vector<int32_t>& FittedNumbers() const { return m_fittedNumbers; }
   const std::string& Title() const { return m_title; }  // code page 1250
 
  private:
@@ -100,8 +104,8 @@ class CSoundClassifier {
   void Learn(CClassifierEngine& engine, const std::vector<STermDocument>& documents);
   // Scores and decides the documents; closes the progress window.
   SPredictionSet Decide(CClassifierEngine& engine, const std::vector<STermDocument>& documents) const;
-  // One document's prediction from its row of scores.
-  SDocumentPrediction Predict(const STermDocument& document, const float* row) const;
+  // One document's prediction from its row of a table of scores.
+  SDocumentPrediction Predict(const STermDocument& document, const SScoreTable& table, size_t row) const;
 
   std::unique_ptr<ISoundScorer> m_prototype;  // gives the candidates
   std::unique_ptr<ISoundScorer> m_scorer;     // the chosen one, fitted
@@ -112,6 +116,7 @@ class CSoundClassifier {
   std::string m_dataset;
   CTermVocabulary m_vocabulary;
   std::vector<float> m_thresholds;
+  std::vector<int32_t> m_fittedNumbers;
   double m_crossValidatedF1 = 0.0;
   bool m_trained = false;
 };

@@ -16,7 +16,7 @@ using testing_support::RunCli;
 using testing_support::RunCliRedirected;
 using testing_support::WriteFile;
 
-constexpr int kOutputFailed = 6;
+constexpr int kOutputFailed = 7;
 
 TEST(StandardOutput, AFullDeviceOrAClosedStreamIsAnError) {
   CScopedWorkDir dir;
@@ -36,6 +36,8 @@ TEST(StandardOutput, AFullDeviceOrAClosedStreamIsAnError) {
       {"classify --help"},
       {"sweep --help"},
       {"import --help"},
+      {"evaluate --help"},
+      {"compare --help"},
       {"--dataset 1"},
       {"--dataset 1 --algorithm knn --variant sound"},
       {"classify --dataset 1 doc.txt"},
