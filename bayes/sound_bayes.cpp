@@ -173,6 +173,7 @@ void CSoundBayesScorer::Score(const std::vector<STermDocument>& documents, const
   ParallelRanges(positions.size(), true, [&](size_t first, size_t last) {
     std::vector<std::pair<int32_t, float>> weights;
     std::vector<double> sums(categories);
+    std::vector<float> target(categories);
     for (size_t i = first; i < last; ++i) {
       Transform(documents[positions[i]], weights);
       double mass = 0.0, termBase = 0.0;
@@ -187,7 +188,6 @@ void CSoundBayesScorer::Score(const std::vector<STermDocument>& documents, const
           sums[static_cast<size_t>(m_exceptions[e].first)] += static_cast<double>(weight) * m_exceptions[e].second;
         }
       }
-      float* target = out.Row(i);
       if (posterior && categories > 0) {
         // Posterior probabilities, computed from the log scores without overflow.
         const double top = *std::max_element(sums.begin(), sums.end());
@@ -197,6 +197,7 @@ void CSoundBayesScorer::Score(const std::vector<STermDocument>& documents, const
       } else {
         for (size_t c = 0; c < categories; ++c) target[c] = static_cast<float>(sums[c]);
       }
+      out.SetRow(i, target.data());
     }
   });
 }

@@ -2,11 +2,11 @@
 // new text, one document per file (or standard input).
 #include "cli/cli_classify.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,19 +14,16 @@
 #include "bayes/bayes_document.h"
 #include "bayes/bayes_model.h"
 #include "bayes/sound_bayes.h"
+#include "cli/classify_input.h"
 #include "cli/cli_explain.h"
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
 #include "cli/gnu_options.h"
 #include "cli/sound_flags.h"
+#include "cli/standard_output.h"
 #include "cli/terminal_sinks.h"
 #include "engine/classifier_engine.h"
-#include "engine/corpus.h"
-#include "engine/text_output.h"
-#include "evaluation/predictions.h"
-#include "fileio/atomic_output.h"
-#include "fileio/file_errors.h"
-#include "fileio/safe_input.h"
+#include "engine/document_text.h"
 #include "knn/knn_document.h"
 #include "knn/knn_model.h"
 #include "knn/sound_knn.h"
@@ -45,7 +42,11 @@ const char* const kClassifyHelp =
     "pa klasificira nove dokumente: svaku navedenu DATOTEKU kao jedan dokument, a\n"
     "bez datoteka (ili s \"-\") standardni ulaz kao jedan dokument. Tekst se \xC4\x8Dita\n"
     "kao UTF-8 i pretvara u kodnu stranicu 1250 (neispravni nizovi i znakovi koje\n"
-    "ona nema postaju \"?\"); rije\xC4\x8Di se izdvajaju kao u testnoj datoteci.\n"
+    "ona nema postaju \"?\"); rije\xC4\x8Di se izdvajaju kao u testnoj datoteci. Svaki\n"
+    "bajt pripada tekstu (i Ctrl-Z, 0x1A). Ulaz se \xC4\x8Dita u blokovima i nikad ne dr\xC5\xBEi\n"
+    "cijeli, pa memorija ne raste s njegovom duljinom; datoteka ili standardni ulaz\n"
+    "smiju imati najvi\xC5\xA1" "e 2 GiB (2147483648 bajtova), kao datoteka korpusa.\n"
+    "Datoteka mora biti obi\xC4\x8Dna datoteka, a standardni ulaz otvoren i ne mapa.\n"
     "\n"
     "Za svaki dokument ispisuje jedan redak na standardni izlaz, polja odvojena\n"
     "tabulatorom:\n"
@@ -53,8 +54,10 @@ const char* const kClassifyHelp =
     "  2. odlu\xC4\x8D" "ena kategorija kao \xC5\xA1to bi je klasifikacija zapisala (jedno ime ili\n"
     "     imena izjedna\xC4\x8D" "enih, svako s \";\"; prazno kad odluke nema)\n"
     "  3. najbolje kategorije s ocjenom, \"ime ocjena\" odvojeno s \"; \", od najbolje:\n"
-    "     naivni Bayes daje umno\xC5\xBE" "ak vjerojatnosti koji ra\xC4\x8Duna klasifikacija\n"
-    "     (float, %.6g), k-NN broj glasova me\xC4\x91u k susjeda\n"
+    "     naivni Bayes daje umno\xC5\xBE" "ak vjerojatnosti koji ra\xC4\x8Duna klasifikacija,\n"
+    "     izra\xC4\x8Dunat bez preljeva iz dekadskog logaritma (%.6g; izvan raspona\n"
+    "     double kao 1.23457e+4567, a ne inf ili 0 kao float klasifikacije, \xC4\x8Dija\n"
+    "     je odluka u polju 2), k-NN broj glasova me\xC4\x91u k susjeda\n"
     "\n"
     "Opcije korpusa i klasifikatora (zna\xC4\x8D" "enje kao u sortilo-cli --help):\n"
     "  -C, --directory MAPA, --dataset N, --train DATOTEKA, --name IME,\n"
@@ -64,7 +67,7 @@ const char* const kClassifyHelp =
     "  --sublinear-tf, --no-sublinear-tf, --decision multi|single, --folds,\n"
     "  --knn-features\n"
     "  (pobolj\xC5\xA1" "ana ina\xC4\x8Dica: odluka su sve kategorije iznad svojih pragova,\n"
-    "  ocjene su njezine, od najbolje; --k do 1000)\n"
+    "  ocjene su njezine, od najbolje; --k od 1 do 1000, u izvornoj od 1 do 15)\n"
     "  (--train ovdje dolazi bez --test.) DATOTEKE se tra\xC5\xBE" "e u mapi iz koje je\n"
     "  naredba pokrenuta, i uz -C.\n"
     "\n"
@@ -79,52 +82,18 @@ const char* const kClassifyHelp =
     "  --format text|json      text: retci kao gore (obja\xC5\xA1njenje u uvu\xC4\x8D" "enim\n"
     "                          retcima ispod); json: jedan JSON objekt po retku\n"
     "                          (UTF-8); zadano text\n"
+    "                          (s --explain se dokument dr\xC5\xBEi cijeli u memoriji,\n"
+    "                          najvi\xC5\xA1" "e 64 MiB; ve\xC4\x87i se odbija)\n"
     "  -h, --help              ova pomo\xC4\x87\n"
     "\n"
     "Izlazni status:\n"
     "  0  uspjeh\n"
     "  1  neispravni argumenti\n"
-    "  2  datoteku korpusa ili ulaznu datoteku nije mogu\xC4\x87" "e pro\xC4\x8Ditati\n"
+    "  2  datoteku korpusa ili ulaz nije mogu\xC4\x87" "e pro\xC4\x8Ditati (ulaz koji nije\n"
+    "     pro\xC4\x8Ditan do kraja nema retka, ostali ga imaju)\n"
     "  4  nema stop rije\xC4\x8Di ili korpus nema nijednog zapisa (bez --allow-empty)\n"
-    "  5  nema dovoljno memorije\n";
-
-// A document to classify: its name as shown and its text (UTF-8 as read).
-struct SInputDocument {
-  std::string name;
-  std::string text;
-};
-
-// Reads every input before anything is trained; false after a message.
-bool ReadInputs(const std::vector<std::string>& files, std::vector<SInputDocument>& documents, std::FILE* err) {
-  bool ok = true;
-  for (const auto& file : files) {
-    if (file == "-") {
-      std::string text;
-      char buffer[1 << 16];
-      size_t got = 0;
-      while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
-        text.append(buffer, got);
-        if (text.size() > kMaxCorpusBytes) break;
-      }
-      if (text.size() > kMaxCorpusBytes) {
-        std::fprintf(err, "Standardni ulaz je ve\xC4\x87i od %llu bajtova i ne \xC4\x8Dita se!\n",
-                     static_cast<unsigned long long>(kMaxCorpusBytes));
-        ok = false;
-        continue;
-      }
-      documents.push_back({"-", std::move(text)});
-      continue;
-    }
-    SInputText input = ReadInputFile(file, kMaxCorpusBytes);
-    if (!input.Ok()) {
-      std::fprintf(err, "%s\n", cp1250::ToUtf8(UnreadableFileMessage(cp1250::FromUtf8(file), input)).c_str());
-      ok = false;
-      continue;
-    }
-    documents.push_back({file, std::move(input.text)});
-  }
-  return ok;
-}
+    "  5  nema dovoljno memorije\n"
+    "  7  standardni izlaz nije mogu\xC4\x87" "e zapisati (pun disk, zatvoren izlaz)\n";
 
 SSoundOptions SoundOptionsFor(const CliOptions& options) {
   SSoundOptions sound = LoadSoundOptions(kSoundOptionsFileName);
@@ -132,82 +101,64 @@ SSoundOptions SoundOptionsFor(const CliOptions& options) {
   return sound;
 }
 
-// The inputs as a record file of their own in a temporary file, removed
-// when the object goes: the sound classifiers read a test file.
-class CInputRecords {
- public:
-  explicit CInputRecords(const std::vector<SInputDocument>& inputs) {
-    char pattern[] = "/tmp/sortilo-classify-XXXXXX";
-    const int fd = ::mkstemp(pattern);
-    if (fd < 0) return;
-    ::close(fd);
-    m_path = pattern;
-    std::string text;
-    for (size_t i = 0; i < inputs.size(); ++i) {
-      text += ".I " + std::to_string(i + 1) + "\r\n.C\r\n\r\n.W\r\n";
-      const std::string body = cp1250::FromUtf8(inputs[i].text);
-      size_t from = 0;
-      while (from < body.size()) {
-        size_t lf = body.find('\n', from);
-        if (lf == std::string::npos) lf = body.size();
-        std::string_view line(body.data() + from, lf - from);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        // A line that would begin with ".I " would start a record.
-        if (line.substr(0, 3) == ".I ") text += ' ';
-        text.append(line);
-        text += "\r\n";
-        from = lf + 1;
-      }
-    }
-    if (WriteFileAtomically(m_path, text) != 0) Remove();
-  }
-  ~CInputRecords() { Remove(); }
-  CInputRecords(const CInputRecords&) = delete;
-  CInputRecords& operator=(const CInputRecords&) = delete;
-  const std::string& Path() const { return m_path; }
-
- private:
-  void Remove() {
-    if (!m_path.empty()) ::unlink(m_path.c_str());
-    m_path.clear();
-  }
-  std::string m_path;
+// How the inputs are judged: the scores of a text given as its words and,
+// for --explain, the explanation of a text held whole.
+struct SJudge {
+  std::function<SDocumentScores(IDocumentText&)> score;
+  std::function<SExplanation(std::string_view)> explain;
+  EScoreKind kind = EScoreKind::Plain;
 };
+
+// The largest input that --explain holds whole.
+constexpr uint64_t kMaxExplainedBytes = uint64_t{64} << 20;
+
+// Scores every input in turn and prints its output as soon as it is known.
+// An input that could not be read whole gets a message instead of a line;
+// the others are still classified.
+int ClassifyInputs(std::vector<CClassifyInput>& inputs, int top, const SClassifyOutput& output,
+                   const SJudge& judge, IMessageSink& messages, std::FILE* out) {
+  int status = kCliOk;
+  for (auto& input : inputs) {
+    SDocumentScores scores;
+    SExplanation explanation;
+    if (output.explain > 0) {
+      // An explanation reads the text more than once: it is held, bounded.
+      const std::optional<std::string> text = input.ReadWhole(kMaxExplainedBytes);
+      if (text) {
+        CDocumentTextInMemory memory(*text);
+        scores = judge.score(memory);
+        explanation = judge.explain(*text);
+      }
+    } else {
+      scores = judge.score(input);
+    }
+    if (!input.Failure().empty()) {
+      messages.ShowMessage(input.Failure());
+      status = kCliCorpusMissing;
+      continue;
+    }
+    const std::string line = ClassifiedDocumentOutput(output, input.Name(), scores.decision, scores.ranked,
+                                                      static_cast<size_t>(top), judge.kind,
+                                                      output.explain > 0 ? &explanation : nullptr);
+    if (!WriteOut(out, line) || !FlushOut(out)) return kCliOutputFailed;
+  }
+  return status;
+}
 
 // Trains the sound variant and prints each input's decided names and its
 // best scores.
-int ClassifySound(const CliOptions& options, const std::vector<SInputDocument>& inputs, int top,
+int ClassifySound(const CliOptions& options, std::vector<CClassifyInput>& inputs, int top,
                   const SClassifyOutput& output, CClassifierEngine& engine, IMessageSink& messages, std::FILE* out) {
   const SSoundOptions sound = SoundOptionsFor(options);
-  const CInputRecords records(inputs);
-  if (records.Path().empty()) {
-    messages.ShowMessage(CannotWriteMessage("/tmp/sortilo-classify-*", errno));
-    return kCliWriteFailed;
-  }
-  engine.SetOwnCorpus(SOwnCorpus{engine.CorpusPath(true), records.Path(), engine.CorpusDisplayName()});
   const auto classifier = options.knn ? MakeSoundKnn(sound) : MakeSoundBayes(sound);
   if (!classifier->Train(engine)) return kCliCorpusMissing;
   if (NoRecordsRefused(engine, true, options, messages)) return kCliEmptyInput;
-  const auto predictions = classifier->Classify(engine);
-  if (!predictions) return kCliCorpusMissing;
-  const size_t count = std::min(inputs.size(), predictions->documents.size());
-  for (size_t i = 0; i < count; ++i) {
-    const SDocumentPrediction& document = predictions->documents[i];
-    // The decided names as a category string: one name alone, several each
-    // followed by ";".
-    std::string decided;
-    for (const auto& name : document.decided) decided += document.decided.size() > 1 ? name + ";" : name;
-    SExplanation explanation;
-    if (output.explain > 0) {
-      explanation = ExplainSound(*classifier, engine.WordFilter(), cp1250::FromUtf8(inputs[i].text), output.explain);
-    }
-    const std::string line = ClassifiedDocumentOutput(output, inputs[i].name, decided, document.scores,
-                                                      static_cast<size_t>(top), false,
-                                                      output.explain > 0 ? &explanation : nullptr);
-    std::fputs(line.c_str(), out);
-  }
-  std::fflush(out);
-  return kCliOk;
+  const CWordFilter filter = engine.WordFilter();
+  const SJudge judge{
+      [&](IDocumentText& text) { return classifier->ScoreText(filter, text); },
+      [&](std::string_view text) { return ExplainSound(*classifier, filter, text, output.explain); },
+      EScoreKind::Plain};
+  return ClassifyInputs(inputs, top, output, judge, messages, out);
 }
 
 }  // namespace
@@ -244,18 +195,29 @@ int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std
     }
     if (ApplyRunOption(option, options, error) != EOptionUse::Applied) return bad(error);
   }
-  if (!options.sound.sound && options.k && *options.k > 15) return bad("opcija --k prima broj od 1 do 15");
   if (options.help) {
-    std::fputs(kClassifyHelp, out);
+    WriteOut(out, kClassifyHelp);
     return kCliOk;
   }
+  if (!CheckKRange(options, error)) return bad(error);
   if (!options.name.empty() && options.trainFile.empty()) return bad("opcija --name vrijedi samo uz --train");
   if (options.dataset && !options.trainFile.empty()) return bad("opcija --dataset ne ide uz --train");
 
   std::vector<std::string> files = parsed->positional;
   if (files.empty()) files.push_back("-");
-  std::vector<SInputDocument> inputs;
-  if (!ReadInputs(files, inputs, err)) return kCliCorpusMissing;
+  // Every input is checked before the training, read after it. Inputs are
+  // named from where the command runs, also with -C.
+  std::vector<CClassifyInput> inputs;
+  bool readable = true;
+  for (const auto& file : files) {
+    inputs.emplace_back(file, file == "-" ? file : std::filesystem::absolute(file).string());
+    const std::string problem = inputs.back().Check();
+    if (!problem.empty()) {
+      std::fprintf(err, "%s\n", cp1250::ToUtf8(problem).c_str());
+      readable = false;
+    }
+  }
+  if (!readable) return kCliCorpusMissing;
 
   std::string trainFile = options.trainFile;
   // The training file is named from where the command runs, as the inputs are.
@@ -296,23 +258,19 @@ int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std
   if (NoRecordsRefused(engine, true, options, messages)) return kCliEmptyInput;
 
   const CWordFilter filter = engine.WordFilter();
-  for (const auto& input : inputs) {
-    const std::string text = cp1250::FromUtf8(input.text);
-    const SDocumentScores scores =
-        options.knn ? ScoreKnnDocument(knn, filter, text, settings.m_nK, settings.m_nMinOccurrences)
-                    : ScoreBayesDocument(bayes, filter, text);
-    std::vector<std::pair<std::string, double>> ranked;
-    for (const auto& score : scores.ranked) ranked.emplace_back(score.category, score.score);
-    SExplanation explanation;
-    if (output.explain > 0) {
-      explanation = options.knn ? ExplainKnn(knn, filter, text, settings.m_nK, settings.m_nMinOccurrences, output.explain)
-                                : ExplainBayes(bayes, filter, text, output.explain);
-    }
-    const std::string line = ClassifiedDocumentOutput(output, input.name, scores.decision, ranked,
-                                                      static_cast<size_t>(top), options.knn,
-                                                      output.explain > 0 ? &explanation : nullptr);
-    std::fputs(line.c_str(), out);
+  SJudge judge;
+  if (options.knn) {
+    judge = {[&](IDocumentText& text) {
+               return ScoreKnnDocument(knn, filter, text, settings.m_nK, settings.m_nMinOccurrences);
+             },
+             [&](std::string_view text) {
+               return ExplainKnn(knn, filter, text, settings.m_nK, settings.m_nMinOccurrences, output.explain);
+             },
+             EScoreKind::Votes};
+  } else {
+    judge = {[&](IDocumentText& text) { return ScoreBayesDocument(bayes, filter, text); },
+             [&](std::string_view text) { return ExplainBayes(bayes, filter, text, output.explain); },
+             EScoreKind::Product};
   }
-  std::fflush(out);
-  return kCliOk;
+  return ClassifyInputs(inputs, top, output, judge, messages, out);
 }

@@ -7,6 +7,7 @@
 #include "analysis/run_history.h"
 #include "cli/cli_run.h"
 #include "cli/gnu_options.h"
+#include "cli/standard_output.h"
 #include "engine/sinks.h"
 #include "fileio/safe_input.h"
 #include "settings/codepage.h"
@@ -31,7 +32,8 @@ const char* const kCompareHelp =
     "  -h, --help              ova pomo\xC4\x87\n"
     "\n"
     "Izlazni status: 0 uspjeh, 1 neispravni argumenti, 2 datoteku nije mogu\xC4\x87" "e\n"
-    "pro\xC4\x8Ditati ili nije datoteka predvi\xC4\x91" "anja, 3 standardni izlaz nije mogu\xC4\x87" "e pisati\n";
+    "pro\xC4\x8Ditati ili nije datoteka predvi\xC4\x91" "anja, 7 standardni izlaz nije mogu\xC4\x87" "e\n"
+    "zapisati\n";
 
 const char* const kHistoryHelp =
     "Upotreba: sortilo-cli history [--format text|json]\n"
@@ -68,11 +70,9 @@ bool ParseFormat(const std::vector<std::string>& args, const char* command, std:
   return true;
 }
 
-int Finish(std::FILE* out, std::FILE* err) {
-  if (std::fflush(out) != 0 || std::ferror(out)) {
-    std::fputs("Standardni izlaz nije mogu\xC4\x87" "e pisati!\n", err);
-    return kCliWriteFailed;
-  }
+// A failure of standard output is told when the run ends (status 7).
+int Finish(std::FILE* out) {
+  FlushOut(out);
   return kCliOk;
 }
 
@@ -112,7 +112,7 @@ int RunCompareCommand(const std::vector<std::string>& args, std::FILE* out, std:
   const std::string text =
       json ? ComparisonJson(*comparison, files[0], files[1]) : ComparisonText(*comparison, files[0], files[1]);
   std::fputs(text.c_str(), out);
-  return Finish(out, err);
+  return Finish(out);
 }
 
 int RunHistoryCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -154,7 +154,7 @@ int RunHistoryCommand(const std::vector<std::string>& args, std::FILE* out, std:
   }
   if (json) text += "]\n";
   std::fputs(text.c_str(), out);
-  return Finish(out, err);
+  return Finish(out);
 }
 
 void RecordCliRun(const CEvaluation& evaluation, const SPredictionSet& predictions, bool knn, bool sound, int k,

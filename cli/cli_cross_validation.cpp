@@ -12,6 +12,7 @@
 #include "cli/gnu_options.h"
 #include "cli/sound_flags.h"
 #include "cli/terminal_sinks.h"
+#include "cli/standard_output.h"
 #include "engine/classifier_engine.h"
 #include "settings/codepage.h"
 #include "settings/sound_options.h"
@@ -51,9 +52,10 @@ const char* const kEvaluateHelp =
     "  0  uspjeh\n"
     "  1  neispravni argumenti\n"
     "  2  datoteku korpusa nije mogu\xC4\x87" "e pro\xC4\x8Ditati\n"
-    "  3  privremenu datoteku ili standardni izlaz nije mogu\xC4\x87" "e pisati\n"
+    "  3  privremenu datoteku nije mogu\xC4\x87" "e pisati\n"
     "  4  nema stop rije\xC4\x8Di (bez --allow-empty)\n"
-    "  6  prekinuto\n";
+    "  6  prekinuto\n"
+    "  7  standardni izlaz nije mogu\xC4\x87" "e zapisati (pun disk, zatvoren izlaz)\n";
 
 enum class EFormat { Text, Csv, Json };
 
@@ -201,9 +203,7 @@ int RunEvaluateCommand(const std::vector<std::string>& args, std::FILE* out, std
             "}, \"complete\": " + (end == ECrossValidationEnd::Done ? "true" : "false") + "}\n";
     std::fputs(json.c_str(), out);
   }
-  if (std::fflush(out) != 0 || std::ferror(out)) {
-    std::fputs("Standardni izlaz nije mogu\xC4\x87" "e pisati!\n", err);
-    return kCliWriteFailed;
-  }
+  // A failure of standard output is told when the run ends (status 7).
+  FlushOut(out);
   return end == ECrossValidationEnd::Stopped ? 6 : kCliOk;
 }

@@ -1,5 +1,7 @@
 #include "cli/cli_evaluation.h"
 
+#include "cli/standard_output.h"
+
 #include "engine/category.h"
 #include "engine/sinks.h"
 #include "engine/text_format.h"
@@ -18,8 +20,18 @@ std::string F1SummaryLines(const CEvaluation& evaluation) {
   return Format("Mikro F1: %.4f\nMakro F1: %.4f\n", {evaluation.Micro().f1, evaluation.Macro().f1});
 }
 
+bool IsStandardOutputName(std::string_view path) {
+  return path == "-" || path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+}
+
 namespace {
 bool WriteOne(const std::string& path, const std::string& text, IMessageSink& messages) {
+  if (IsStandardOutputName(path)) {
+    // A failure there is told when the run ends, with a status of its own.
+    WriteOut(stdout, text);
+    FlushOut(stdout);
+    return true;
+  }
   const int error = WriteFileAtomically(path, text);
   if (error == 0) return true;
   messages.ShowMessage(CannotWriteMessage(path, error));

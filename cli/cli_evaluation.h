@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "evaluation/evaluation.h"
@@ -15,6 +16,10 @@ std::vector<std::string> CategoryNames(const CCategoryList& categories);
 
 // The two summary lines every run prints after the faithful ones.
 std::string F1SummaryLines(const CEvaluation& evaluation);
+
+// True for the names that mean standard output: "-", "/dev/stdout" and its
+// other names.
+bool IsStandardOutputName(std::string_view path);
 
 // Writes the report (CSV or JSON by the extension) and the predictions file
 // when their paths are not empty. A file that cannot be written gets a

@@ -4,8 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "engine/document_scores.h"
 
 struct SExplanation;
 
@@ -22,11 +23,19 @@ struct SClassifyOutput {
 bool ApplyClassifyOutputOption(std::string_view name, std::string_view value, SClassifyOutput& output,
                                std::optional<std::string>& error);
 
+// What a ranked score is: the sound variants' own score, the faithful
+// k-NN's votes (whole numbers), or the faithful naive Bayes product, given
+// by its decimal logarithm (SCategoryScore::log10Product).
+enum class EScoreKind { Plain, Votes, Product };
+
+// A score as the output prints it: Plain as %.6g, Votes whole, Product as
+// %.6g would print the product if a double could hold it ("0" for 0,
+// "1.23457e+4567" beyond a double's range); each a JSON number too.
+std::string FormatScore(const SCategoryScore& score, EScoreKind kind);
+
 // One document's output (UTF-8, ending in "\n"): its name, the decided
-// category string and the best `top` of the ranked (category, score) pairs
-// (names in code page 1250; k-NN's faithful votes as whole numbers), with
-// the explanation when one is given.
+// category string and the best `top` of the ranked scores (names in code
+// page 1250), with the explanation when one is given.
 std::string ClassifiedDocumentOutput(const SClassifyOutput& output, const std::string& name,
-                                     const std::string& decision,
-                                     const std::vector<std::pair<std::string, double>>& ranked, size_t top, bool votes,
-                                     const SExplanation* explanation);
+                                     const std::string& decision, const std::vector<SCategoryScore>& ranked,
+                                     size_t top, EScoreKind kind, const SExplanation* explanation);

@@ -7,6 +7,7 @@
 
 #include "cli/cli_run.h"
 #include "cli/gnu_options.h"
+#include "cli/standard_output.h"
 #include "corpus_import/corpus_import.h"
 
 namespace {
@@ -86,7 +87,8 @@ const char* const kImportHelp =
     "  2  izvor nije mogu\xC4\x87" "e pro\xC4\x8Ditati (ne postoji, nije obi\xC4\x8Dna datoteka, prazan je\n"
     "     ili nije u svom formatu)\n"
     "  3  izlaznu datoteku nije mogu\xC4\x87" "e zapisati\n"
-    "  4  nijedan dokument nije ostao za datoteku za u\xC4\x8D" "enje\n";
+    "  4  nijedan dokument nije ostao za datoteku za u\xC4\x8D" "enje\n"
+    "  7  standardni izlaz nije mogu\xC4\x87" "e zapisati (pun disk, zatvoren izlaz)\n";
 
 constexpr SOptionSpec kImportSpecs[] = {
     {"out", 0, true},          {"name", 0, true},         {"encoding", 0, true},
@@ -290,6 +292,6 @@ int RunImportCommand(const std::vector<std::string>& args, std::FILE* out, std::
     }
   }
   PrintSummary(result, out);
-  std::fflush(out);
+  FlushOut(out);
   return kCliOk;
 }

@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include <limits>
+
 #include "evaluation/report_files.h"
 
 const char* const kCliUsage =
@@ -44,8 +46,8 @@ const char* const kCliHelp =
     "\n"
     "Klasifikator:\n"
     "  --algorithm nb|knn      naivni Bayes (nb, zadano) ili k najbli\xC5\xBEih susjeda\n"
-    "  --k N                   broj susjeda za k-NN, 1 do 15 (pobolj\xC5\xA1" "ana ina\xC4\x8Dica: do\n"
-    "                          1000); zadano 3\n"
+    "  --k N                   broj susjeda za k-NN, 1 do 15 (pobolj\xC5\xA1" "ana ina\xC4\x8Dica:\n"
+    "                          1 do 1000); zadano 3\n"
     "  --knn-plain             k-NN uspore\xC4\x91uje svaki testni dokument sa svakim\n"
     "                          vektorom za u\xC4\x8D" "enje (referentna pretraga; isti\n"
     "                          rezultati, sporije)\n"
@@ -118,7 +120,8 @@ const char* const kCliHelp =
     "     datoteka, prevelika je ili ne\xC4\x8Ditljiva)\n"
     "  3  izlaznu datoteku nije mogu\xC4\x87" "e zapisati\n"
     "  4  nema stop rije\xC4\x8Di ili korpus nema nijednog zapisa (bez --allow-empty)\n"
-    "  5  nema dovoljno memorije\n";
+    "  5  nema dovoljno memorije\n"
+    "  7  standardni izlaz nije mogu\xC4\x87" "e zapisati (pun disk, zatvoren izlaz)\n";
 
 namespace {
 
@@ -179,8 +182,13 @@ EOptionUse ApplyRunOption(const SParsedOption& option, CliOptions& options, std:
   } else if (name == "min-occurrences") {
     return number(options.minOccurrences, 1, 7);
   } else if (name == "k") {
-    // The sound k-NN goes further than the faithful one's 15 (checked with the whole set).
-    return number(options.k, 1, 1000);
+    // Its range depends on the variant, which a later option may choose:
+    // CheckKRange checks it with the whole set.
+    options.k = ParseIntInRange(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    if (!options.k) {
+      error = KRangeText(options.sound.sound, false);
+      return EOptionUse::Invalid;
+    }
   } else if (name == "train") {
     options.trainFile = value;
   } else if (name == "test") {
@@ -229,11 +237,20 @@ EOptionUse ApplyRunOption(const SParsedOption& option, CliOptions& options, std:
   return EOptionUse::Applied;
 }
 
+std::string KRangeText(bool sound, bool range) {
+  // "opcija --k prima broj od 1 do 15 (izvorna inačica)", "... do 1000 (poboljšana inačica)"
+  return std::string("opcija --k prima ") + (range ? "raspon A-B (ili broj)" : "broj") + " od 1 do " +
+         (sound ? "1000 (pobolj\xC5\xA1" "ana ina\xC4\x8Dica)" : "15 (izvorna ina\xC4\x8Dica)");
+}
+
+bool CheckKRange(const CliOptions& options, std::string& error) {
+  if (!options.k || (*options.k >= 1 && *options.k <= KMaximum(options.sound.sound))) return true;
+  error = KRangeText(options.sound.sound, false);
+  return false;
+}
+
 bool CheckRunOptions(const CliOptions& options, std::string& error) {
-  if (!options.sound.sound && options.k && *options.k > 15) {
-    error = "opcija --k prima broj od 1 do 15";
-    return false;
-  }
+  if (!CheckKRange(options, error)) return false;
   if (options.trainFile.empty() != options.testFile.empty()) {
     error = "opcije --train i --test dolaze zajedno";
     return false;

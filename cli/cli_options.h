@@ -43,6 +43,13 @@ std::span<const SOptionSpec> RunOptionSpecs();
 // Applies one parsed run option; sets `error` (UTF-8) for a bad value.
 EOptionUse ApplyRunOption(const SParsedOption& option, CliOptions& options, std::string& error);
 
+// The largest k of a variant: 15 for the faithful one, 1000 for the sound one.
+constexpr int KMaximum(bool sound) { return sound ? 1000 : 15; }
+// The message for a k (or a k range, `range`) outside the variant's range (UTF-8).
+std::string KRangeText(bool sound, bool range);
+// False (with `error`) when --k lies outside the range of the chosen variant.
+bool CheckKRange(const CliOptions& options, std::string& error);
+
 // Checks what only the whole set can tell (--train with --test, ...).
 bool CheckRunOptions(const CliOptions& options, std::string& error);
 

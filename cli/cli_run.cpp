@@ -13,6 +13,7 @@
 #include "cli/cli_evaluation.h"
 #include "cli/sound_run.h"
 #include "cli/terminal_sinks.h"
+#include "cli/standard_output.h"
 #include "engine/classifier_engine.h"
 #include "engine/text_format.h"
 #include "engine/text_output.h"
@@ -278,8 +279,8 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
   const CEvaluation evaluation =
       CEvaluation::Evaluate(predictions, CategoryNames(options.knn ? knn.m_Categories : bayes.m_Categories));
   summary += F1SummaryLines(evaluation);
-  std::fputs(summary.c_str(), out);
-  std::fflush(out);
+  WriteOut(out, summary);
+  FlushOut(out);
   writeFailed |= !WriteEvaluationFiles(evaluation, predictions, options.reportPath, options.predictionsPath, messages);
   RecordCliRun(evaluation, predictions, options.knn, false, settings.m_nK, settings.m_nMinOccurrences,
                settings.m_nMinWordLength, settings.m_bUseStopWords != 0, messages);

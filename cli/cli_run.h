@@ -15,6 +15,7 @@ enum CliStatus : int {
   kCliWriteFailed = 3,
   kCliEmptyInput = 4,  // no stop words, or a corpus without records (unless --allow-empty)
   kCliOutOfMemory = 5,
+  kCliOutputFailed = 7,  // standard output could not be written
 };
 
 class CClassifierEngine;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "cli/cli_run.h"
 #include "cli/gnu_options.h"
 #include "cli/terminal_sinks.h"
+#include "cli/standard_output.h"
 #include "engine/classifier_engine.h"
 #include "engine/text_format.h"
 #include "evaluation/classification_results.h"
@@ -49,7 +51,15 @@ const char* const kSweepHelp =
     "zadane vrijednosti: k 60, najmanji broj pojavljivanja 3 za naivni Bayes i 1\n"
     "za k-NN, pravilo stopwords), --k ide do 1000. Redak je jednak zasebnom\n"
     "pokretanju s --variant sound i tom postavkom; svaki k u\xC4\x8Di svoje pragove na\n"
-    "preklopima, a pretra\xC5\xBE" "ivanje susjeda najve\xC4\x87" "eg k slu\xC5\xBEi svim manjima.\n";
+    "preklopima, a pretra\xC5\xBE" "ivanje susjeda najve\xC4\x87" "eg k slu\xC5\xBEi svim manjima.\n"
+    "\n"
+    "Izlazni status:\n"
+    "  0  uspjeh\n"
+    "  1  neispravni argumenti\n"
+    "  2  datoteku korpusa nije mogu\xC4\x87" "e pro\xC4\x8Ditati\n"
+    "  4  nema stop rije\xC4\x8Di ili korpus nema nijednog zapisa (bez --allow-empty)\n"
+    "  5  nema dovoljno memorije\n"
+    "  7  standardni izlaz nije mogu\xC4\x87" "e zapisati (pun disk, zatvoren izlaz)\n";
 
 namespace {
 
@@ -73,7 +83,7 @@ SRowFigures FiguresOf(const CClassificationResults& results, const CCategoryList
   return FiguresOf(CEvaluation::Evaluate(PredictionsFromResults(results), CategoryNames(categories)));
 }
 
-void PrintRow(std::FILE* out, std::optional<int> k, int minOccurrences, int minWordLength,
+bool PrintRow(std::FILE* out, std::optional<int> k, int minOccurrences, int minWordLength,
               const SRowFigures& figures, double seconds) {
   std::string row = k ? std::to_string(*k) : std::string();
   for (const int value : {minOccurrences, minWordLength}) {
@@ -87,8 +97,7 @@ void PrintRow(std::FILE* out, std::optional<int> k, int minOccurrences, int minW
   row += ',';
   row += FormatFixed(seconds, 3);
   row += '\n';
-  std::fputs(row.c_str(), out);
-  std::fflush(out);
+  return WriteOut(out, row) && FlushOut(out);
 }
 
 // The rows of a sweep on standard output: the header before the first, and
@@ -98,19 +107,23 @@ class CSweepRows {
  public:
   explicit CSweepRows(std::FILE* out) : m_out(out) {}
 
-  void Print(std::optional<int> k, int minimum, int length, const SRowFigures& figures, double seconds) {
-    if (!m_headerPrinted) std::fputs(kSweepHeader, m_out);
+  // False once standard output has failed: the sweep stops then.
+  bool Print(std::optional<int> k, int minimum, int length, const SRowFigures& figures, double seconds) {
+    if (!m_headerPrinted) WriteOut(m_out, kSweepHeader);
     m_headerPrinted = true;
     m_first[{minimum, k.value_or(0)}] = figures;
-    PrintRow(m_out, k, minimum, length, figures, seconds);
+    return PrintRow(m_out, k, minimum, length, figures, seconds);
   }
 
   // The rows of the first length again, under `length`, taking no time.
-  void RepeatFirst(int length, const std::vector<int>& minima, const std::vector<int>& ks, bool knn) {
+  bool RepeatFirst(int length, const std::vector<int>& minima, const std::vector<int>& ks, bool knn) {
     for (const int minimum : minima) {
-      if (!knn) PrintRow(m_out, std::nullopt, minimum, length, m_first[{minimum, 0}], 0.0);
-      for (const int k : knn ? ks : std::vector<int>{}) PrintRow(m_out, k, minimum, length, m_first[{minimum, k}], 0.0);
+      if (!knn && !PrintRow(m_out, std::nullopt, minimum, length, m_first[{minimum, 0}], 0.0)) return false;
+      for (const int k : knn ? ks : std::vector<int>{}) {
+        if (!PrintRow(m_out, k, minimum, length, m_first[{minimum, k}], 0.0)) return false;
+      }
     }
+    return true;
   }
 
  private:
@@ -164,7 +177,7 @@ int RunSoundSweep(const CliOptions& options, const SSweepRanges& ranges, CPostav
 
   for (const int length : lengths) {
     if (!lengthMatters && length != lengths.front()) {
-      rows.RepeatFirst(length, minima, ks, options.knn);
+      if (!rows.RepeatFirst(length, minima, ks, options.knn)) return kCliOutputFailed;
       continue;
     }
     settings.m_nMinWordLength = length;
@@ -208,7 +221,9 @@ int RunSoundSweep(const CliOptions& options, const SSweepRanges& ranges, CPostav
         const CEvaluation evaluation = CEvaluation::Evaluate(*predictions, corpus.vocabulary.Categories());
         // Reading the corpus counts in the first row of the minimum.
         const double seconds = SecondsSince(k == ks.front() || !options.knn ? start : rowStart);
-        rows.Print(options.knn ? std::optional<int>(k) : noK, minimum, length, FiguresOf(evaluation), seconds);
+        if (!rows.Print(options.knn ? std::optional<int>(k) : noK, minimum, length, FiguresOf(evaluation), seconds)) {
+          return kCliOutputFailed;
+        }
       }
     }
   }
@@ -238,7 +253,12 @@ std::optional<std::pair<CliOptions, SSweepRanges>> ParseSweepOptions(const std::
       return target.has_value();
     };
     bool ok = true;
-    if (name == "k") ok = range(ranges.k, 1, 1000);
+    if (name == "k") {
+      // Its range depends on the variant, checked with the whole set.
+      ranges.k = ParseIntRange(option.value, std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::max());
+      if (!ranges.k) error = KRangeText(options.sound.sound, true);
+      ok = ranges.k.has_value();
+    }
     else if (name == "min-occurrences") ok = range(ranges.minOccurrences, 1, 7);
     else if (name == "min-word-length") ok = range(ranges.minWordLength, 2, 10);
     else if (name == "write-learned" || name == "write-results" || name == "report" || name == "predictions" ||
@@ -257,8 +277,8 @@ std::optional<std::pair<CliOptions, SSweepRanges>> ParseSweepOptions(const std::
     return std::nullopt;
   }
   // The sound k-NN goes further than the faithful one's 15.
-  if (!options.sound.sound && ranges.k && ranges.k->second > 15) {
-    error = "opcija --k prima raspon A-B (ili broj) od 1 do 15";
+  if (ranges.k && (ranges.k->first < 1 || ranges.k->second > KMaximum(options.sound.sound))) {
+    error = KRangeText(options.sound.sound, true);
     return std::nullopt;
   }
   return std::pair{options, ranges};
@@ -286,7 +306,7 @@ int RunSweep(const CliOptions& options, const SSweepRanges& ranges, std::FILE* o
   for (const int length : lengths) {
     settings.m_nMinWordLength = length;
     if (!lengthMatters && length != lengths.front()) {
-      rows.RepeatFirst(length, minima, ks, options.knn);
+      if (!rows.RepeatFirst(length, minima, ks, options.knn)) return kCliOutputFailed;
       continue;
     }
     if (options.knn) {
@@ -314,7 +334,9 @@ int RunSweep(const CliOptions& options, const SSweepRanges& ranges, std::FILE* o
           const auto rowStart = Clock::now();
           const SRowFigures figures = FiguresOf(*sets[static_cast<size_t>(k - 1)], model.m_Categories);
           // The training and the search count in the first row of the minimum.
-          rows.Print(k, minima[m], length, figures, SecondsSince(k == ks.front() ? start : rowStart));
+          if (!rows.Print(k, minima[m], length, figures, SecondsSince(k == ks.front() ? start : rowStart))) {
+            return kCliOutputFailed;
+          }
         }
       }
       continue;
@@ -330,7 +352,9 @@ int RunSweep(const CliOptions& options, const SSweepRanges& ranges, std::FILE* o
       if (const int status = PassStatus(engine, true, options, messages)) return status;
       const auto results = engine.ClassifyBayes();
       if (const int status = PassStatus(engine, false, options, messages)) return status;
-      rows.Print(noK, minimum, length, FiguresOf(*results, model.m_Categories), SecondsSince(start));
+      if (!rows.Print(noK, minimum, length, FiguresOf(*results, model.m_Categories), SecondsSince(start))) {
+        return kCliOutputFailed;
+      }
     }
   }
   return kCliOk;
@@ -344,7 +368,7 @@ int RunSweepCommand(const std::vector<std::string>& args, std::FILE* out, std::F
     return kCliBadArguments;
   }
   if (parsed->first.help) {
-    std::fputs(kSweepHelp, out);
+    WriteOut(out, kSweepHelp);
     return kCliOk;
   }
   return RunSweep(parsed->first, parsed->second, out, err);

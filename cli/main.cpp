@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <new>
@@ -8,6 +9,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
 #include "cli/subcommands.h"
+#include "cli/standard_output.h"
 #include "fileio/atomic_output.h"
 
 #ifndef SORTILO_VERSION
@@ -32,10 +34,16 @@ void InstallSignalHandlers() {
 }
 
 void PrintHelp(std::FILE* out) {
-  std::fputs(kCliHelp, out);
-  if (Subcommands().empty()) return;
-  std::fputs("\nNaredbe:\n", out);
-  for (const auto& subcommand : Subcommands()) std::fprintf(out, "  %-10s %s\n", subcommand.name, subcommand.summary);
+  std::string text = kCliHelp;
+  if (!Subcommands().empty()) {
+    text += "\nNaredbe:\n";
+    for (const auto& subcommand : Subcommands()) {
+      std::string name = subcommand.name;
+      name.resize(std::max<size_t>(name.size(), 10), ' ');
+      text += "  " + name + " " + subcommand.summary + "\n";
+    }
+  }
+  WriteOut(out, text);
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -57,7 +65,7 @@ int Run(const std::vector<std::string>& args) {
     return kCliOk;
   }
   if (options->version) {
-    std::printf("sortilo-cli %s\n", SORTILO_VERSION);
+    WriteOut(stdout, std::string("sortilo-cli ") + SORTILO_VERSION + "\n");
     return kCliOk;
   }
   return RunCli(*options, stdout, stderr);
@@ -66,13 +74,16 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  GuardStandardStreams();
   TuneAllocatorForBatchRun();
   InstallSignalHandlers();
+  int status = kCliOk;
   try {
-    return Run(std::vector<std::string>(argv + 1, argv + argc));
+    status = Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::bad_alloc&) {
     RemovePendingOutputs();
     std::fputs("sortilo-cli: nema dovoljno memorije; rad je prekinut.\n", stderr);
-    return kCliOutOfMemory;
+    status = kCliOutOfMemory;
   }
+  return FinishStandardOutput(status, stderr);
 }

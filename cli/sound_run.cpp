@@ -6,6 +6,7 @@
 #include "bayes/sound_bayes.h"
 #include "cli/cli_evaluation.h"
 #include "cli/cli_run.h"
+#include "cli/standard_output.h"
 #include "engine/classifier_engine.h"
 #include "engine/text_format.h"
 #include "engine/text_output.h"
@@ -85,8 +86,8 @@ int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IM
   AppendFormat(summary, "Trajanje u\xC4\x8D" "enja: %s ms\nTrajanje klasifikacije: %s ms\n",
                {FormatFixed(trainMs, 1), FormatFixed(classifyMs, 1)});
   summary += F1SummaryLines(evaluation);
-  std::fputs(summary.c_str(), out);
-  std::fflush(out);
+  WriteOut(out, summary);
+  FlushOut(out);
   if (!WriteEvaluationFiles(evaluation, *predictions, options.reportPath, options.predictionsPath, messages)) {
     status = kCliWriteFailed;
   }

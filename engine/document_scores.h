@@ -9,6 +9,10 @@
 struct SCategoryScore {
   std::string category;  // code page 1250
   double score = 0.0;
+  // Naive Bayes: the decimal logarithm of the product the score rounds,
+  // computed in double precision from the same factors (-inf when a factor
+  // is 0), so that it neither overflows nor underflows as the float does.
+  double log10Product = 0.0;
 };
 
 struct SDocumentScores {

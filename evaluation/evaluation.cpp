@@ -36,7 +36,6 @@ class CCategoryIndex {
 
 CConfusionMatrix::CConfusionMatrix(std::vector<std::string> names)
     : m_names(std::move(names)),
-      m_cells(m_names.size() * m_names.size(), 0),
       m_ties(m_names.size(), 0),
       m_undecided(m_names.size(), 0) {}
 
@@ -44,17 +43,28 @@ void CConfusionMatrix::Add(size_t trueIndex, const std::vector<size_t>& decided)
   ++m_documents;
   if (decided.empty()) ++m_undecided[trueIndex];
   else if (decided.size() > 1) ++m_ties[trueIndex];
-  else ++m_cells[trueIndex * m_names.size() + decided.front()];
+  else ++m_cells[uint64_t{trueIndex} << 32 | decided.front()];
+}
+
+int32_t CConfusionMatrix::Count(size_t trueIndex, size_t decidedIndex) const {
+  const auto it = m_cells.find(uint64_t{trueIndex} << 32 | decidedIndex);
+  return it == m_cells.end() ? 0 : it->second;
+}
+
+std::vector<std::pair<size_t, int32_t>> CConfusionMatrix::RowCells(size_t trueIndex) const {
+  std::vector<std::pair<size_t, int32_t>> cells;
+  const uint64_t first = uint64_t{trueIndex} << 32;
+  for (auto it = m_cells.lower_bound(first); it != m_cells.end() && (it->first >> 32) == trueIndex; ++it) {
+    cells.emplace_back(static_cast<size_t>(it->first & 0xFFFFFFFFu), it->second);
+  }
+  return cells;
 }
 
 std::vector<SConfusion> CConfusionMatrix::LargestConfusions(size_t limit) const {
   std::vector<SConfusion> cells;
-  for (size_t row = 0; row < m_names.size(); ++row) {
-    for (size_t column = 0; column < m_names.size(); ++column) {
-      const int32_t count = Count(row, column);
-      if (row != column && count > 0) cells.push_back({m_names[row], m_names[column], count});
-    }
-  }
+  ForEachCell([&](size_t row, size_t column, int32_t count) {
+    if (row != column && count > 0) cells.push_back({m_names[row], m_names[column], count});
+  });
   std::stable_sort(cells.begin(), cells.end(),
                    [](const SConfusion& a, const SConfusion& b) { return a.count > b.count; });
   if (cells.size() > limit) cells.resize(limit);

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "evaluation/predictions.h"
@@ -42,7 +44,9 @@ struct SConfusion {
 // true category, a column per decided category (both in the evaluation's
 // category order), and two extra columns per row for the documents decided
 // for several names at once (a tie) and for no name (undecided). Documents
-// with several true names (or none) are left out.
+// with several true names (or none) are left out. Only the cells that
+// occur are kept, so its memory grows with the documents, not with the
+// square of the categories.
 class CConfusionMatrix {
  public:
   CConfusionMatrix() = default;
@@ -52,7 +56,15 @@ class CConfusionMatrix {
   void Add(size_t trueIndex, const std::vector<size_t>& decided);
 
   const std::vector<std::string>& Names() const { return m_names; }
-  int32_t Count(size_t trueIndex, size_t decidedIndex) const { return m_cells[trueIndex * m_names.size() + decidedIndex]; }
+  int32_t Count(size_t trueIndex, size_t decidedIndex) const;
+  // Calls `use(trueIndex, decidedIndex, count)` for every cell that is not
+  // 0, rows in order and each row's columns in order.
+  template <typename Use>
+  void ForEachCell(Use&& use) const {
+    for (const auto& [key, count] : m_cells) use(static_cast<size_t>(key >> 32), static_cast<size_t>(key & 0xFFFFFFFFu), count);
+  }
+  // The cells of one row that are not 0, in column order.
+  std::vector<std::pair<size_t, int32_t>> RowCells(size_t trueIndex) const;
   int32_t Ties(size_t trueIndex) const { return m_ties[trueIndex]; }
   int32_t Undecided(size_t trueIndex) const { return m_undecided[trueIndex]; }
   // The documents counted.
@@ -64,7 +76,8 @@ class CConfusionMatrix {
 
  private:
   std::vector<std::string> m_names;
-  std::vector<int32_t> m_cells;  // row-major, rows true, columns decided
+  // The cells that are not 0, by (row << 32 | column): rows true, columns decided.
+  std::map<uint64_t, int32_t> m_cells;
   std::vector<int32_t> m_ties;
   std::vector<int32_t> m_undecided;
   int32_t m_documents = 0;

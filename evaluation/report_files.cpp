@@ -129,11 +129,8 @@ std::string EvaluationCsv(const CEvaluation& evaluation) {
   const CConfusionMatrix& matrix = evaluation.Confusion();
   const auto& names = matrix.Names();
   for (size_t t = 0; t < names.size(); ++t) {
-    for (size_t d = 0; d < names.size(); ++d) {
-      if (matrix.Count(t, d) > 0) {
-        AppendCsvRow(out, {"confusion", Name(names[t]), Name(names[d]), "", "", "", "", "", "", "",
-                           Int(matrix.Count(t, d))});
-      }
+    for (const auto& [d, count] : matrix.RowCells(t)) {
+      AppendCsvRow(out, {"confusion", Name(names[t]), Name(names[d]), "", "", "", "", "", "", "", Int(count)});
     }
     if (matrix.Ties(t) > 0) AppendCsvRow(out, {"tie", Name(names[t]), "", "", "", "", "", "", "", "", Int(matrix.Ties(t))});
     if (matrix.Undecided(t) > 0) {
@@ -153,7 +150,8 @@ std::string ConfusionMatrixCsv(const CConfusionMatrix& matrix) {
   AppendCsvRow(out, fields);
   for (size_t t = 0; t < names.size(); ++t) {
     fields = {Name(names[t])};
-    for (size_t d = 0; d < names.size(); ++d) fields.push_back(Int(matrix.Count(t, d)));
+    fields.resize(names.size() + 1, "0");
+    for (const auto& [d, count] : matrix.RowCells(t)) fields[d + 1] = Int(count);
     fields.push_back(Int(matrix.Ties(t)));
     fields.push_back(Int(matrix.Undecided(t)));
     AppendCsvRow(out, fields);
@@ -187,7 +185,10 @@ std::string EvaluationJson(const CEvaluation& evaluation, size_t largestConfusio
   out += "    \"matrix\": [";
   for (size_t t = 0; t < names.size(); ++t) {
     out += t > 0 ? ",\n      " : "\n      ";
-    out += JsonArray(rows, [&](size_t d) { return Int(matrix.Count(t, d)); });
+    // A row of the matrix as written, from the cells that occur.
+    std::vector<int32_t> row(names.size(), 0);
+    for (const auto& [d, count] : matrix.RowCells(t)) row[d] = count;
+    out += JsonArray(rows, [&](size_t d) { return Int(row[d]); });
   }
   out += names.empty() ? "],\n" : "\n    ],\n";
   out += "    \"tie\": " + JsonArray(rows, [&](size_t t) { return Int(matrix.Ties(t)); }) + ",\n";

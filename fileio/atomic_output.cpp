@@ -1,5 +1,7 @@
 #include "fileio/atomic_output.h"
 
+#include "fileio/file_errors.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,7 +79,7 @@ CAtomicFile::CAtomicFile(const std::string& path) : m_path(path) {
       return;
     }
     if (!S_ISREG(info.st_mode)) {
-      m_error = EINVAL;
+      m_error = kNotRegularFile;
       return;
     }
     if (::access(m_path.c_str(), W_OK) != 0) {

@@ -1,7 +1,7 @@
 #include "fileio/file_errors.h"
 
 #include <cerrno>
-#include <cstring>
+#include <string>
 
 std::string ErrorReason(int error) {
   switch (error) {
@@ -32,10 +32,42 @@ std::string ErrorReason(int error) {
     case EMFILE:
     case ENFILE:
       return "otvoreno je previ\x9A" "e datoteka";
-    default: {
-      // Anything rarer keeps the system's own (English, ASCII) wording.
-      const char* text = std::strerror(error);
-      return text != nullptr ? std::string(text) : "nepoznata pogre\x9Aka";
-    }
+    case EINVAL:
+      return "neispravan argument";
+    case EBADF:
+      return "datoteka nije otvorena za to";
+    case EPIPE:
+      return "\xE8itatelj je zatvorio cijev";
+    case EEXIST:
+      return "ve\xE6 postoji";
+    case ENOTEMPTY:
+      return "mapa nije prazna";
+    case EXDEV:
+      return "putanje su na razli\xE8itim datote\xE8nim sustavima";
+    case EBUSY:
+    case ETXTBSY:
+      return "datoteka je zauzeta";
+    case ELOOP:
+      return "previ\x9A" "e simboli\xE8kih veza";
+    case EAGAIN:
+      return "sredstvo trenutno nije dostupno";
+    case EINTR:
+      return "prekinuto signalom";
+    case ENXIO:
+    case ENODEV:
+      return "ure\xF0" "aj ne postoji";
+    case ESPIPE:
+      return "nije obi\xE8na datoteka";
+    case EOVERFLOW:
+      return "vrijednost je prevelika";
+    case ESTALE:
+      return "datoteka na mre\x9Enom disku vi\x9A" "e ne vrijedi";
+    case ETIMEDOUT:
+      return "isteklo je vrijeme";
+    case kNotRegularFile:
+      return "nije obi\xE8na datoteka (nego ure\xF0" "aj, cijev ili priklju\xE8nica)";
+    default:
+      // "pogreška sustava broj %d"
+      return "pogre\x9Aka sustava broj " + std::to_string(error);
   }
 }

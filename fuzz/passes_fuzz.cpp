@@ -1,7 +1,9 @@
 // Whole small passes on any training and test file (the input cut at its
 // first 0x00 byte): naive Bayes trains and classifies, and k-NN does both
 // with the indexed search and with the plain scan, which must agree on
-// every file they write.
+// every file they write. An input is held to kBudget bytes and every pass
+// runs on the calling thread, so that an execution stays short: the plain
+// scan costs the product of the two files' records.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,7 +41,10 @@ SKnnOutput RunKnn(const CPostavke& settings, bool plain) {
 
 }  // namespace
 
+constexpr size_t kBudget = 2048;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kBudget) return -1;  // not added to the corpus
   fuzzing::EnterScratchFolder();
   const auto [training, test] = fuzzing::SplitAtZero(std::string_view(reinterpret_cast<const char*>(data), size));
   fuzzing::WriteBytes("MedlineTrainingK31.txt", training);
@@ -54,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CNullProgressSink progress;
     CNullMessageSink messages;
     CClassifierEngine engine(progress, messages);
+    engine.SetThreaded(false);
     engine.m_pPostavke = &settings;
     CBayesModel model;
     engine.m_pBayesModel = &model;

@@ -3,37 +3,43 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/corpus.h"
+#include "engine/document_text.h"
 #include "engine/tokenizer.h"
 #include "engine/word_map.h"
 #include "knn/knn_model.h"
 
 void FillDocumentVector(const CKnnModel& model, const CWordFilter& filter, std::string_view text,
                         CDocumentVector& vector) {
+  CDocumentTextInMemory memory(text);
+  FillDocumentVector(model, filter, memory, vector);
+}
+
+void FillDocumentVector(const CKnnModel& model, const CWordFilter& filter, IDocumentText& text,
+                        CDocumentVector& vector) {
   // The document's vector: its accepted words with their counts. A word the
   // term index does not know is left out, as weighting would drop it.
   vector.m_lstTerms.UseIndex(&model.m_TermIndex);
   auto& segments = vector.m_lstTerms.MutableSegments();
   CWordMap<uint32_t> segmentOf;
-  std::string scratch;
-  CLineReader reader(text);
-  while (const auto line = reader.Next()) {
-    ForEachAcceptedHashedWord(*line, tokenizer::LineRule::Training, filter, scratch,
-                              [&](std::string_view word, uint64_t hash) {
-                                const uint32_t* id = model.m_TermIndex.FindId(word, hash);
-                                if (id == nullptr) return;
-                                if (uint32_t* segment = segmentOf.Find(word, hash)) {
-                                  ++segments[*segment].m_nCount;
-                                  return;
-                                }
-                                segmentOf.Insert(model.m_TermIndex.Entry(*id).m_strWord, hash,
-                                                 static_cast<uint32_t>(segments.size()));
-                                segments.push_back({*id, 1, 0.0f});
-                              });
-  }
+  text.ForEachWord(tokenizer::LineRule::Training, filter, [&](std::string_view word, uint64_t hash) {
+    const uint32_t* id = model.m_TermIndex.FindId(word, hash);
+    if (id == nullptr) return;
+    if (uint32_t* segment = segmentOf.Find(word, hash)) {
+      ++segments[*segment].m_nCount;
+      return;
+    }
+    segmentOf.Insert(model.m_TermIndex.Entry(*id).m_strWord, hash, static_cast<uint32_t>(segments.size()));
+    segments.push_back({*id, 1, 0.0f});
+  });
 }
 
 SDocumentScores ScoreKnnDocument(CKnnModel& model, const CWordFilter& filter, std::string_view text, int32_t k,
+                                 int32_t minimum) {
+  CDocumentTextInMemory memory(text);
+  return ScoreKnnDocument(model, filter, memory, k, minimum);
+}
+
+SDocumentScores ScoreKnnDocument(CKnnModel& model, const CWordFilter& filter, IDocumentText& text, int32_t k,
                                  int32_t minimum) {
   CDocumentVector vector;
   FillDocumentVector(model, filter, text, vector);

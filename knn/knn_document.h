@@ -7,12 +7,15 @@
 
 class CDocumentVector;
 class CKnnModel;
+class IDocumentText;
 class CWordFilter;
 
 // Fills `vector` (empty) with the accepted words of one document's text and
 // their counts, as a test record's vector is built before weighting: words
 // the model's term index does not know are left out.
 void FillDocumentVector(const CKnnModel& model, const CWordFilter& filter, std::string_view text,
+                        CDocumentVector& vector);
+void FillDocumentVector(const CKnnModel& model, const CWordFilter& filter, IDocumentText& text,
                         CDocumentVector& vector);
 
 // Classifies one document's text (code page 1250) against a trained model
@@ -21,4 +24,7 @@ void FillDocumentVector(const CKnnModel& model, const CWordFilter& filter, std::
 // number of votes among the k neighbours. The model's neighbour slots are
 // left as after that document.
 SDocumentScores ScoreKnnDocument(CKnnModel& model, const CWordFilter& filter, std::string_view text, int32_t k,
+                                 int32_t minimum);
+// The same for a text given as its words (read once, never held whole).
+SDocumentScores ScoreKnnDocument(CKnnModel& model, const CWordFilter& filter, IDocumentText& text, int32_t k,
                                  int32_t minimum);

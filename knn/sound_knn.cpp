@@ -157,15 +157,21 @@ void CSoundKnnScorer::Score(const std::vector<STermDocument>& documents, const s
       m_lists->Add(std::move(key));
       entry = &m_lists->Last();
     }
-    for (size_t i = 0; i < positions.size(); ++i) Vote(entry->lists[i], k, out.Row(i));
+    std::vector<float> row(m_categories);
+    for (size_t i = 0; i < positions.size(); ++i) {
+      Vote(entry->lists[i], k, row.data());
+      out.SetRow(i, row.data());
+    }
     return;
   }
   ParallelRanges(positions.size(), true, [&](size_t first, size_t last) {
     std::vector<float> similarity(fitted, 0.0f);
+    std::vector<float> row(m_categories);
     Neighbours neighbours;
     for (size_t i = first; i < last; ++i) {
       FindNeighbours(documents[positions[i]], k, similarity, neighbours);
-      Vote(neighbours, k, out.Row(i));
+      Vote(neighbours, k, row.data());
+      out.SetRow(i, row.data());
     }
   });
 }

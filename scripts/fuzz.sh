@@ -13,11 +13,13 @@ CXX=clang++ CC=clang cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build build-fuzz -j "$(nproc)" > /dev/null
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-for target in settings corpus stopwords passes predictions history; do
+for target in settings corpus stopwords passes sound predictions history; do
   mkdir -p "$scratch/$target"
+  # Whole passes get small inputs, so that each execution stays short.
+  case "$target" in passes | sound) max_len=2048 ;; *) max_len=65536 ;; esac
   echo "fuzz: $target for ${seconds} s"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "build-fuzz/bin/${target}_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
+    "build-fuzz/bin/${target}_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len="$max_len" \
     -print_final_stats=0 "$scratch/$target" "$PWD/fuzz/seeds/$target" 2> "$scratch/$target.log" ||
     { tail -50 "$scratch/$target.log"; exit 1; }
   grep -E "^Done|DONE" "$scratch/$target.log" | tail -1 || true

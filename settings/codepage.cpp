@@ -92,12 +92,12 @@ std::string FromUtf16(std::u16string_view text) {
   return out;
 }
 
-std::string FromUtf8(std::string_view text) {
-  std::string out;
+size_t AppendFromUtf8(std::string_view text, bool last, std::string& out) {
   size_t i = 0;
   while (i < text.size()) {
     const auto b = static_cast<unsigned char>(text[i]);
     const size_t extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 4;
+    if (extra != 4 && !last && i + extra >= text.size()) break;  // the sequence goes on in the next part
     if (extra == 4 || i + extra >= text.size()) {
       out.push_back('?');
       ++i;
@@ -118,6 +118,12 @@ std::string FromUtf8(std::string_view text) {
     out.push_back(static_cast<char>(FromUnicode(c)));
     i += extra + 1;
   }
+  return i;
+}
+
+std::string FromUtf8(std::string_view text) {
+  std::string out;
+  AppendFromUtf8(text, true, out);
   return out;
 }
 

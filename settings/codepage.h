@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,5 +26,11 @@ inline unsigned char ToLower(unsigned char byte) { return kLowerTable[byte]; }
 std::string ToUtf8(std::string_view text);
 std::string FromUtf16(std::u16string_view text);
 std::string FromUtf8(std::string_view text);  // invalid sequences become '?'
+// FromUtf8 of text that arrives in parts: appends the conversion of `text`
+// to `out` and gives how many bytes it took; the bytes left over begin a
+// sequence that the next part completes, and go in front of it. With `last`
+// every byte is taken. The parts give exactly what FromUtf8 of the whole
+// gives.
+size_t AppendFromUtf8(std::string_view text, bool last, std::string& out);
 
 }  // namespace cp1250

@@ -1,21 +1,85 @@
 #include "sound/category_thresholds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <thread>
 
-std::vector<int32_t> DecideCategories(const float* scores, size_t categories, const std::vector<float>* thresholds) {
-  std::vector<int32_t> decided;
-  if (categories == 0) return decided;
-  const float best = *std::max_element(scores, scores + categories);
-  const float worst = *std::min_element(scores, scores + categories);
-  if (!(best > worst)) return decided;  // no category stands out (also NaN)
-  for (size_t c = 0; c < categories; ++c) {
-    const bool top = scores[c] == best;
-    const bool above = thresholds != nullptr && c < thresholds->size() && scores[c] >= (*thresholds)[c];
-    if (top || above) decided.push_back(static_cast<int32_t>(c));
+namespace {
+
+// Scores in a total order: a NaN below everything.
+float Key(float score) { return std::isnan(score) ? -std::numeric_limits<float>::infinity() : score; }
+
+}  // namespace
+
+SScoreTable::SScoreTable(size_t documents, size_t categories)
+    : m_categories(categories),
+      m_kept(std::min(categories, kMaxKept)),
+      m_entries(documents * m_kept),
+      m_lowest(documents, 0.0f) {}
+
+void SScoreTable::SetRow(size_t document, const float* scores) {
+  SScoreEntry* const kept = m_entries.data() + document * m_kept;
+  float lowest = std::numeric_limits<float>::infinity();
+  bool nan = false;
+  for (size_t c = 0; c < m_categories; ++c) {
+    if (std::isnan(scores[c])) nan = true;
+    else lowest = std::min(lowest, scores[c]);
   }
+  m_lowest[document] = nan ? std::numeric_limits<float>::quiet_NaN() : lowest;
+  const auto better = [scores](int32_t a, int32_t b) {
+    const float ka = Key(scores[a]), kb = Key(scores[b]);
+    return ka > kb || (ka == kb && a < b);
+  };
+  if (m_categories <= m_kept) {
+    std::vector<int32_t> order(m_categories);
+    for (size_t c = 0; c < m_categories; ++c) order[c] = static_cast<int32_t>(c);
+    std::sort(order.begin(), order.end(), better);
+    for (size_t i = 0; i < m_categories; ++i) kept[i] = {order[i], scores[order[i]]};
+    return;
+  }
+  // The best m_kept of many: a bounded heap, worst on top.
+  std::vector<int32_t> heap;
+  heap.reserve(m_kept + 1);
+  for (size_t c = 0; c < m_categories; ++c) {
+    const auto category = static_cast<int32_t>(c);
+    if (heap.size() == m_kept && !better(category, heap.front())) continue;
+    heap.push_back(category);
+    std::push_heap(heap.begin(), heap.end(), better);
+    if (heap.size() > m_kept) {
+      std::pop_heap(heap.begin(), heap.end(), better);
+      heap.pop_back();
+    }
+  }
+  std::sort(heap.begin(), heap.end(), better);
+  for (size_t i = 0; i < heap.size(); ++i) kept[i] = {heap[i], scores[heap[i]]};
+}
+
+void SScoreTable::CopyRow(size_t document, const SScoreTable& from, size_t row) {
+  std::copy_n(from.Kept(row), m_kept, m_entries.data() + document * m_kept);
+  m_lowest[document] = from.m_lowest[row];
+}
+
+std::vector<int32_t> DecideCategories(const SScoreTable& table, size_t document, const std::vector<float>* thresholds) {
+  std::vector<int32_t> decided;
+  if (table.KeptCount() == 0) return decided;
+  const SScoreEntry* const kept = table.Kept(document);
+  const float best = kept[0].score;
+  if (!(best > table.Lowest(document))) return decided;  // no category stands out (also NaN)
+  for (size_t i = 0; i < table.KeptCount(); ++i) {
+    const auto c = static_cast<size_t>(kept[i].category);
+    const bool top = kept[i].score == best;
+    const bool above = thresholds != nullptr && c < thresholds->size() && kept[i].score >= (*thresholds)[c];
+    if (top || above) decided.push_back(kept[i].category);
+  }
+  std::sort(decided.begin(), decided.end());
   return decided;
+}
+
+std::vector<int32_t> DecideCategories(const float* scores, size_t categories, const std::vector<float>* thresholds) {
+  SScoreTable table(1, categories);
+  table.SetRow(0, scores);
+  return DecideCategories(table, 0, thresholds);
 }
 
 namespace {
@@ -33,18 +97,17 @@ double F1(int64_t tp, int64_t fp, int64_t fn) {
 }  // namespace
 
 std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<std::vector<int32_t>>& truth) {
-  const size_t categories = table.categories;
+  const size_t categories = table.Categories();
   const float kNever = std::numeric_limits<float>::infinity();
   std::vector<float> thresholds(categories, kNever);
   if (categories == 0) return thresholds;
-  const size_t documents = table.scores.size() / categories;
+  const size_t documents = table.Documents();
   // The pairs the top decisions settle, and for every category the
   // documents where it is not on top: the ones a threshold can add.
   int64_t tp = 0, fp = 0, fn = 0;
   std::vector<std::vector<Candidate>> candidates(categories);
   for (size_t d = 0; d < documents && d < truth.size(); ++d) {
-    const float* row = table.Row(d);
-    const auto top = DecideCategories(row, categories, nullptr);
+    const auto top = DecideCategories(table, d, nullptr);
     const auto& actual = truth[d];
     for (const int32_t c : actual) {
       if (c < 0 || std::find(top.begin(), top.end(), c) == top.end()) ++fn;
@@ -53,10 +116,13 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
       if (std::find(actual.begin(), actual.end(), c) != actual.end()) ++tp;
       else ++fp;
     }
-    for (size_t c = 0; c < categories; ++c) {
-      if (std::find(top.begin(), top.end(), static_cast<int32_t>(c)) != top.end()) continue;
-      const bool positive = std::find(actual.begin(), actual.end(), static_cast<int32_t>(c)) != actual.end();
-      candidates[c].push_back({row[c], positive});
+    // Only the kept scores can pass a threshold.
+    const SScoreEntry* const kept = table.Kept(d);
+    for (size_t i = 0; i < table.KeptCount(); ++i) {
+      const int32_t c = kept[i].category;
+      if (std::find(top.begin(), top.end(), c) != top.end()) continue;
+      const bool positive = std::find(actual.begin(), actual.end(), c) != actual.end();
+      candidates[static_cast<size_t>(c)].push_back({kept[i].score, positive});
     }
   }
   for (auto& list : candidates) {
@@ -140,19 +206,15 @@ double MicroF1(const std::vector<std::vector<int32_t>>& decided, const std::vect
 }
 
 SScoreTable CrossValidatedScores(size_t documents, size_t categories, int32_t folds, const FoldScorer& fitAndScore) {
-  SScoreTable table;
-  table.categories = categories;
-  table.scores.assign(documents * categories, 0.0f);
+  SScoreTable table(documents, categories);
   const auto n = static_cast<size_t>(std::max(folds, 2));
   for (size_t fold = 0; fold < n; ++fold) {
     std::vector<size_t> training, heldOut;
     for (size_t d = 0; d < documents; ++d) (d % n == fold ? heldOut : training).push_back(d);
     if (heldOut.empty()) continue;
-    SScoreTable part;
-    part.categories = categories;
-    part.scores.assign(heldOut.size() * categories, 0.0f);
+    SScoreTable part(heldOut.size(), categories);
     fitAndScore(training, heldOut, part);
-    for (size_t i = 0; i < heldOut.size(); ++i) std::copy_n(part.Row(i), categories, table.Row(heldOut[i]));
+    for (size_t i = 0; i < heldOut.size(); ++i) table.CopyRow(heldOut[i], part, i);
   }
   return table;
 }

@@ -7,19 +7,51 @@
 
 #include "sound/term_corpus.h"
 
-// Category scores of a set of documents: one row of `categories` scores per
-// document, higher meaning more likely.
-struct SScoreTable {
-  size_t categories = 0;
-  std::vector<float> scores;
-  const float* Row(size_t document) const { return scores.data() + document * categories; }
-  float* Row(size_t document) { return scores.data() + document * categories; }
+// One kept score of a document.
+struct SScoreEntry {
+  int32_t category = 0;
+  float score = 0.0f;
 };
 
-// The categories decided for one row of scores: every category with the
-// highest score (all of them when several share it), then, when
-// `thresholds` is given, every other category whose score reaches its
-// threshold. A row whose scores are all equal decides nothing.
+// Category scores of a set of documents, higher meaning more likely: per
+// document its kMaxKept best scores (every category's when there are no
+// more), the best first and equal scores in category order, and the
+// lowest score of all its categories. Its memory grows with the documents,
+// never with documents times categories: a category outside a document's
+// best kMaxKept is taken as too unlikely to be decided for it.
+class SScoreTable {
+ public:
+  static constexpr size_t kMaxKept = 128;
+
+  SScoreTable() = default;
+  SScoreTable(size_t documents, size_t categories);
+
+  size_t Categories() const { return m_categories; }
+  size_t Documents() const { return m_lowest.size(); }
+  // Sets the scores of `document` from one score per category. Different
+  // documents may be set from different threads at once.
+  void SetRow(size_t document, const float* scores);
+  // Row `row` of `from`, a table of the same categories, as `document`'s.
+  void CopyRow(size_t document, const SScoreTable& from, size_t row);
+  // The kept scores of a document, the best first.
+  const SScoreEntry* Kept(size_t document) const { return m_entries.data() + document * m_kept; }
+  size_t KeptCount() const { return m_kept; }
+  float Lowest(size_t document) const { return m_lowest[document]; }
+
+ private:
+  size_t m_categories = 0;
+  size_t m_kept = 0;  // entries per document
+  std::vector<SScoreEntry> m_entries;
+  std::vector<float> m_lowest;
+};
+
+// The categories decided for a document of a table, in category order:
+// every category with the highest score (all of them when several share
+// it), then, when `thresholds` is given, every other kept category whose
+// score reaches its threshold. A document whose scores are all equal
+// decides nothing.
+std::vector<int32_t> DecideCategories(const SScoreTable& table, size_t document, const std::vector<float>* thresholds);
+// The same for one row of scores, one per category.
 std::vector<int32_t> DecideCategories(const float* scores, size_t categories, const std::vector<float>* thresholds);
 
 // Per-category thresholds for multi-label decisions, learned from scores

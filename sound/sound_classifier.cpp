@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/classifier_engine.h"
+#include "engine/document_text.h"
 
 std::vector<std::unique_ptr<ISoundScorer>> ISoundScorer::Candidates(size_t /*terms*/) const {
   std::vector<std::unique_ptr<ISoundScorer>> candidates;
@@ -80,7 +81,7 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
       if (multi) thresholds = LearnThresholds(table, truth);
       std::vector<std::vector<int32_t>> decided;
       for (size_t i = 0; i < learned.size(); ++i) {
-        decided.push_back(DecideCategories(table.Row(i), categories, multi ? &thresholds : nullptr));
+        decided.push_back(DecideCategories(table, i, multi ? &thresholds : nullptr));
       }
       const double f1 = MicroF1(decided, truth);
       if (candidate == 0 || f1 > m_crossValidatedF1) {
@@ -127,48 +128,48 @@ SPredictionSet CSoundClassifier::Decide(CClassifierEngine& engine, const std::ve
   const size_t categories = m_vocabulary.Categories().size();
   std::vector<size_t> all(documents.size());
   for (size_t d = 0; d < all.size(); ++d) all[d] = d;
-  SScoreTable table;
-  table.categories = categories;
-  table.scores.assign(all.size() * categories, 0.0f);
+  SScoreTable table(all.size(), categories);
   m_scorer->Score(documents, all, table);
 
   SPredictionSet set;
   set.algorithm = m_algorithm;
   set.dataset = m_dataset;
   set.documents.reserve(documents.size());
-  for (size_t d = 0; d < documents.size(); ++d) set.documents.push_back(Predict(documents[d], table.Row(d)));
+  for (size_t d = 0; d < documents.size(); ++d) set.documents.push_back(Predict(documents[d], table, d));
   engine.Progress().Close();
   return set;
 }
 
-SDocumentPrediction CSoundClassifier::Predict(const STermDocument& document, const float* row) const {
+SDocumentPrediction CSoundClassifier::Predict(const STermDocument& document, const SScoreTable& table,
+                                              size_t row) const {
   const auto& names = m_vocabulary.Categories();
-  const size_t categories = names.size();
   SDocumentPrediction prediction;
   prediction.number = document.number;
   prediction.trueNames = document.names;
-  for (const int32_t c : DecideCategories(row, categories, MultiLabel() ? &m_thresholds : nullptr)) {
+  for (const int32_t c : DecideCategories(table, row, MultiLabel() ? &m_thresholds : nullptr)) {
     prediction.decided.push_back(names[static_cast<size_t>(c)]);
   }
-  std::vector<int32_t> order(categories);
-  for (size_t c = 0; c < categories; ++c) order[c] = static_cast<int32_t>(c);
-  std::stable_sort(order.begin(), order.end(), [row](int32_t a, int32_t b) { return row[a] > row[b]; });
-  for (const int32_t c : order) {
-    if (m_scorer->RanksOnlyScoredCategories() && !(row[c] > 0.0f)) break;
-    prediction.scores.emplace_back(names[static_cast<size_t>(c)], row[c]);
+  // The kept scores, best first.
+  const SScoreEntry* const kept = table.Kept(row);
+  for (size_t i = 0; i < table.KeptCount(); ++i) {
+    if (m_scorer->RanksOnlyScoredCategories() && !(kept[i].score > 0.0f)) break;
+    prediction.scores.emplace_back(names[static_cast<size_t>(kept[i].category)], kept[i].score);
   }
   return prediction;
 }
 
 SDocumentScores CSoundClassifier::ScoreText(const CWordFilter& filter, std::string_view text) const {
+  CDocumentTextInMemory memory(text);
+  return ScoreText(filter, memory);
+}
+
+SDocumentScores CSoundClassifier::ScoreText(const CWordFilter& filter, IDocumentText& text) const {
   SDocumentScores scores;
   if (!m_trained) return scores;
   const std::vector<STermDocument> documents{TextDocument(text, filter, m_vocabulary)};
-  SScoreTable table;
-  table.categories = m_vocabulary.Categories().size();
-  table.scores.assign(table.categories, 0.0f);
+  SScoreTable table(1, m_vocabulary.Categories().size());
   m_scorer->Score(documents, {0}, table);
-  const SDocumentPrediction prediction = Predict(documents.front(), table.Row(0));
+  const SDocumentPrediction prediction = Predict(documents.front(), table, 0);
   for (const auto& name : prediction.decided) scores.decision += prediction.decided.size() > 1 ? name + ";" : name;
   for (const auto& [name, score] : prediction.scores) scores.ranked.push_back({name, static_cast<double>(score)});
   return scores;

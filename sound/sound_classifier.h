@@ -15,6 +15,7 @@
 
 class CClassifierEngine;
 class CWordFilter;
+class IDocumentText;
 
 // A corpus read once for several classifiers that read it alike (the same
 // word rules and minimum of occurrences): the training file's vocabulary
@@ -35,7 +36,7 @@ class ISoundScorer {
   // there has at least one known category.
   virtual void Fit(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions, size_t terms,
                    size_t categories) = 0;
-  // Fills row i of `out` with the scores of documents[positions[i]].
+  // Sets row i of `out` (SetRow) to the scores of documents[positions[i]].
   virtual void Score(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
                      SScoreTable& out) const = 0;
   // An unfitted scorer with the same options, for a cross-validation fold.
@@ -76,6 +77,8 @@ class CSoundClassifier {
   // category string (one name alone, several each followed by ";") and the
   // ranked categories with their scores, best first. Empty before training.
   SDocumentScores ScoreText(const CWordFilter& filter, std::string_view text) const;
+  // The same for a text given as its words (read once, never held whole).
+  SDocumentScores ScoreText(const CWordFilter& filter, IDocumentText& text) const;
   bool Trained() const { return m_trained; }
   // Whether decisions go by the learned thresholds (else the best alone).
   bool MultiLabel() const { return m_options.decision == SSoundOptions::Decision::Multi && !m_thresholds.empty(); }
@@ -101,8 +104,8 @@ class CSoundClassifier {
   void Learn(CClassifierEngine& engine, const std::vector<STermDocument>& documents);
   // Scores and decides the documents; closes the progress window.
   SPredictionSet Decide(CClassifierEngine& engine, const std::vector<STermDocument>& documents) const;
-  // One document's prediction from its row of scores.
-  SDocumentPrediction Predict(const STermDocument& document, const float* row) const;
+  // One document's prediction from its row of a table of scores.
+  SDocumentPrediction Predict(const STermDocument& document, const SScoreTable& table, size_t row) const;
 
   std::unique_ptr<ISoundScorer> m_prototype;  // gives the candidates
   std::unique_ptr<ISoundScorer> m_scorer;     // the chosen one, fitted

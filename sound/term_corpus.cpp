@@ -1,9 +1,12 @@
 #include "sound/term_corpus.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 
 #include "engine/classifier_engine.h"
 #include "engine/corpus.h"
+#include "engine/document_text.h"
 #include "engine/tokenizer.h"
 
 CTermVocabulary::CTermVocabulary(const CTermVocabulary& other)
@@ -201,22 +204,21 @@ std::optional<std::vector<STermDocument>> ReadTestDocuments(CClassifierEngine& e
 }
 
 STermDocument TextDocument(std::string_view text, const CWordFilter& filter, const CTermVocabulary& vocabulary) {
-  std::vector<int32_t> words;
-  std::string scratch;
-  CLineReader reader(text);
-  while (const auto line = reader.Next()) {
-    ForEachAcceptedHashedWord(*line, tokenizer::LineRule::Test, filter, scratch, [&](std::string_view word, uint64_t hash) {
-      const int32_t id = vocabulary.Find(word, hash);
-      if (id >= 0) words.push_back(id);
-    });
-  }
-  std::sort(words.begin(), words.end());
+  CDocumentTextInMemory memory(text);
+  return TextDocument(memory, filter, vocabulary);
+}
+
+STermDocument TextDocument(IDocumentText& text, const CWordFilter& filter, const CTermVocabulary& vocabulary) {
+  std::unordered_map<int32_t, int64_t> counts;
+  text.ForEachWord(tokenizer::LineRule::Test, filter, [&](std::string_view word, uint64_t hash) {
+    const int32_t id = vocabulary.Find(word, hash);
+    if (id >= 0) ++counts[id];
+  });
   STermDocument document;
-  for (size_t i = 0; i < words.size();) {
-    size_t j = i;
-    while (j < words.size() && words[j] == words[i]) ++j;
-    document.terms.emplace_back(words[i], static_cast<int32_t>(j - i));
-    i = j;
+  document.terms.reserve(counts.size());
+  for (const auto& [id, count] : counts) {
+    document.terms.emplace_back(id, static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX)));
   }
+  std::sort(document.terms.begin(), document.terms.end());
   return document;
 }

@@ -16,6 +16,8 @@ class CWordFilter;
 // A document as a bag of words: its number, its category names as the
 // category line gives them, and its accepted words as (term, count) pairs,
 // terms in increasing order.
+class IDocumentText;
+
 struct STermDocument {
   int32_t number = 0;
   std::vector<std::string> names;
@@ -74,3 +76,6 @@ std::optional<std::vector<STermDocument>> ReadTestDocuments(CClassifierEngine& e
 // One text (code page 1250, lines ending in LF or CR LF) read as the text of
 // a test record: the words `filter` accepts that the vocabulary knows.
 STermDocument TextDocument(std::string_view text, const CWordFilter& filter, const CTermVocabulary& vocabulary);
+// The same for a text given as its words; holds a count per distinct known
+// word, never the text.
+STermDocument TextDocument(IDocumentText& text, const CWordFilter& filter, const CTermVocabulary& vocabulary);

@@ -70,8 +70,15 @@ void CopyDemoCorpus(const std::filesystem::path& to) {
   }
 }
 
-int RunCli(const std::string& arguments) {
-  const std::string command = std::string(SORTILO_CLI_PATH) + " " + arguments + " > out.txt 2> err.txt";
+int RunCli(const std::string& arguments) { return RunCliRedirected(arguments, "> out.txt 2> err.txt"); }
+
+int RunCliRedirected(const std::string& arguments, const std::string& redirections) {
+  return RunShell(CliPath() + " " + arguments + " " + redirections);
+}
+
+std::string CliPath() { return SORTILO_CLI_PATH; }
+
+int RunShell(const std::string& command) {
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

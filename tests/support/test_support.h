@@ -73,6 +73,13 @@ void CopyDemoCorpus(const std::filesystem::path& to);
 // Runs the batch runner in the current folder with `arguments`, its output
 // going to out.txt and err.txt there; returns its exit status.
 int RunCli(const std::string& arguments);
+// The same with the shell redirections (and other shell words) given,
+// instead of out.txt and err.txt: "> /dev/full 2> err.txt", ">&- 2> err.txt".
+int RunCliRedirected(const std::string& arguments, const std::string& redirections);
+// The batch runner's path, for a shell command of a test's own.
+std::string CliPath();
+// Runs a shell command; returns its exit status.
+int RunShell(const std::string& command);
 
 }  // namespace testing_support
 
