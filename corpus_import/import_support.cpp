@@ -7,6 +7,7 @@
 
 #include "corpus_import/import_context.h"
 #include "fileio/atomic_output.h"
+#include "fileio/atomic_set.h"
 #include "fileio/file_errors.h"
 #include "fileio/safe_input.h"
 #include "settings/codepage.h"
@@ -262,23 +263,19 @@ bool WriteTemporary(const std::filesystem::path& target, const std::string& text
 
 bool WriteFilePair(const std::filesystem::path& training, const std::string& trainingText,
                    const std::filesystem::path& test, const std::string& testText, std::string& error) {
-  // Both files are complete before either is renamed into place; a
-  // temporary file left by a failure or a signal is removed.
+  // Both files are complete before either is renamed into place, and the
+  // two renames are one commit: both new files or both old ones.
   CAtomicFile trainingFile(training.string());
   CAtomicFile testFile(test.string());
   if (!WriteTemporary(training, trainingText, trainingFile, error) ||
       !WriteTemporary(test, testText, testFile, error)) {
     return false;
   }
-  if (!trainingFile.Rename()) {
-    error = "Datoteka " + ShowPath(training) + " ne mo\xC5\xBE" "e se zapisati (" + SystemReason(trainingFile.Error()) + ").";
-    return false;
-  }
-  if (!testFile.Rename()) {
-    error = "Datoteka " + ShowPath(test) + " ne mo\xC5\xBE" "e se zapisati (" + SystemReason(testFile.Error()) + ").";
-    // The training file without its test file would be half an import.
-    std::error_code ignored;
-    std::filesystem::remove(training, ignored);
+  size_t failed = 0;
+  if (!CommitTogether({&trainingFile, &testFile}, failed)) {
+    const CAtomicFile& file = failed == 0 ? trainingFile : testFile;
+    error = "Datoteka " + ShowPath(failed == 0 ? training : test) + " ne mo\xC5\xBE" "e se zapisati (" +
+            SystemReason(file.Error()) + ").";
     return false;
   }
   return true;
