@@ -179,8 +179,9 @@ void CAlgorithmMenuDialog::OnVariant() {
   const SSoundOptions options = dialog.Options();
   // The options go to their own file beside "postavke.data"; that file is
   // never written here.
-  if (!(options == stored) && !SaveSoundOptions(kSoundOptionsFileName, options))
-    m_services.messages->ShowMessage(CannotWriteMessage(kSoundOptionsFileName));
+  int saveError = 0;
+  if (!(options == stored) && !SaveSoundOptions(kSoundOptionsFileName, options, &saveError))
+    m_services.messages->ShowMessage(CannotWriteMessage(kSoundOptionsFileName, saveError));
   SetVariant(dialog.Sound(), options);
 }
 
