@@ -67,6 +67,8 @@ CRunHistoryDialog::CRunHistoryDialog(IMessageSink& messages, std::string folder,
                            {QStringLiteral("Kategorija"), QStringLiteral("Podrška"), QStringLiteral("F1 prve"),
                             QStringLiteral("F1 druge"), QStringLiteral("Razlika")},
                            "comparison");
+  m_comparison->horizontalHeader()->setStretchLastSection(false);
+  m_comparison->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   lowerLayout->addWidget(m_comparison, 1);
   m_significance = new QLabel(lower);
   m_significance->setObjectName(QStringLiteral("significance"));
@@ -172,12 +174,13 @@ void CRunHistoryDialog::OnCompare() {
   for (const auto& c : comparison->categories) add(ToQt(c.name), c);
   add(QStringLiteral("mikro"), comparison->micro);
   add(QStringLiteral("makro"), comparison->macro);
-  m_comparison->resizeColumnsToContents();
+  for (int c = 1; c < m_comparison->columnCount(); ++c) m_comparison->resizeColumnToContents(c);
   const SMcNemar& m = comparison->mcnemar;
-  const QString p = m.p < 0.0001 ? QStringLiteral("< 0,0001") : QLocale(QLocale::Croatian).toString(m.p, 'f', 4);
+  const QString p = m.p < 0.0001 ? QStringLiteral("p < 0,0001")
+                                 : QStringLiteral("p = ") + QLocale(QLocale::Croatian).toString(m.p, 'f', 4);
   m_significance->setText(
       QStringLiteral("Prva: %1, druga: %2. McNemarov test: obje točno %3, samo prva %4, samo druga %5, obje "
-                     "pogrešno %6; p = %7 (%8). ")
+                     "pogrešno %6; %7 (%8). ")
           .arg(m_runs->item(rows[0].row(), 0)->text(), m_runs->item(rows[1].row(), 0)->text())
           .arg(m.bothRight)
           .arg(m.onlyFirst)
