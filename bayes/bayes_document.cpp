@@ -9,13 +9,17 @@
 
 SDocumentScores ScoreBayesDocument(CBayesModel& model, const CWordFilter& filter, std::string_view text) {
   model.ResetScores();
+  SDocumentScores scores;
   std::string scratch;
   CLineReader reader(text);
   while (const auto line = reader.Next()) {
     ForEachAcceptedHashedWord(*line, tokenizer::LineRule::Test, filter, scratch,
-                              [&model](std::string_view word, uint64_t hash) { model.ScoreWord(word, hash); });
+                              [&model, &scores](std::string_view word, uint64_t hash) {
+                                ++scores.acceptedWords;
+                                if (model.m_Dictionary.Find(word, hash) != nullptr) ++scores.knownWords;
+                                model.ScoreWord(word, hash);
+                              });
   }
-  SDocumentScores scores;
   scores.decision = model.Decide();
   for (const auto& record : model.m_Categories.m_lstCategories) {
     scores.ranked.push_back({record.m_strName, static_cast<double>(record.m_fScore)});

@@ -163,7 +163,8 @@ SDocumentPrediction CSoundClassifier::Predict(const STermDocument& document, con
 SDocumentScores CSoundClassifier::ScoreText(const CWordFilter& filter, std::string_view text) const {
   SDocumentScores scores;
   if (!m_trained) return scores;
-  const std::vector<STermDocument> documents{TextDocument(text, filter, m_vocabulary)};
+  const std::vector<STermDocument> documents{TextDocument(text, filter, m_vocabulary, &scores.acceptedWords)};
+  for (const auto& [term, count] : documents.front().terms) scores.knownWords += count;
   SScoreTable table;
   table.categories = m_vocabulary.Categories().size();
   table.scores.assign(table.categories, 0.0f);

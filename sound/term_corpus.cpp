@@ -200,12 +200,14 @@ std::optional<std::vector<STermDocument>> ReadTestDocuments(CClassifierEngine& e
   return documents;
 }
 
-STermDocument TextDocument(std::string_view text, const CWordFilter& filter, const CTermVocabulary& vocabulary) {
+STermDocument TextDocument(std::string_view text, const CWordFilter& filter, const CTermVocabulary& vocabulary,
+                           int32_t* acceptedWords) {
   std::vector<int32_t> words;
   std::string scratch;
   CLineReader reader(text);
   while (const auto line = reader.Next()) {
     ForEachAcceptedHashedWord(*line, tokenizer::LineRule::Test, filter, scratch, [&](std::string_view word, uint64_t hash) {
+      if (acceptedWords != nullptr) ++*acceptedWords;
       const int32_t id = vocabulary.Find(word, hash);
       if (id >= 0) words.push_back(id);
     });
