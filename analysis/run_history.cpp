@@ -181,3 +181,24 @@ std::optional<SRunRecord> AppendRun(const std::string& folder, SRunRecord record
 std::string RunPredictionsPath(const std::string& folder, const SRunRecord& run) {
   return folder + "/runs/" + run.id + ".csv";
 }
+
+std::string RunSettingsText(bool knn, int k, int minOccurrences, int minWordLength, bool stopWords) {
+  std::string settings = knn ? "k " + std::to_string(k) + ", " : std::string();
+  settings += "najmanje pojavljivanja " + std::to_string(minOccurrences) + ", ";
+  settings += stopWords ? std::string("stop rije\xC4\x8Di") : "najmanja duljina " + std::to_string(minWordLength);
+  return settings;
+}
+
+bool KeepRun(const char* source, const std::string& corpus, bool knn, bool sound, const std::string& settings,
+             double microF1, double macroF1, int32_t documents, const SPredictionSet& predictions, std::string& error) {
+  SRunRecord record;
+  record.source = source;
+  record.corpus = corpus;
+  record.algorithm = knn ? "knn" : "nb";
+  record.variant = sound ? "sound" : "faithful";
+  record.settings = settings;
+  record.microF1 = microF1;
+  record.macroF1 = macroF1;
+  record.documents = documents;
+  return AppendRun(HistoryFolder(), record, predictions, error).has_value();
+}

@@ -53,5 +53,14 @@ std::optional<std::vector<SRunRecord>> LoadRuns(const std::string& folder, std::
 std::optional<SRunRecord> AppendRun(const std::string& folder, SRunRecord record, const SPredictionSet& predictions,
                                     std::string& error);
 
+// The settings of a run as the list shows them (UTF-8), e.g. "k 3,
+// najmanje pojavljivanja 2, stop riječi"; `k` is left out for naive Bayes.
+std::string RunSettingsText(bool knn, int k, int minOccurrences, int minWordLength, bool stopWords);
+
+// A finished run of `source` ("cli" or "desktop") kept in the history folder
+// (HistoryFolder); false with the message (UTF-8) in `error`.
+bool KeepRun(const char* source, const std::string& corpus, bool knn, bool sound, const std::string& settings,
+             double microF1, double macroF1, int32_t documents, const SPredictionSet& predictions, std::string& error);
+
 // A run's predictions file.
 std::string RunPredictionsPath(const std::string& folder, const SRunRecord& run);

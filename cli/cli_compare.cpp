@@ -159,20 +159,10 @@ int RunHistoryCommand(const std::vector<std::string>& args, std::FILE* out, std:
 
 void RecordCliRun(const CEvaluation& evaluation, const SPredictionSet& predictions, bool knn, bool sound, int k,
                   int minOccurrences, int minWordLength, bool stopWords, IMessageSink& messages) {
-  std::string settings = knn ? "k " + std::to_string(k) + ", " : std::string();
-  settings += "najmanje pojavljivanja " + std::to_string(minOccurrences) + ", ";
-  settings += stopWords ? std::string("stop rije\xC4\x8Di") : "najmanja duljina " + std::to_string(minWordLength);
-  SRunRecord record;
-  record.source = "cli";
-  record.corpus = cp1250::ToUtf8(evaluation.Dataset());
-  record.algorithm = knn ? "knn" : "nb";
-  record.variant = sound ? "sound" : "faithful";
-  record.settings = settings;
-  record.microF1 = evaluation.Micro().f1;
-  record.macroF1 = evaluation.Macro().f1;
-  record.documents = evaluation.Documents();
   std::string error;
-  if (!AppendRun(HistoryFolder(), record, predictions, error)) {
+  if (!KeepRun("cli", cp1250::ToUtf8(evaluation.Dataset()), knn, sound,
+               RunSettingsText(knn, k, minOccurrences, minWordLength, stopWords), evaluation.Micro().f1,
+               evaluation.Macro().f1, evaluation.Documents(), predictions, error)) {
     messages.ShowMessage(cp1250::FromUtf8("Upozorenje: izvedba nije zapam\xC4\x87" "ena u povijesti: " + error));
   }
 }

@@ -75,7 +75,9 @@ const char* const kImportHelp =
     "broj presko\xC4\x8D" "enih dokumenata po razlogu, broj znakova koje kodna stranica 1250\n"
     "ne mo\xC5\xBE" "e prikazati (zapisani su kao \"?\") i broj izostavljenih znakova (pravila\n"
     "formata reuters-sgml: kontrolni znakovi i bajtovi izvan ASCII-ja). Presko\xC4\x8D" "eni\n"
-    "dokumenti s razlogom idu na standardni izlaz za pogre\xC5\xA1ke.\n"
+    "dokumenti s razlogom idu na standardni izlaz za pogre\xC5\xA1ke. Znak imena kategorije\n"
+    "koji kodna stranica 1250 ne mo\xC5\xBE" "e prikazati zapisuje se kao \\uXXXX, pa dva\n"
+    "razli\xC4\x8Dita imena ostaju razli\xC4\x8Dita; ispis ka\xC5\xBE" "e koliko je takvih imena.\n"
     "\n"
     "Primjer: sortilo-cli import reuters-sgml reut2-*.sgm --out korpusi --name Reuters\n"
     "         --leave-out 1199\n"
@@ -208,6 +210,8 @@ const char* ReasonLabel(SkipReason reason) {
       return "izvan mape kategorije";
     case SkipReason::LeftOut:
       return "izostavljen na zahtjev";
+    case SkipReason::BadNumber:
+      return "neispravan broj dokumenta";
   }
   return "";
 }
@@ -223,6 +227,10 @@ void PrintSummary(const ImportResult& result, std::FILE* out) {
   for (const auto& [reason, count] : byReason) std::fprintf(out, "  %s: %d\n", ReasonLabel(reason), count);
   std::fprintf(out, "Zamijenjenih znakova (\"?\"): %lld\n", static_cast<long long>(result.replacedCharacters));
   std::fprintf(out, "Izostavljenih znakova: %lld\n", static_cast<long long>(result.droppedCharacters));
+  if (result.escapedCategoryNames > 0) {
+    std::fprintf(out, "Imena kategorija sa znakovima izvan kodne stranice 1250 (zapisani kao \\uXXXX): %d\n",
+                 result.escapedCategoryNames);
+  }
 }
 
 void PrintSkipped(const ImportResult& result, bool listAll, std::FILE* err) {

@@ -25,7 +25,10 @@ void OnTerminatingSignal(int signal) {
 }
 
 void InstallSignalHandlers() {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, OnTerminatingSignal);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
+                           SIGXCPU}) {
+    std::signal(signal, OnTerminatingSignal);
+  }
   // A file-size limit makes a write fail (and be reported) instead of
   // ending the process.
   std::signal(SIGXFSZ, SIG_IGN);

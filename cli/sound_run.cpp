@@ -29,8 +29,9 @@ int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IM
   ApplySoundFlags(options.sound, options.useStopWords, options.minWordLength, options.minOccurrences, options.k, sound);
 
   int status = kCliOk;
-  if (options.saveSettings && !SaveSoundOptions(kSoundOptionsFileName, sound)) {
-    messages.ShowMessage(CannotWriteMessage(kSoundOptionsFileName));
+  int saveError = 0;
+  if (options.saveSettings && !SaveSoundOptions(kSoundOptionsFileName, sound, &saveError)) {
+    messages.ShowMessage(CannotWriteMessage(kSoundOptionsFileName, saveError));
     status = kCliWriteFailed;
   }
 

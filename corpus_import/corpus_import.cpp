@@ -44,16 +44,19 @@ uint64_t HashText(std::string_view text) {
   return hash;
 }
 
-std::string CategoryLine(const ImportedDocument& document) {
+// Every name followed by ';': the key of a split group.
+std::string GroupKey(const std::vector<std::string>& names) {
   std::string line;
-  for (const auto& name : document.categories) line += name + ';';
+  for (const auto& name : names) line += name + ';';
   return line;
 }
 
-int32_t CountCategories(const std::vector<const ImportedDocument*>& documents) {
+int32_t CountCategories(const ImportContext& context, const std::vector<const ImportedDocument*>& documents) {
+  std::set<uint32_t> lines;
+  for (const auto* document : documents) lines.insert(document->categories);
   std::set<std::string_view> names;
-  for (const auto* document : documents) {
-    for (const auto& name : document->categories) names.insert(name);
+  for (const uint32_t line : lines) {
+    for (const auto& name : context.CategoryNames(line)) names.insert(name);
   }
   return static_cast<int32_t>(names.size());
 }
@@ -74,12 +77,14 @@ bool ReadSources(ImportContext& context) {
 
 }  // namespace
 
-void AssignStratifiedSplit(std::vector<ImportedDocument>& documents, double share, uint64_t seed) {
-  std::map<std::string, std::vector<size_t>> groups;
+void AssignStratifiedSplit(ImportContext& context, double share, uint64_t seed) {
+  auto& documents = context.documents();
+  std::map<uint32_t, std::vector<size_t>> groups;
   for (size_t i = 0; i < documents.size(); ++i) {
-    if (documents[i].split == Split::Unassigned) groups[CategoryLine(documents[i])].push_back(i);
+    if (documents[i].split == Split::Unassigned) groups[documents[i].categories].push_back(i);
   }
-  for (auto& [line, members] : groups) {
+  for (auto& [id, members] : groups) {
+    const std::string line = GroupKey(context.CategoryNames(id));
     std::sort(members.begin(), members.end(),
               [&](size_t a, size_t b) { return documents[a].number < documents[b].number; });
     // Each group draws from its own sequence, so that adding a category
@@ -126,7 +131,7 @@ ImportResult ImportCorpus(const ImportOptions& options, const ProgressCallback& 
     }
     documents = std::move(kept);
   }
-  AssignStratifiedSplit(documents, options.testShare, options.seed);
+  AssignStratifiedSplit(context, options.testShare, options.seed);
 
   std::vector<const ImportedDocument*> training;
   std::vector<const ImportedDocument*> test;
@@ -142,25 +147,35 @@ ImportResult ImportCorpus(const ImportOptions& options, const ProgressCallback& 
 
   const auto total = static_cast<int64_t>(documents.size());
   if (!context.Report(ImportProgress::Stage::Writing, 0, total)) return result;
-  const std::string trainingText = RecordFileText(training);
-  if (!context.Report(ImportProgress::Stage::Writing, static_cast<int64_t>(training.size()), total)) return result;
-  const std::string testText = RecordFileText(test);
-  if (!context.Report(ImportProgress::Stage::Writing, total, total)) return result;
 
+  // The folders that the import creates, deepest last, removed again when it fails.
   std::error_code ec;
-  const bool dirExisted = std::filesystem::is_directory(options.outputDir, ec);
-  if (!dirExisted && !std::filesystem::create_directories(options.outputDir, ec)) {
-    result.failure = ImportFailure::Write;
-    result.error = "Mapa " + ShowPath(options.outputDir) + " ne mo\xC5\xBE" "e se stvoriti (" + SystemReason(ec.value()) + ").";
-    return result;
+  std::vector<std::filesystem::path> created;
+  for (auto folder = options.outputDir; !folder.empty() && !std::filesystem::exists(folder, ec);
+       folder = folder.parent_path()) {
+    created.insert(created.begin(), folder);
+    if (folder == folder.parent_path()) break;
+  }
+  const auto removeCreated = [&] {
+    for (auto it = created.rbegin(); it != created.rend(); ++it) std::filesystem::remove(*it, ec);
+  };
+  for (const auto& folder : created) {
+    if (!std::filesystem::create_directory(folder, ec) && ec) {
+      result.failure = ImportFailure::Write;
+      result.error = "Mapa " + ShowPath(options.outputDir) + " ne mo\xC5\xBE" "e se stvoriti (" +
+                     SystemReason(ec.value()) + ").";
+      removeCreated();
+      return result;
+    }
   }
   result.training = {options.outputDir / (options.name + "Training.txt"), static_cast<int32_t>(training.size()),
-                     CountCategories(training)};
+                     CountCategories(context, training)};
   result.test = {options.outputDir / (options.name + "Test.txt"), static_cast<int32_t>(test.size()),
-                 CountCategories(test)};
-  if (!WriteFilePair(result.training.path, trainingText, result.test.path, testText, result.error)) {
-    result.failure = ImportFailure::Write;
-    if (!dirExisted) std::filesystem::remove(options.outputDir, ec);
+                 CountCategories(context, test)};
+  if (!WriteFilePair(context, result.training.path, training, result.test.path, test, result.error)) {
+    if (result.cancelled) result.error.clear();
+    else result.failure = ImportFailure::Write;
+    removeCreated();
     return result;
   }
   result.ok = true;

@@ -65,6 +65,7 @@ enum class SkipReason {
   BadSplitValue,     // a split column value other than train or test
   NotInCategory,     // a file outside any category folder
   LeftOut,           // named to be left out
+  BadNumber,         // a document number that is no number or does not fit
 };
 
 struct SkippedDocument {
@@ -103,6 +104,9 @@ struct ImportResult {
   std::vector<SkippedDocument> skipped;
   int64_t replacedCharacters = 0;  // characters code page 1250 cannot hold, written as '?'
   int64_t droppedCharacters = 0;   // bytes and control codes left out by a format's own rules
+  // Distinct category names with characters code page 1250 cannot hold,
+  // written as \uXXXX so that no two names become one.
+  int32_t escapedCategoryNames = 0;
 };
 
 // The importer's progress: `done` of `total` steps of a stage (files read,

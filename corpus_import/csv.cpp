@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "corpus_import/import_context.h"
+#include "settings/codepage.h"
 
 namespace corpus_import {
 
@@ -13,57 +14,99 @@ namespace {
 struct CsvRecord {
   int64_t line = 0;  // the line of the file where the record starts, from 1
   std::vector<std::string> fields;
+  size_t count = 0;  // fields in use (the others are kept for their memory)
 };
 
-// Splits raw bytes into records. Returns false with the offset of a quote
-// that never closes. A quote inside an unquoted field is taken as it is.
-bool ParseCsv(std::string_view bytes, std::vector<CsvRecord>& records, uint64_t& badOffset) {
-  size_t i = 0;
-  int64_t line = 1;
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
-  while (i < bytes.size()) {
-    CsvRecord record;
-    record.line = line;
-    std::string field;
-    for (;;) {
-      if (i < bytes.size() && bytes[i] == '"') {
-        const size_t open = i++;
-        for (;;) {
-          if (i >= bytes.size()) {
-            badOffset = open;
-            return false;
-          }
-          if (bytes[i] == '"') {
-            if (i + 1 < bytes.size() && bytes[i + 1] == '"') {
-              field.push_back('"');
-              i += 2;
-              continue;
-            }
-            ++i;
-            break;
-          }
-          if (bytes[i] == '\n') ++line;
-          field.push_back(bytes[i++]);
-        }
-      }
-      // Unquoted bytes (or what follows a closing quote) up to the field's end.
-      while (i < bytes.size() && bytes[i] != ',' && bytes[i] != '\n' && bytes[i] != '\r') field.push_back(bytes[i++]);
-      record.fields.push_back(std::move(field));
-      field.clear();
-      if (i < bytes.size() && bytes[i] == ',') {
-        ++i;
-        continue;
-      }
-      break;
-    }
-    if (i < bytes.size() && bytes[i] == '\r') ++i;
-    if (i < bytes.size() && bytes[i] == '\n') ++i;
-    ++line;
-    // A blank line is no record.
-    if (record.fields.size() == 1 && record.fields[0].empty()) continue;
-    records.push_back(std::move(record));
+// Reads the records of a file one at a time. A quote inside an unquoted
+// field is taken as it is.
+class CCsvReader {
+ public:
+  explicit CCsvReader(std::string_view bytes) : m_bytes(bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") m_at = 3;
   }
-  return true;
+
+  // The next record into `record`; false at the end, or with `openQuote`
+  // set (the offset of a quote that never closes).
+  bool Next(CsvRecord& record, std::optional<uint64_t>& openQuote) {
+    const std::string_view bytes = m_bytes;
+    size_t& i = m_at;
+    while (i < bytes.size()) {
+      record.line = m_line;
+      record.count = 0;
+      for (;;) {
+        std::string& field = NextField(record);
+        if (i < bytes.size() && bytes[i] == '"') {
+          const size_t open = i++;
+          for (;;) {
+            if (i >= bytes.size()) {
+              openQuote = open;
+              return false;
+            }
+            if (bytes[i] == '"') {
+              if (i + 1 < bytes.size() && bytes[i + 1] == '"') {
+                field.push_back('"');
+                i += 2;
+                continue;
+              }
+              ++i;
+              break;
+            }
+            // The longest run up to the next quote in one piece.
+            size_t end = bytes.find('"', i);
+            if (end == std::string_view::npos) end = bytes.size();
+            for (size_t k = i; k < end; ++k) m_line += bytes[k] == '\n' ? 1 : 0;
+            field.append(bytes.substr(i, end - i));
+            i = end;
+          }
+        }
+        // Unquoted bytes (or what follows a closing quote) up to the field's end.
+        const size_t start = i;
+        while (i < bytes.size() && bytes[i] != ',' && bytes[i] != '\n' && bytes[i] != '\r') ++i;
+        field.append(bytes.substr(start, i - start));
+        if (i < bytes.size() && bytes[i] == ',') {
+          ++i;
+          continue;
+        }
+        break;
+      }
+      if (i < bytes.size() && bytes[i] == '\r') ++i;
+      if (i < bytes.size() && bytes[i] == '\n') ++i;
+      ++m_line;
+      // A blank line is no record.
+      if (record.count == 1 && record.fields[0].empty()) continue;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  static std::string& NextField(CsvRecord& record) {
+    if (record.count == record.fields.size()) record.fields.emplace_back();
+    std::string& field = record.fields[record.count++];
+    field.clear();
+    return field;
+  }
+
+  std::string_view m_bytes;
+  size_t m_at = 0;
+  int64_t m_line = 1;
+};
+
+// Source text as UTF-8, for messages.
+std::string SourceText(std::string_view bytes, TextEncoding encoding) {
+  if (encoding == TextEncoding::Utf8) return std::string(bytes);
+  if (encoding == TextEncoding::Cp1250) return cp1250::ToUtf8(bytes);
+  std::string out;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out.push_back(c);
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+      out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+    }
+  }
+  return out;
 }
 
 std::string Lowered(std::string_view text) {
@@ -83,7 +126,7 @@ std::string Trimmed(std::string_view text) {
 
 // The position of the column named `name`, or nothing.
 std::optional<size_t> Column(const CsvRecord& header, const std::string& name) {
-  for (size_t i = 0; i < header.fields.size(); ++i) {
+  for (size_t i = 0; i < header.count; ++i) {
     if (Trimmed(header.fields[i]) == name) return i;
   }
   return std::nullopt;
@@ -105,21 +148,27 @@ bool ReadCsv(ImportContext& context) {
     const auto bytes = ReadSourceFile(path, options.maxFileBytes, reason);
     if (!bytes) return context.Fail("Datoteka " + shown + ": " + reason + ".");
     if (bytes->empty()) return context.Fail("Datoteka " + shown + " je prazna.");
-    // The whole file must be valid in its encoding before any row is taken.
-    std::string decoded;
+    // The whole file must be valid in its encoding, and its quotes closed,
+    // before any row is taken.
     uint64_t badOffset = 0;
-    int64_t unused = 0;
-    if (!DecodeText(*bytes, options.encoding, decoded, unused, badOffset)) {
+    if (!CheckText(*bytes, options.encoding, badOffset)) {
       context.Skip(shown, SkipReason::InvalidEncoding, badOffset);
       continue;
     }
-    std::vector<CsvRecord> records;
-    if (!ParseCsv(*bytes, records, badOffset)) {
-      context.Skip(shown, SkipReason::UnterminatedQuote, badOffset);
+    std::optional<uint64_t> openQuote;
+    {
+      CCsvReader scan(*bytes);
+      CsvRecord scratch;
+      while (scan.Next(scratch, openQuote)) {
+      }
+    }
+    if (openQuote) {
+      context.Skip(shown, SkipReason::UnterminatedQuote, *openQuote);
       continue;
     }
-    if (records.empty()) return context.Fail("Datoteka " + shown + " nema ni redak zaglavlja.");
-    const CsvRecord& header = records.front();
+    CCsvReader reader(*bytes);
+    CsvRecord header;
+    if (!reader.Next(header, openQuote)) return context.Fail("Datoteka " + shown + " nema ni redak zaglavlja.");
     const auto textColumn = Column(header, options.textColumn);
     const auto labelColumn = Column(header, options.labelColumn);
     std::optional<size_t> splitColumn;
@@ -131,12 +180,13 @@ bool ReadCsv(ImportContext& context) {
       if (!column) return context.Fail("Datoteka " + shown + " nema stupac \"" + *name + "\".");
     }
 
-    for (size_t r = 1; r < records.size(); ++r) {
-      const CsvRecord& record = records[r];
+    CsvRecord record;
+    std::string text;
+    while (reader.Next(record, openQuote)) {
       ++number;
-      const std::string where = shown + ", redak " + std::to_string(record.line);
-      if (record.fields.size() != header.fields.size()) {
-        context.Skip(where, SkipReason::BadRow);
+      const auto where = [&] { return shown + ", redak " + std::to_string(record.line); };
+      if (record.count != header.count) {
+        context.Skip(where(), SkipReason::BadRow);
         continue;
       }
       Split split = Split::Unassigned;
@@ -147,38 +197,44 @@ bool ReadCsv(ImportContext& context) {
         } else if (value == "test") {
           split = Split::Test;
         } else {
-          context.Skip(where, SkipReason::BadSplitValue);
+          context.Skip(where(), SkipReason::BadSplitValue);
           continue;
         }
       }
       int64_t rowReplaced = 0;
-      std::string text;
       DecodeText(record.fields[*textColumn], options.encoding, text, rowReplaced, badOffset);
-      std::vector<std::string> lines = TextLines(text, rowReplaced);
+      std::string lines = DocumentText(text, rowReplaced);
       if (lines.empty()) {
-        context.Skip(where, SkipReason::EmptyText);
+        context.Skip(where(), SkipReason::EmptyText);
         continue;
       }
-      std::string labels;
-      DecodeText(record.fields[*labelColumn], options.encoding, labels, rowReplaced, badOffset);
       std::vector<std::string> categories;
       bool bad = false;
-      std::string_view rest = labels;
+      bool clash = false;
+      std::string_view rest = record.fields[*labelColumn];
       for (;;) {
         const size_t cut = options.labelSeparator.empty() ? std::string_view::npos : rest.find(options.labelSeparator);
-        if (auto name = CategoryName(rest.substr(0, cut), bad)) AddCategory(categories, std::move(*name));
+        // The name as the source has it (trimmed), then as it is written.
+        if (auto source = CategoryName(rest.substr(0, cut), bad)) {
+          std::string written;
+          int64_t escaped = 0;
+          DecodeText(*source, options.encoding, written, escaped, badOffset, true);
+          if (!context.NoteCategoryName(written, SourceText(*source, options.encoding), escaped > 0)) clash = true;
+          AddCategory(categories, std::move(written));
+        }
         if (cut == std::string_view::npos) break;
         rest.remove_prefix(cut + options.labelSeparator.size());
       }
+      if (clash) return false;
       if (bad || categories.empty()) {
-        context.Skip(where, bad ? SkipReason::BadCategoryName : SkipReason::NoCategory);
+        context.Skip(where(), bad ? SkipReason::BadCategoryName : SkipReason::NoCategory);
         continue;
       }
       replaced += rowReplaced;
       ImportedDocument document;
       document.number = number;
-      document.categories = std::move(categories);
-      document.lines = std::move(lines);
+      document.categories = context.CategoryLine(categories);
+      document.text = std::move(lines);
       document.split = split;
       documents.push_back(std::move(document));
     }

@@ -66,11 +66,24 @@ bool ReadFolders(ImportContext& context) {
     }
     const bool ownSplit =
         std::filesystem::is_directory(source / "train", ec) && std::filesystem::is_directory(source / "test", ec);
+    const size_t before = files.size();
     if (ownSplit) {
+      // Anything beside train/ and test/ (a stray file, hidden or not) is named.
+      std::vector<std::filesystem::path> strays;
+      for (std::filesystem::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name != "train" && name != "test") strays.push_back(it->path());
+      }
+      std::sort(strays.begin(), strays.end());
+      for (const auto& stray : strays) context.Skip(ShowPath(stray), SkipReason::NotInCategory);
       if (!CollectSide(context, source / "train", Split::Training, files)) return false;
       if (!CollectSide(context, source / "test", Split::Test, files)) return false;
     } else if (!CollectSide(context, source, Split::Unassigned, files)) {
       return false;
+    }
+    if (files.size() == before) {
+      return context.Fail("Mapa " + ShowPath(source) +
+                          " ne sadr\xC5\xBEi nijedan dokument (nijednu datoteku u podmapi kategorije).");
     }
   }
 
@@ -96,22 +109,33 @@ bool ReadFolders(ImportContext& context) {
       context.Skip(shown, SkipReason::InvalidEncoding, badOffset);
       continue;
     }
-    std::vector<std::string> lines = TextLines(text, replaced);
+    std::string lines = DocumentText(text, replaced);
     if (lines.empty()) {
       context.Skip(shown, SkipReason::EmptyText);
       continue;
     }
+    // The folder's name (UTF-8), with what code page 1250 cannot hold escaped.
     bool bad = false;
-    const auto category = CategoryName(cp1250::FromUtf8(file.category), bad);
+    const auto source = CategoryName(file.category, bad);
+    std::optional<std::string> category;
+    int64_t escaped = 0;
+    if (source && !bad) {
+      category.emplace();
+      uint64_t nameOffset = 0;
+      bad = !DecodeText(*source, TextEncoding::Utf8, *category, escaped, nameOffset, true);
+    }
     if (!category || bad) {
       context.Skip(shown, bad ? SkipReason::BadCategoryName : SkipReason::NoCategory);
       continue;
     }
+    if (!context.NoteCategoryName(*category, *source, escaped > 0)) return false;
     auto& sameName = byName[{file.split, file.path.filename().string()}];
     bool merged = false;
     for (const size_t at : sameName) {
-      if (documents[at].lines == lines) {
-        AddCategory(documents[at].categories, *category);
+      if (documents[at].text == lines) {
+        std::vector<std::string> names = context.CategoryNames(documents[at].categories);
+        AddCategory(names, *category);
+        documents[at].categories = context.CategoryLine(names);
         merged = true;
         break;
       }
@@ -120,8 +144,8 @@ bool ReadFolders(ImportContext& context) {
     context.result().replacedCharacters += replaced;
     ImportedDocument document;
     document.number = ++number;
-    document.categories.push_back(*category);
-    document.lines = std::move(lines);
+    document.categories = context.CategoryLine({*category});
+    document.text = std::move(lines);
     document.split = file.split;
     sameName.push_back(documents.size());
     documents.push_back(std::move(document));

@@ -7,6 +7,7 @@
 
 #include "corpus_import/import_context.h"
 #include "fileio/atomic_output.h"
+#include "fileio/atomic_set.h"
 #include "fileio/file_errors.h"
 #include "fileio/safe_input.h"
 #include "settings/codepage.h"
@@ -17,27 +18,42 @@ namespace {
 
 bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || (c >= 0x0A && c <= 0x0D); }
 
-// Appends one code point as code page 1250, counting what it cannot hold.
-void AppendCp1250(std::string& out, char32_t code, int64_t& replaced) {
+// Appends one code point as code page 1250, counting what it cannot hold:
+// written as '?', or with `escape` as \uXXXX (\UXXXXXXXX past U+FFFF).
+void AppendCp1250(std::string& out, char32_t code, int64_t& replaced, bool escape = false) {
   if (code < 0x80) {
     out.push_back(static_cast<char>(code));
     return;
   }
   // The C1 controls stand for the code page's unassigned bytes; they are no text.
   const unsigned char byte = code < 0xA0 ? static_cast<unsigned char>('?') : cp1250::FromUnicode(code);
-  if (byte == '?') ++replaced;
-  out.push_back(static_cast<char>(byte));
+  if (byte != '?') {
+    out.push_back(static_cast<char>(byte));
+    return;
+  }
+  ++replaced;
+  if (!escape) {
+    out.push_back('?');
+    return;
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, code > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(code));
+  out += text;
 }
 
 // Decodes strict UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool DecodeUtf8(std::string_view bytes, std::string& out, int64_t& replaced, uint64_t& badOffset) {
+// Without `out`, only checks.
+bool DecodeUtf8(std::string_view bytes, std::string* out, int64_t& replaced, uint64_t& badOffset, bool escape) {
   size_t i = 0;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
   while (i < bytes.size()) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
     if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
-      ++i;
+      // A run of ASCII in one piece.
+      size_t end = i + 1;
+      while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
+      if (out != nullptr) out->append(bytes.substr(i, end - i));
+      i = end;
       continue;
     }
     size_t length = 0;
@@ -69,7 +85,7 @@ bool DecodeUtf8(std::string_view bytes, std::string& out, int64_t& replaced, uin
       badOffset = i;
       return false;
     }
-    AppendCp1250(out, code, replaced);
+    if (out != nullptr) AppendCp1250(*out, code, replaced, escape);
     i += length;
   }
   return true;
@@ -81,6 +97,19 @@ bool ImportContext::Report(ImportProgress::Stage stage, int64_t done, int64_t to
   if (!m_progress || m_progress(ImportProgress{stage, done, total})) return true;
   m_result.cancelled = true;
   m_result.failure = ImportFailure::Cancelled;
+  return false;
+}
+
+bool ImportContext::NoteCategoryName(const std::string& written, std::string_view source, bool escaped) {
+  const auto at = m_categorySources.find(written);
+  if (at == m_categorySources.end()) {
+    m_categorySources.emplace(written, std::string(source));
+    if (escaped) ++m_result.escapedCategoryNames;
+    return true;
+  }
+  if (at->second == source) return true;
+  Fail("Imena kategorija \"" + at->second + "\" i \"" + std::string(source) + "\" zapisala bi se istim imenom \"" +
+       cp1250::ToUtf8(written) + "\"; preimenujte jedno od njih.");
   return false;
 }
 
@@ -126,14 +155,14 @@ std::optional<std::string> ReadSourceFile(const std::filesystem::path& path, uin
 }
 
 bool DecodeText(std::string_view bytes, TextEncoding encoding, std::string& out, int64_t& replaced,
-                uint64_t& badOffset) {
+                uint64_t& badOffset, bool escape) {
   out.clear();
   out.reserve(bytes.size());
   switch (encoding) {
     case TextEncoding::Utf8:
-      return DecodeUtf8(bytes, out, replaced, badOffset);
+      return DecodeUtf8(bytes, &out, replaced, badOffset, escape);
     case TextEncoding::Latin1:
-      for (const char c : bytes) AppendCp1250(out, static_cast<unsigned char>(c), replaced);
+      for (const char c : bytes) AppendCp1250(out, static_cast<unsigned char>(c), replaced, escape);
       return true;
     case TextEncoding::Cp1250:
       for (size_t i = 0; i < bytes.size(); ++i) {
@@ -144,6 +173,26 @@ bool DecodeText(std::string_view bytes, TextEncoding encoding, std::string& out,
           return false;
         }
         out.push_back(static_cast<char>(byte));
+      }
+      return true;
+  }
+  return false;
+}
+
+bool CheckText(std::string_view bytes, TextEncoding encoding, uint64_t& badOffset) {
+  int64_t unused = 0;
+  switch (encoding) {
+    case TextEncoding::Utf8:
+      return DecodeUtf8(bytes, nullptr, unused, badOffset, false);
+    case TextEncoding::Latin1:
+      return true;
+    case TextEncoding::Cp1250:
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == 0x81 || byte == 0x83 || byte == 0x88 || byte == 0x90 || byte == 0x98) {
+          badOffset = i;
+          return false;
+        }
       }
       return true;
   }
@@ -209,49 +258,124 @@ void AddCategory(std::vector<std::string>& categories, std::string name) {
   categories.push_back(std::move(name));
 }
 
-std::string RecordFileText(const std::vector<const ImportedDocument*>& documents) {
-  size_t size = 0;
-  for (const auto* document : documents) {
-    size += 32;
-    for (const auto& name : document->categories) size += name.size() + 1;
-    for (const auto& line : document->lines) size += line.size() + 3;
-  }
-  std::string text;
-  text.reserve(size);
-  for (const auto* document : documents) {
-    text += ".I ";
-    text += std::to_string(document->number);
-    text += "\r\n.C\r\n";
-    // One name alone; several each followed by ';'.
-    if (document->categories.size() == 1) {
-      text += document->categories.front();
-    } else {
-      for (const auto& name : document->categories) {
-        text += name;
-        text += ';';
+uint32_t ImportContext::CategoryLine(const std::vector<std::string>& names) {
+  const auto [at, added] = m_lineIds.emplace(names, static_cast<uint32_t>(m_lines.size()));
+  if (added) m_lines.push_back(names);
+  return at->second;
+}
+
+std::string DocumentText(std::string_view text, int64_t& replaced) {
+  std::string out;
+  out.reserve(text.size());
+  size_t contentEnd = 0;  // the end of the last line that is not blank
+  bool started = false;   // a line that is not blank was kept
+  size_t i = 0;
+  for (;;) {
+    const size_t lineStart = out.size();
+    if (started) out.push_back('\n');
+    bool blank = true;
+    while (i < text.size() && text[i] != '\n' && text[i] != '\r') {
+      const auto c = static_cast<unsigned char>(text[i++]);
+      if ((c < 0x20 && c != '\t') || c == 0x7F) {
+        // A control code (a Ctrl-Z would even end the file for the reader).
+        out.push_back('?');
+        ++replaced;
+        blank = false;
+      } else {
+        out.push_back(static_cast<char>(c));
+        if (c != ' ' && c != '\t') blank = false;
       }
     }
-    text += "\r\n.W\r\n";
-    for (const auto& line : document->lines) {
-      // A text line beginning with ".I " would start a new record.
-      if (line.compare(0, 3, ".I ") == 0) text += ' ';
-      text += line;
-      text += "\r\n";
+    if (!blank) {
+      started = true;
+      contentEnd = out.size();
+    } else if (!started) {
+      out.resize(lineStart);
     }
+    if (i >= text.size()) break;
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    ++i;
+  }
+  out.resize(contentEnd);
+  return out;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  size_t size = 0;
+  for (const auto& line : lines) size += line.size() + 1;
+  std::string text;
+  text.reserve(size);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text.push_back('\n');
+    text += lines[i];
   }
   return text;
 }
 
+std::string CategoryLineText(const std::vector<std::string>& names) {
+  if (names.size() == 1) return names.front();
+  std::string line;
+  for (const auto& name : names) {
+    line += name;
+    line += ';';
+  }
+  return line;
+}
+
+bool WriteRecords(const ImportContext& context, const std::vector<const ImportedDocument*>& documents,
+                  const FlushBytes& flush) {
+  constexpr size_t kBuffer = size_t{1} << 20;
+  std::string out;
+  out.reserve(kBuffer + 4096);
+  std::vector<std::string> lineTexts;
+  size_t done = 0;
+  for (const auto* document : documents) {
+    ++done;
+    out += ".I ";
+    out += std::to_string(document->number);
+    out += "\r\n.C\r\n";
+    out += CategoryLineText(context.CategoryNames(document->categories));
+    out += "\r\n.W\r\n";
+    std::string_view text = document->text;
+    while (!text.empty()) {
+      const size_t lf = text.find('\n');
+      const std::string_view line = text.substr(0, lf);
+      // A text line beginning with ".I " would start a new record.
+      if (line.substr(0, 3) == ".I ") out += ' ';
+      out += line;
+      out += "\r\n";
+      if (lf == std::string_view::npos) break;
+      text.remove_prefix(lf + 1);
+      if (text.empty()) out += "\r\n";  // a last line that is empty
+      if (out.size() >= kBuffer) {
+        if (!flush(out, done - 1)) return false;
+        out.clear();
+      }
+    }
+    if (out.size() >= kBuffer) {
+      if (!flush(out, done)) return false;
+      out.clear();
+    }
+  }
+  return out.empty() || flush(out, done);
+}
+
 namespace {
 
-// Starts writing `text` to a temporary file beside `target`.
-bool WriteTemporary(const std::filesystem::path& target, const std::string& text, CAtomicFile& file,
-                    std::string& error) {
+// Writes the records of `documents` to a temporary file beside `target`;
+// `before` documents were written before them, of `total`.
+bool WriteTemporary(ImportContext& context, const std::filesystem::path& target,
+                    const std::vector<const ImportedDocument*>& documents, int64_t before, int64_t total,
+                    CAtomicFile& file, std::string& error) {
   if (!file.IsOpen()) {
     error = "Datoteka " + ShowPath(target) + " ne mo\xC5\xBE" "e se zapisati (" + SystemReason(file.Error()) + ").";
     return false;
   }
-  if (!file.Write(text) || !file.Close()) {
+  const auto flush = [&](std::string_view bytes, size_t done) {
+    return file.Write(bytes) &&
+           context.Report(ImportProgress::Stage::Writing, before + static_cast<int64_t>(done), total);
+  };
+  if (!WriteRecords(context, documents, flush) || !file.Close()) {
     error = "Datoteka " + ShowPath(target) + " nije cijela zapisana (" + SystemReason(file.Error()) + ").";
     return false;
   }
@@ -260,25 +384,24 @@ bool WriteTemporary(const std::filesystem::path& target, const std::string& text
 
 }  // namespace
 
-bool WriteFilePair(const std::filesystem::path& training, const std::string& trainingText,
-                   const std::filesystem::path& test, const std::string& testText, std::string& error) {
-  // Both files are complete before either is renamed into place; a
-  // temporary file left by a failure or a signal is removed.
+bool WriteFilePair(ImportContext& context, const std::filesystem::path& training,
+                   const std::vector<const ImportedDocument*>& trainingDocuments, const std::filesystem::path& test,
+                   const std::vector<const ImportedDocument*>& testDocuments, std::string& error) {
+  // Both files are complete before either is renamed into place, and the
+  // two renames are one commit: both new files or both old ones.
   CAtomicFile trainingFile(training.string());
   CAtomicFile testFile(test.string());
-  if (!WriteTemporary(training, trainingText, trainingFile, error) ||
-      !WriteTemporary(test, testText, testFile, error)) {
+  const auto total = static_cast<int64_t>(trainingDocuments.size() + testDocuments.size());
+  const auto trainingCount = static_cast<int64_t>(trainingDocuments.size());
+  if (!WriteTemporary(context, training, trainingDocuments, 0, total, trainingFile, error) ||
+      !WriteTemporary(context, test, testDocuments, trainingCount, total, testFile, error)) {
     return false;
   }
-  if (!trainingFile.Rename()) {
-    error = "Datoteka " + ShowPath(training) + " ne mo\xC5\xBE" "e se zapisati (" + SystemReason(trainingFile.Error()) + ").";
-    return false;
-  }
-  if (!testFile.Rename()) {
-    error = "Datoteka " + ShowPath(test) + " ne mo\xC5\xBE" "e se zapisati (" + SystemReason(testFile.Error()) + ").";
-    // The training file without its test file would be half an import.
-    std::error_code ignored;
-    std::filesystem::remove(training, ignored);
+  size_t failed = 0;
+  if (!CommitTogether({&trainingFile, &testFile}, failed)) {
+    const CAtomicFile& file = failed == 0 ? trainingFile : testFile;
+    error = "Datoteka " + ShowPath(failed == 0 ? training : test) + " ne mo\xC5\xBE" "e se zapisati (" +
+            SystemReason(file.Error()) + ").";
     return false;
   }
   return true;
@@ -297,7 +420,7 @@ std::string Describe(const SkippedDocument& skipped) {
       text += "bez kategorije";
       break;
     case SkipReason::BadCategoryName:
-      text += "ime kategorije sadr\xC5\xBEi ';' ili kontrolni znak";
+      text += "ime kategorije je prazno ili sadr\xC5\xBEi ';', kontrolni znak ili novi redak";
       break;
     case SkipReason::Unreadable:
       text += skipped.detail;
@@ -316,6 +439,9 @@ std::string Describe(const SkippedDocument& skipped) {
       break;
     case SkipReason::LeftOut:
       text += "izostavljen na zahtjev";
+      break;
+    case SkipReason::BadNumber:
+      text += "broj dokumenta nije cijeli broj od 0 do 2147483647";
       break;
   }
   return text;

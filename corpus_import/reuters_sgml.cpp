@@ -14,8 +14,9 @@ namespace {
 struct Story {
   int32_t newId = 0;
   bool training = false;
+  bool badTopic = false;  // an empty name, or one that cannot stand in a category line
   std::vector<std::string> topics;
-  std::vector<std::string> lines;
+  std::string text;  // lines joined by '\n'
 };
 
 std::string_view Between(std::string_view text, std::string_view open, std::string_view close, bool& found) {
@@ -144,14 +145,29 @@ std::vector<std::string> StoryLines(std::string_view text, StoryPart part, int64
   return lines;
 }
 
-// The candidate stories of one file (TOPICS="YES", LEWISSPLIT TRAIN or TEST).
-void ReadStories(std::string_view file, StoryPart part, std::vector<Story>& stories, int64_t& dropped) {
+// A topic name as it may stand in a category line: printable ASCII (as
+// the collection's names are) without ';', after trimming; nothing otherwise.
+std::optional<std::string> TopicName(std::string_view text) {
+  bool bad = false;
+  auto name = CategoryName(text, bad);
+  if (!name || bad) return std::nullopt;
+  for (const char c : *name) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return std::nullopt;
+  }
+  return name;
+}
+
+// The candidate stories of one file (TOPICS="YES", LEWISSPLIT TRAIN or TEST);
+// false when the file holds no REUTERS element at all.
+bool ReadStories(std::string_view file, StoryPart part, std::vector<Story>& stories, int64_t& dropped) {
   size_t from = 0;
+  bool any = false;
   for (;;) {
     const size_t start = file.find("<REUTERS", from);
-    if (start == std::string_view::npos) return;
+    if (start == std::string_view::npos) return any;
     const size_t tagEnd = file.find('>', start);
-    if (tagEnd == std::string_view::npos) return;
+    if (tagEnd == std::string_view::npos) return any;
+    any = true;
     size_t end = file.find("</REUTERS>", tagEnd);
     if (end == std::string_view::npos) end = file.size();
     from = end;
@@ -172,7 +188,8 @@ void ReadStories(std::string_view file, StoryPart part, std::vector<Story>& stor
     for (;;) {
       const std::string_view name = Between(topics, "<D>", "</D>", found);
       if (!found) break;
-      AddCategory(entry.topics, std::string(name));
+      if (auto topic = TopicName(name)) AddCategory(entry.topics, std::move(*topic));
+      else entry.badTopic = true;
       topics.remove_prefix(static_cast<size_t>(name.data() - topics.data()) + name.size());
     }
     const size_t textStart = story.find("<TEXT");
@@ -181,7 +198,7 @@ void ReadStories(std::string_view file, StoryPart part, std::vector<Story>& stor
       const size_t close = story.find("</TEXT>", textStart);
       if (open != std::string_view::npos) {
         const size_t last = close == std::string_view::npos ? story.size() : close;
-        if (open < last) entry.lines = StoryLines(story.substr(open + 1, last - open - 1), part, dropped);
+        if (open < last) entry.text = JoinLines(StoryLines(story.substr(open + 1, last - open - 1), part, dropped));
       }
     }
     stories.push_back(std::move(entry));
@@ -200,7 +217,10 @@ bool ReadReutersSgml(ImportContext& context) {
     const auto bytes = ReadSourceFile(options.sources[i], options.maxFileBytes, reason);
     if (!bytes) return context.Fail("Datoteka " + ShowPath(options.sources[i]) + ": " + reason + ".");
     if (bytes->empty()) return context.Fail("Datoteka " + ShowPath(options.sources[i]) + " je prazna.");
-    ReadStories(*bytes, options.part, stories, context.result().droppedCharacters);
+    if (!ReadStories(*bytes, options.part, stories, context.result().droppedCharacters)) {
+      return context.Fail("Datoteka " + ShowPath(options.sources[i]) +
+                          " nije datoteka zbirke Reuters-21578 (nema nijednog elementa <REUTERS>).");
+    }
   }
   if (!context.Report(ImportProgress::Stage::Reading, total, total)) return false;
 
@@ -208,24 +228,31 @@ bool ReadReutersSgml(ImportContext& context) {
   std::set<std::string> inTraining;
   std::set<std::string> inTest;
   for (const auto& story : stories) {
+    if (story.badTopic) continue;
     for (const auto& topic : story.topics) (story.training ? inTraining : inTest).insert(topic);
   }
   std::sort(stories.begin(), stories.end(), [](const Story& a, const Story& b) { return a.newId < b.newId; });
   for (auto& story : stories) {
+    if (story.badTopic) {
+      context.Skip("NEWID " + std::to_string(story.newId), SkipReason::BadCategoryName);
+      continue;
+    }
     ImportedDocument document;
     document.number = story.newId;
+    std::vector<std::string> kept;
     for (auto& topic : story.topics) {
-      if (inTraining.count(topic) != 0 && inTest.count(topic) != 0) document.categories.push_back(std::move(topic));
+      if (inTraining.count(topic) != 0 && inTest.count(topic) != 0) kept.push_back(std::move(topic));
     }
-    if (document.categories.empty()) {
+    if (kept.empty()) {
       context.Skip("NEWID " + std::to_string(story.newId), SkipReason::NoCategory);
       continue;
     }
-    if (story.lines.empty() && options.part != StoryPart::All) {
+    if (story.text.empty() && options.part != StoryPart::All) {
       context.Skip("NEWID " + std::to_string(story.newId), SkipReason::EmptyText);
       continue;
     }
-    document.lines = std::move(story.lines);
+    document.categories = context.CategoryLine(kept);
+    document.text = std::move(story.text);
     document.split = story.training ? Split::Training : Split::Test;
     context.documents().push_back(std::move(document));
   }

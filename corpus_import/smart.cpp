@@ -86,9 +86,15 @@ bool ReadSmart(ImportContext& context) {
     } else if (fields.size() == 3) {
       query = Number(fields[0]), document = Number(fields[1]), judgement = Number(fields[2]);
     }
-    if (!query || !document || !judgement || *query < 0) {
+    if (!query || !document || !judgement) {
       return context.Fail("Datoteka " + ShowPath(relevancePath) + ", redak " + std::to_string(lineNumber) +
-                          ": o\xC4\x8D" "ekuje se \"upit 0 dokument relevantnost\" ili \"upit dokument relevantnost\".");
+                          ": o\xC4\x8D" "ekuje se \"upit 0 dokument relevantnost\" ili \"upit dokument relevantnost\""
+                          " (cijeli brojevi).");
+    }
+    // K<query + 1> must be a name too, and documents are numbered as records are.
+    if (*query < 0 || *query >= INT32_MAX || *document < 0 || *document > INT32_MAX) {
+      return context.Fail("Datoteka " + ShowPath(relevancePath) + ", redak " + std::to_string(lineNumber) +
+                          ": broj upita ili dokumenta izvan raspona od 0 do 2147483646.");
     }
     if (*judgement <= 0) continue;
     queriesOf[*document].insert(*query);
@@ -112,33 +118,59 @@ bool ReadSmart(ImportContext& context) {
     ImportedDocument document;
     document.number = number;
     const auto found = queriesOf.find(number);
+    std::vector<std::string> names;
     if (found == queriesOf.end()) {
-      document.categories.push_back(noQuery);
+      names.push_back(noQuery);
     } else {
-      for (const int64_t query : found->second) document.categories.push_back("K" + std::to_string(query));
+      for (const int64_t query : found->second) names.push_back("K" + std::to_string(query));
     }
-    document.lines = std::move(lines);
+    document.categories = context.CategoryLine(names);
+    document.text = JoinLines(lines);
     lines.clear();
     documents.push_back(std::move(document));
   };
   int64_t replaced = 0;
-  for (auto& line : TextLines(text, replaced)) {
+  bool anyDocument = false;
+  int64_t textLine = 0;
+  std::string line;
+  for (size_t at = 0; at < text.size() || at == 0;) {
+    // One line (LF, CR LF or CR), control codes but tab replaced as in TextLines.
+    size_t end = at;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    line.assign(text, at, end - at);
+    for (char& c : line) {
+      const auto byte = static_cast<unsigned char>(c);
+      if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+        c = '?';
+        ++replaced;
+      }
+    }
+    ++textLine;
+    at = end + (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
     if (line.compare(0, 3, ".I ") == 0) {
       finish();
-      inDocument = true;
+      anyDocument = true;
       inText = false;
       const auto fields = Fields(std::string_view(line).substr(3));
       const auto parsed = fields.empty() ? std::nullopt : Number(fields.front());
-      number = parsed && *parsed >= 0 && *parsed <= INT32_MAX ? static_cast<int32_t>(*parsed) : 0;
+      inDocument = parsed && *parsed >= 0 && *parsed <= INT32_MAX;
+      if (!inDocument) {
+        context.Skip(ShowPath(documentsPath) + ", redak " + std::to_string(textLine), SkipReason::BadNumber);
+        continue;
+      }
+      number = static_cast<int32_t>(*parsed);
       continue;
     }
     if (IsFieldMarker(line)) {
       inText = line[1] == 'W' || line[1] == 'T';
       continue;
     }
-    if (inDocument && inText) lines.push_back(std::move(line));
+    if (inDocument && inText) lines.push_back(line);
   }
   finish();
+  if (!anyDocument) {
+    return context.Fail("Datoteka " + ShowPath(documentsPath) + " nije zbirka SMART (nema nijednog retka \".I broj\").");
+  }
   context.result().replacedCharacters += replaced;
   if (!context.Report(ImportProgress::Stage::Reading, 2, 2)) return false;
   return true;

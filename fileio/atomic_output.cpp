@@ -11,6 +11,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "fileio/atomic_set.h"
+#include "fileio/temporary_names.h"
+
 namespace {
 
 // Temporary files being written, for removal from a signal handler: a
@@ -37,11 +40,7 @@ int Register(const std::string& path) {
   return -1;
 }
 
-void Unregister(int slot) {
-  if (slot < 0) return;
-  g_pending[static_cast<size_t>(slot)].live.store(false);
-  g_pending[static_cast<size_t>(slot)].used.store(false);
-}
+void Unregister(int slot) { ForgetPendingOutput(slot); }
 
 mode_t NewFileMode() {
   static const mode_t mode = [] {
@@ -53,6 +52,12 @@ mode_t NewFileMode() {
 }
 
 }  // namespace
+
+void ForgetPendingOutput(int slot) {
+  if (slot < 0) return;
+  g_pending[static_cast<size_t>(slot)].live.store(false);
+  g_pending[static_cast<size_t>(slot)].used.store(false);
+}
 
 void RemovePendingOutputs() {
   for (auto& slot : g_pending) {
@@ -86,10 +91,8 @@ CAtomicFile::CAtomicFile(const std::string& path) : m_path(path) {
     }
     mode = info.st_mode & 07777;
   }
-  const auto slash = m_path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string() : m_path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
-  std::string pattern = folder + "." + name + ".XXXXXX";
+  RemoveDeadWritersLeftoversOnce(temporary_names::FolderOf(m_path));
+  std::string pattern = temporary_names::Beside(m_path, ::getpid(), "XXXXXX");
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
     m_error = errno;

@@ -3,13 +3,16 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // An output file that replaces its target only when it is complete: the
 // text goes to a temporary file in the target's folder, which is renamed
 // over the target by Commit(). A failed write, a failed commit or an object
 // that goes without Commit() removes the temporary file and leaves the old
 // target as it was. A process killed by a signal can remove the temporary
-// files still being written with RemovePendingOutputs().
+// files still being written with RemovePendingOutputs(); what a process
+// that could not (SIGKILL, a power cut) left behind is removed by the next
+// writer in that folder (see fileio/temporary_names.h for the names).
 class CAtomicFile {
  public:
   explicit CAtomicFile(const std::string& path);
@@ -35,6 +38,8 @@ class CAtomicFile {
   const std::string& Path() const { return m_path; }
 
  private:
+  friend bool CommitTogether(const std::vector<CAtomicFile*>& files, size_t& failed);
+
   std::string m_path;     // the target
   std::string m_tmpPath;  // the temporary file beside it
   std::FILE* m_file = nullptr;

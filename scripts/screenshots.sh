@@ -29,6 +29,8 @@ out="$(cd "$out" && pwd)"
 # The corpus folders stay clean: the walk runs in scratch copies.
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# The walk's runs are kept in a history of its own, not the user's.
+export SORTILO_DATA_DIR="$work/history"
 
 mkdir "$work/demo"
 cp "$corpus"/*.txt "$work/demo"/

@@ -1,5 +1,7 @@
 #include "settings/sound_options.h"
 
+#include "fileio/atomic_output.h"
+
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -185,24 +187,10 @@ SSoundOptions LoadSoundOptions(const std::string& path) {
   return ParseSoundOptions(text);
 }
 
-bool SaveSoundOptions(const std::string& path, const SSoundOptions& options) {
-  const std::string temporary = path + ".tmp";
-  const std::string text = SerializeSoundOptions(options);
-  {
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+bool SaveSoundOptions(const std::string& path, const SSoundOptions& options, int* error) {
+  // Through the atomic writer: two saves at once give one whole file or the
+  // other, never a mixture, and a failed save leaves the old file.
+  const int failure = WriteFileAtomically(path, SerializeSoundOptions(options));
+  if (error != nullptr) *error = failure;
+  return failure == 0;
 }

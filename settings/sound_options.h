@@ -76,4 +76,4 @@ SSoundOptions LoadSoundOptions(const std::string& path);
 
 // Writes the file through a temporary file in the same folder renamed into
 // place. Returns false, leaving any old file as it was, when that fails.
-bool SaveSoundOptions(const std::string& path, const SSoundOptions& options);
+bool SaveSoundOptions(const std::string& path, const SSoundOptions& options, int* error = nullptr);

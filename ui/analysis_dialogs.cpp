@@ -245,3 +245,5 @@ void ShowResultsDialog(const CClassificationResults& results) {
   CResultsDialog dialog(results);
   dialog.exec();
 }
+
+void IAnalysisViewer::ShowWindow(QDialog& dialog) { dialog.exec(); }

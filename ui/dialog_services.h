@@ -7,6 +7,7 @@ class CKnnModel;
 class CClassificationResults;
 class CEvaluation;
 class CClassifyTextDialog;
+class QDialog;
 struct SCorpusChoice;
 
 // Shows the analysis dialogs. The application runs them modally; tests and
@@ -20,6 +21,9 @@ class IAnalysisViewer {
   virtual void ShowEvaluation(const CEvaluation& evaluation) = 0;
   // Runs the window of "Klasificiraj tekst" (the application: modally).
   virtual void ShowClassifyText(CClassifyTextDialog& dialog) = 0;
+  // Runs a window of the menu's own (cross-validation, the history of
+  // runs); by default (the application) modally.
+  virtual void ShowWindow(QDialog& dialog);
 };
 
 // What the dialogs need from outside, lent by the application object (or a

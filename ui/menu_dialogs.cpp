@@ -12,6 +12,8 @@
 #include "bayes/sound_bayes.h"
 #include "knn/knn_document.h"
 #include "ui/classify_text_dialog.h"
+#include "ui/cross_validation_dialog.h"
+#include "ui/run_history_dialog.h"
 #include "knn/sound_knn.h"
 #include "settings/postavke.h"
 #include "ui/sound_options_dialog.h"
@@ -67,6 +69,15 @@ void CAlgorithmMenuDialog::Initialise() {
   connect(Button("IDC_1074"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnClassify);
   connect(Button("IDC_1075"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnShowResults);
   connect(Button("evaluationButton"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnEvaluate);
+  connect(Button("crossValidationButton"), &QPushButton::clicked, this, [this] {
+    if (Busy()) return;
+    CCrossValidationDialog dialog(*m_pSettings, m_services, IsKnn(), m_sound, m_soundOptions, this);
+    m_services.viewer->ShowWindow(dialog);
+  });
+  connect(Button("historyButton"), &QPushButton::clicked, this, [this] {
+    CRunHistoryDialog dialog(*m_services.messages, HistoryFolder(), this);
+    m_services.viewer->ShowWindow(dialog);
+  });
   connect(Button("variantButton"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnVariant);
   Button("classifyTextButton")->setEnabled(false);
   connect(Button("classifyTextButton"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnClassifyText);
@@ -171,6 +182,13 @@ void CAlgorithmMenuDialog::OnClassify() {
   m_resultCategories = ModelCategories();
   m_lastWasSound = false;
   if (resultsWritten) ShowWritten(CClassificationResults::kResultsFile);
+  {
+    const SPredictionSet predictions = PredictionsFromResults(*m_pResults);
+    KeepDesktopRun(CEvaluation::Evaluate(predictions, m_resultCategories), predictions, IsKnn(), false,
+                   RunSettingsText(IsKnn(), m_pSettings->m_nK, m_pSettings->m_nMinOccurrences,
+                                   m_pSettings->m_nMinWordLength, m_pSettings->m_bUseStopWords != 0),
+                   *m_services.messages);
+  }
   if (switches.showResults) m_services.viewer->ShowResults(*m_pResults);
   Button("IDC_1075")->setEnabled(true);
   Button("evaluationButton")->setEnabled(true);
@@ -216,8 +234,9 @@ void CAlgorithmMenuDialog::OnVariant() {
   // never written here. "Spremi" writes them, defaults too, and says where.
   const QString path =
       QDir::toNativeSeparators(QDir::current().absoluteFilePath(QString::fromLatin1(kSoundOptionsFileName)));
-  if (!SaveSoundOptions(kSoundOptionsFileName, options)) {
-    m_services.messages->ShowMessage(CannotWriteMessage(FromQt(path)));
+  int saveError = 0;
+  if (!SaveSoundOptions(kSoundOptionsFileName, options, &saveError)) {
+    m_services.messages->ShowMessage(CannotWriteMessage(FromQt(path), saveError));
   } else {
     IMessageSink* notices = m_services.notices != nullptr ? m_services.notices : m_services.messages;
     notices->ShowMessage(FromQt(QStringLiteral("Postavke poboljšane inačice spremljene su u %1.").arg(path)));
@@ -299,6 +318,11 @@ void CAlgorithmMenuDialog::ClassifySound() {
   if (!predictions) return;  // the earlier evaluation stays
   m_soundEvaluation = CEvaluation::Evaluate(*predictions, m_soundClassifier->Vocabulary().Categories());
   m_lastWasSound = true;
+  KeepDesktopRun(*m_soundEvaluation, *predictions, IsKnn(), true,
+                 RunSettingsText(IsKnn(), m_soundOptions.k,
+                                 IsKnn() ? m_soundOptions.knnMinOccurrences : m_soundOptions.bayesMinOccurrences,
+                                 m_soundOptions.minWordLength, m_soundOptions.useStopWords),
+                 *m_services.messages);
   Button("evaluationButton")->setEnabled(true);
   m_services.viewer->ShowEvaluation(*m_soundEvaluation);
 }

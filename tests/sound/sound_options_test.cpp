@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "settings/sound_options.h"
 #include "tests/support/test_support.h"
@@ -71,6 +75,44 @@ TEST(SoundOptionsFile, AlphaValues) {
   for (const char* bad : {"", "0", "0.0", "-1", "1e3", "1.2.3", "abc", "2000000", "1,5"}) {
     EXPECT_FALSE(ParseAlpha(bad).has_value()) << bad;
   }
+}
+
+TEST(SoundOptionsFile, SavesAtOnceNeverTearAndAFailedSaveSaysWhy) {
+  CScopedWorkDir dir;
+  SSoundOptions first;
+  first.k = 12;
+  SSoundOptions second;
+  second.k = 999;
+  second.alpha = 0.5;
+  second.knnFeatures = 2500;
+  const std::string texts[] = {SerializeSoundOptions(first), SerializeSoundOptions(second)};
+  ASSERT_TRUE(SaveSoundOptions(kSoundOptionsFileName, first));
+  std::atomic<bool> done{false};
+  int torn = 0;
+  std::thread reader([&] {
+    while (!done.load()) {
+      const std::string now = ReadFile(kSoundOptionsFileName);
+      if (now != texts[0] && now != texts[1]) ++torn;
+    }
+  });
+  std::vector<std::thread> writers;
+  for (const SSoundOptions* options : {&first, &second}) {
+    writers.emplace_back([options] {
+      for (int i = 0; i < 200; ++i) SaveSoundOptions(kSoundOptionsFileName, *options);
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  done.store(true);
+  reader.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);  // no temporary file left
+
+  int error = 0;
+  fs::create_directory("blocked");
+  EXPECT_FALSE(SaveSoundOptions("blocked", first, &error));
+  EXPECT_EQ(error, EISDIR);
+  EXPECT_FALSE(SaveSoundOptions("no-such-folder/x.ini", first, &error));
+  EXPECT_EQ(error, ENOENT);
 }
 
 }  // namespace

@@ -96,6 +96,10 @@ void CRecordingViewer::ShowClassifyText(CClassifyTextDialog& dialog) {
   Record("classify-text", &dialog);
   if (m_classifyText) m_classifyText(dialog);
 }
+void CRecordingViewer::ShowWindow(QDialog& dialog) {
+  Record("window", &dialog);
+  if (m_window) m_window(dialog);
+}
 void CRecordingViewer::ShowEvaluation(const CEvaluation& evaluation) {
   m_evaluation = evaluation;
   Record("evaluation", &*m_evaluation);

@@ -94,6 +94,8 @@ class CRecordingViewer final : public IAnalysisViewer {
   // Hands the window to `m_classifyText` (when set) instead of running it.
   void ShowClassifyText(CClassifyTextDialog& dialog) override;
   std::function<void(CClassifyTextDialog&)> m_classifyText;
+  void ShowWindow(QDialog& dialog) override;
+  std::function<void(QDialog&)> m_window;  // what a test does with a window of the menu's own
   std::vector<Event> m_events;
   std::optional<CEvaluation> m_evaluation;  // the last evaluation shown
 

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <cstdio>
 #include <utility>
@@ -25,6 +26,8 @@
 #include "ui/analysis_dialogs.h"
 #include "ui/app.h"
 #include "ui/classify_text_dialog.h"
+#include "ui/cross_validation_dialog.h"
+#include "ui/run_history_dialog.h"
 #include "ui/corpus_choice.h"
 #include "ui/evaluation_dialog.h"
 #include "ui/import_dialog.h"
@@ -135,6 +138,22 @@ class CPicturedViewer final : public IAnalysisViewer {
     m_tour.Picture(dialog, m_prefix + QStringLiteral("_classify_text"));
   }
   void SetSampleText(const QString& text) { m_sampleText = text; }
+  void ShowWindow(QDialog& window) override {
+    if (auto* folds = qobject_cast<CCrossValidationDialog*>(&window)) {
+      folds->show();
+      folds->RunButton().click();
+      m_tour.Picture(window, m_prefix + QStringLiteral("_cross_validation"));
+    } else if (auto* history = qobject_cast<CRunHistoryDialog*>(&window)) {
+      // The two newest runs compared.
+      if (history->Runs().rowCount() >= 2) {
+        history->Runs().selectRow(0);
+        history->Runs().setSelectionMode(QAbstractItemView::MultiSelection);
+        history->Runs().selectRow(1);
+        history->CompareButton().click();
+      }
+      m_tour.Picture(window, m_prefix + QStringLiteral("_history"));
+    }
+  }
   void ShowEvaluation(const CEvaluation& evaluation) override {
     CEvaluationDialog dialog(evaluation);
     m_tour.Picture(dialog, m_prefix + QStringLiteral("_evaluation"));
@@ -163,6 +182,8 @@ int RunTour(const QString& folder, const QString& prefix, int dataset) {
   const CUiServices services{&messages, &progress, &viewer};
 
   CMainDialog main(services);
+  // The tour changes settings it never saves; closing does not ask.
+  main.SetCloseQuestion([] { return CMainDialog::ECloseAnswer::Discard; });
   main.show();
   if (dataset >= 0) Click(main, dataset == 0 ? "IDC_1053" : dataset == 1 ? "IDC_1054" : "IDC_1055");
   tour.Save(main, QStringLiteral("main"));
@@ -192,6 +213,8 @@ int RunTour(const QString& folder, const QString& prefix, int dataset) {
     tour.Save(*menu, name + QStringLiteral("_menu_classified"));
     Click(*menu, "evaluationButton");
     Click(*menu, "classifyTextButton");
+    Click(*menu, "crossValidationButton");
+    Click(*menu, "historyButton");
     menu->accept();
   });
 
