@@ -20,14 +20,16 @@ SDocumentScores ScoreBayesDocument(CBayesModel& model, const CWordFilter& filter
   // distinct word and category instead of one per occurrence.
   std::unordered_map<const CWordEntry*, int64_t> occurrences;
   int64_t known = 0;
+  SDocumentScores scores;
   text.ForEachWord(tokenizer::LineRule::Test, filter, [&](std::string_view word, uint64_t hash) {
+    ++scores.acceptedWords;
     model.ScoreWord(word, hash);
     if (const CWordEntry* entry = model.m_Dictionary.Find(word, hash)) {
       ++occurrences[entry];
       ++known;
+      ++scores.knownWords;
     }
   });
-  SDocumentScores scores;
   scores.decision = model.Decide();
 
   // Every known word multiplies a category's score by 1000 times its

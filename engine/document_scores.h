@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,4 +19,6 @@ struct SCategoryScore {
 struct SDocumentScores {
   std::string decision;  // code page 1250; empty when undecided
   std::vector<SCategoryScore> ranked;
+  int32_t acceptedWords = 0;  // words of the text that passed the word rules
+  int32_t knownWords = 0;     // of those, words the model learned (each occurrence)
 };

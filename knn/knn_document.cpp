@@ -9,19 +9,20 @@
 #include "knn/knn_model.h"
 
 void FillDocumentVector(const CKnnModel& model, const CWordFilter& filter, std::string_view text,
-                        CDocumentVector& vector) {
+                        CDocumentVector& vector, int32_t* acceptedWords) {
   CDocumentTextInMemory memory(text);
-  FillDocumentVector(model, filter, memory, vector);
+  FillDocumentVector(model, filter, memory, vector, acceptedWords);
 }
 
 void FillDocumentVector(const CKnnModel& model, const CWordFilter& filter, IDocumentText& text,
-                        CDocumentVector& vector) {
+                        CDocumentVector& vector, int32_t* acceptedWords) {
   // The document's vector: its accepted words with their counts. A word the
   // term index does not know is left out, as weighting would drop it.
   vector.m_lstTerms.UseIndex(&model.m_TermIndex);
   auto& segments = vector.m_lstTerms.MutableSegments();
   CWordMap<uint32_t> segmentOf;
   text.ForEachWord(tokenizer::LineRule::Training, filter, [&](std::string_view word, uint64_t hash) {
+    if (acceptedWords != nullptr) ++*acceptedWords;
     const uint32_t* id = model.m_TermIndex.FindId(word, hash);
     if (id == nullptr) return;
     if (uint32_t* segment = segmentOf.Find(word, hash)) {
@@ -41,10 +42,11 @@ SDocumentScores ScoreKnnDocument(CKnnModel& model, const CWordFilter& filter, st
 
 SDocumentScores ScoreKnnDocument(CKnnModel& model, const CWordFilter& filter, IDocumentText& text, int32_t k,
                                  int32_t minimum) {
-  CDocumentVector vector;
-  FillDocumentVector(model, filter, text, vector);
-  model.FindNeighbours(vector, k, minimum);
   SDocumentScores scores;
+  CDocumentVector vector;
+  FillDocumentVector(model, filter, text, vector, &scores.acceptedWords);
+  for (const auto& segment : vector.m_lstTerms) scores.knownWords += segment.m_nCount;
+  model.FindNeighbours(vector, k, minimum);
   scores.decision = model.Vote();
   // The votes as the vote counts them, empty slots left out.
   for (const auto& slot : model.m_lstNeighbours) {

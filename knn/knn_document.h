@@ -12,11 +12,12 @@ class CWordFilter;
 
 // Fills `vector` (empty) with the accepted words of one document's text and
 // their counts, as a test record's vector is built before weighting: words
-// the model's term index does not know are left out.
+// the model's term index does not know are left out. `acceptedWords`, when
+// given, gains the number of words that passed the rules.
 void FillDocumentVector(const CKnnModel& model, const CWordFilter& filter, std::string_view text,
-                        CDocumentVector& vector);
+                        CDocumentVector& vector, int32_t* acceptedWords = nullptr);
 void FillDocumentVector(const CKnnModel& model, const CWordFilter& filter, IDocumentText& text,
-                        CDocumentVector& vector);
+                        CDocumentVector& vector, int32_t* acceptedWords = nullptr);
 
 // Classifies one document's text (code page 1250) against a trained model
 // as the classification pass classifies a test record: the same tokenizer,

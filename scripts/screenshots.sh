@@ -39,7 +39,8 @@ xvfb-run -a -s "-screen 0 1400x900x24" "$tool" "$work/demo" "$out"
 if [[ -f "$reuters/ReutersTraining.txt" ]]; then
   mkdir "$work/reuters"
   cp "$reuters"/Reuters*.txt "$work/reuters"/
-  cp "$root/data/demo/english.stop.txt" "$work/reuters"/
+  # The real stop list, as the user guide's steps use it.
+  cp "$reuters/english.stop.txt" "$work/reuters"/
   xvfb-run -a -s "-screen 0 1400x900x24" "$tool" "$work/reuters" "$out" reuters_ 0
 else
   echo "no Reuters corpus at $reuters: only the demo pictures" >&2

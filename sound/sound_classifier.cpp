@@ -166,7 +166,8 @@ SDocumentScores CSoundClassifier::ScoreText(const CWordFilter& filter, std::stri
 SDocumentScores CSoundClassifier::ScoreText(const CWordFilter& filter, IDocumentText& text) const {
   SDocumentScores scores;
   if (!m_trained) return scores;
-  const std::vector<STermDocument> documents{TextDocument(text, filter, m_vocabulary)};
+  const std::vector<STermDocument> documents{TextDocument(text, filter, m_vocabulary, &scores.acceptedWords)};
+  for (const auto& [term, count] : documents.front().terms) scores.knownWords += count;
   SScoreTable table(1, m_vocabulary.Categories().size());
   m_scorer->Score(documents, {0}, table);
   const SDocumentPrediction prediction = Predict(documents.front(), table, 0);

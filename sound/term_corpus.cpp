@@ -203,14 +203,17 @@ std::optional<std::vector<STermDocument>> ReadTestDocuments(CClassifierEngine& e
   return documents;
 }
 
-STermDocument TextDocument(std::string_view text, const CWordFilter& filter, const CTermVocabulary& vocabulary) {
+STermDocument TextDocument(std::string_view text, const CWordFilter& filter, const CTermVocabulary& vocabulary,
+                           int32_t* acceptedWords) {
   CDocumentTextInMemory memory(text);
-  return TextDocument(memory, filter, vocabulary);
+  return TextDocument(memory, filter, vocabulary, acceptedWords);
 }
 
-STermDocument TextDocument(IDocumentText& text, const CWordFilter& filter, const CTermVocabulary& vocabulary) {
+STermDocument TextDocument(IDocumentText& text, const CWordFilter& filter, const CTermVocabulary& vocabulary,
+                           int32_t* acceptedWords) {
   std::unordered_map<int32_t, int64_t> counts;
   text.ForEachWord(tokenizer::LineRule::Test, filter, [&](std::string_view word, uint64_t hash) {
+    if (acceptedWords != nullptr) ++*acceptedWords;
     const int32_t id = vocabulary.Find(word, hash);
     if (id >= 0) ++counts[id];
   });

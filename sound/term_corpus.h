@@ -75,7 +75,10 @@ std::optional<std::vector<STermDocument>> ReadTestDocuments(CClassifierEngine& e
 
 // One text (code page 1250, lines ending in LF or CR LF) read as the text of
 // a test record: the words `filter` accepts that the vocabulary knows.
-STermDocument TextDocument(std::string_view text, const CWordFilter& filter, const CTermVocabulary& vocabulary);
+// `acceptedWords`, when given, gains the number of words that passed the rules.
+STermDocument TextDocument(std::string_view text, const CWordFilter& filter, const CTermVocabulary& vocabulary,
+                           int32_t* acceptedWords = nullptr);
 // The same for a text given as its words; holds a count per distinct known
 // word, never the text.
-STermDocument TextDocument(IDocumentText& text, const CWordFilter& filter, const CTermVocabulary& vocabulary);
+STermDocument TextDocument(IDocumentText& text, const CWordFilter& filter, const CTermVocabulary& vocabulary,
+                           int32_t* acceptedWords = nullptr);

@@ -64,6 +64,12 @@ KnnLearnedFigures ComputeKnnLearnedFigures(const CKnnModel& model) {
   f.vectors = Format("%d", {vectors});
   f.longestVector = longest.Text(" (%d)");
   f.words = Format("%d", {model.m_TermIndex.m_nWords});
+  // The word with the most occurrences in the training file (every tie),
+  // from the term index's counts, bucket by bucket.
+  CMaxPick commonest;
+  for (const auto& bucket : model.m_TermIndex.m_Buckets)
+    for (const auto& entry : bucket) commonest.Add(entry->m_nCount, entry->m_strWord);
+  f.commonestWord = commonest.Text(" (%d)");
   f.duration = DurationText(model.m_nHours, model.m_nMinutes, model.m_nSeconds);
   if (!f.duration.empty()) f.durationLabel = "Vrijeme potrebno za u\xE8" "enje:";
   return f;

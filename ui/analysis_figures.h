@@ -55,7 +55,7 @@ struct KnnLearnedFigures {
   std::string dataset;        // 1023
   std::string words;          // 1032
   std::string vectors;        // 1033
-  std::string commonestWord;  // 1034, always empty
+  std::string commonestWord;  // 1034: the word with the most occurrences
   std::string longestVector;  // 1035
   std::string durationLabel;  // 1080
   std::string duration;       // 1081

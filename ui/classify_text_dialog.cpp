@@ -60,11 +60,29 @@ CClassifyTextDialog::CClassifyTextDialog(Scorer score, EScores scores, const QSt
                          : scores == EScores::Product ? QStringLiteral("Umnožak vjerojatnosti")
                                                       : QStringLiteral("Ocjena poboljšane inačice");
   m_ranked->setHorizontalHeaderLabels({QStringLiteral("Kategorija"), column});
+  // What the number of the faithful models is, said where it is shown.
+  const QString meaning =
+      scores == EScores::Votes
+          ? QStringLiteral("Glasova: koliko je od k najbližih vektora za učenje iz te kategorije.")
+      : scores == EScores::Product
+          ? QStringLiteral("Umnožak vjerojatnosti: vjerojatnost kategorije pomnožena, za svaku riječ teksta iz "
+                           "naučenog rječnika, s 1000 × vjerojatnost te riječi u kategoriji (broj s pomičnim "
+                           "zarezom jednostruke preciznosti, kao u klasifikaciji). Faktor 1000 drži broj u "
+                           "rasponu, pa umnožak može biti i veći od 1; važan je samo poredak kategorija za isti "
+                           "tekst.")
+          : QString();
+  if (!meaning.isEmpty()) m_ranked->horizontalHeaderItem(1)->setToolTip(meaning);
   m_ranked->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   m_ranked->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   m_ranked->verticalHeader()->setVisible(false);
   m_ranked->setEditTriggers(QAbstractItemView::NoEditTriggers);
   layout->addWidget(m_ranked, 1);
+  if (!meaning.isEmpty()) {
+    auto* explanation = new QLabel(meaning, this);
+    explanation->setObjectName(QStringLiteral("meaning"));
+    explanation->setWordWrap(true);
+    layout->addWidget(explanation);
+  }
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Zatvori"));
@@ -80,8 +98,17 @@ CClassifyTextDialog::CClassifyTextDialog(Scorer score, EScores scores, const QSt
 void CClassifyTextDialog::Classify() {
   const std::string text = FromQt(m_text->toPlainText());
   const SDocumentScores scores = m_score(text);
-  m_decision->setText(QStringLiteral("Odluka: ") +
-                      (scores.decision.empty() ? QStringLiteral("(nije odlučeno)") : ToQt(scores.decision)));
+  QString decision = QStringLiteral("Odluka: ") +
+                     (scores.decision.empty() ? QStringLiteral("(nije odlučeno)") : ToQt(scores.decision));
+  // A decision that owes nothing to the text says so.
+  if (scores.acceptedWords == 0)
+    decision += QStringLiteral("\nNijedna riječ teksta nije prošla pravila za riječi (stop riječi ili najmanja "
+                               "duljina), pa odluka ne ovisi o tekstu.");
+  else if (scores.knownWords == 0)
+    decision += QStringLiteral("\nNijedna od %1 riječi teksta koje su prošle pravila nije u naučenom rječniku, "
+                               "pa odluka ne ovisi o tekstu.")
+                    .arg(scores.acceptedWords);
+  m_decision->setText(decision);
   const int shown = std::min(kShown, static_cast<int>(scores.ranked.size()));
   m_ranked->setRowCount(shown);
   for (int i = 0; i < shown; ++i) {

@@ -24,6 +24,21 @@ QString SCorpusChoice::ShownFolder() const {
   return QDir::toNativeSeparators(path);
 }
 
+QString SCorpusChoice::ShownOutputFolder() const {
+  const QString path = outputFolder.isEmpty() ? QDir::currentPath() : QDir(outputFolder).absolutePath();
+  return QDir::toNativeSeparators(path);
+}
+
+QString SCorpusChoice::ShownOutputPath(const char* fileName) const {
+  return QDir::toNativeSeparators(QDir(ShownOutputFolder()).absoluteFilePath(QString::fromLatin1(fileName)));
+}
+
+std::string SCorpusChoice::OutputPath(const char* fileName) const {
+  // The working directory keeps the bare name, as the files always had.
+  if (outputFolder.isEmpty()) return fileName;
+  return QFile::encodeName(QDir(outputFolder).filePath(QString::fromLatin1(fileName))).toStdString();
+}
+
 QString CorpusChoiceFile() {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
       .filePath(QStringLiteral("sortilo/korpus.ini"));
@@ -41,6 +56,10 @@ SCorpusChoice LoadCorpusChoice() {
   choice.trainingFile = stored.value(QStringLiteral("korpus/ucenje")).toString();
   choice.testFile = stored.value(QStringLiteral("korpus/test")).toString();
   choice.name = stored.value(QStringLiteral("korpus/naziv")).toString();
+  choice.outputFolder = stored.value(QStringLiteral("izlaz/mapa")).toString();
+  if (!choice.outputFolder.isEmpty() && !QFileInfo(choice.outputFolder).isDir()) choice.outputFolder.clear();
+  choice.sound[0] = stored.value(QStringLiteral("inacica/naivni_bayes")).toString() == QLatin1String("sound");
+  choice.sound[1] = stored.value(QStringLiteral("inacica/knn")).toString() == QLatin1String("sound");
   choice.ownChosen = stored.value(QStringLiteral("korpus/vlastiti"), false).toBool() && !choice.trainingFile.isEmpty() &&
                      !choice.testFile.isEmpty();
   return choice;
@@ -56,6 +75,10 @@ bool SaveCorpusChoice(const SCorpusChoice& choice) {
   stored.setValue(QStringLiteral("korpus/test"), choice.testFile);
   stored.setValue(QStringLiteral("korpus/naziv"), choice.name);
   stored.setValue(QStringLiteral("korpus/vlastiti"), choice.ownChosen);
+  stored.setValue(QStringLiteral("izlaz/mapa"), choice.outputFolder);
+  const auto variant = [](bool sound) { return sound ? QStringLiteral("sound") : QStringLiteral("faithful"); };
+  stored.setValue(QStringLiteral("inacica/naivni_bayes"), variant(choice.sound[0]));
+  stored.setValue(QStringLiteral("inacica/knn"), variant(choice.sound[1]));
   stored.sync();
   return stored.status() == QSettings::NoError;
 }

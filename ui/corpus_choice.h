@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <optional>
+#include <string>
 
 #include "engine/corpus.h"
 
@@ -15,6 +17,12 @@ struct SCorpusChoice {
   QString trainingFile;
   QString testFile;
   QString name;  // empty: the training file's name without its extension
+  // Where the learned-data files and "Rezultati.txt" go; empty: the working
+  // directory, as always.
+  QString outputFolder;
+  // The variant last chosen in each algorithm's menu (0 naive Bayes, 1 k-NN):
+  // true for the sound one.
+  std::array<bool, 2> sound{};
 
   // The folder as the engine takes it (empty for the working directory).
   std::string EngineFolder() const;
@@ -22,6 +30,11 @@ struct SCorpusChoice {
   std::optional<SOwnCorpus> EngineOwnCorpus() const;
   // The folder in use, in full, as the user is shown it.
   QString ShownFolder() const;
+  // The output folder in full, as shown, and a file's path in it, in full
+  // (native separators) and as the writers take it.
+  QString ShownOutputFolder() const;
+  QString ShownOutputPath(const char* fileName) const;
+  std::string OutputPath(const char* fileName) const;
 };
 
 // The choice remembered between starts, in "korpus.ini" of the user's

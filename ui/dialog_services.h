@@ -36,4 +36,7 @@ struct CUiServices {
   // The corpus folder and the own corpus chosen in the main window; the
   // working directory and the named corpus of the settings when null.
   const SCorpusChoice* corpus = nullptr;
+  // The remembered variant of the menu's algorithm (true: the sound one),
+  // which the menu starts with and updates; not remembered when null.
+  bool* soundChosen = nullptr;
 };

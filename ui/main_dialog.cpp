@@ -111,7 +111,7 @@ CMainDialog::CMainDialog(const CUiServices& services, QWidget* parent)
     : QDialog(parent), m_services(services), m_runMenu(&RunMenuDialog), m_ui(std::make_unique<Ui::MainDialog>()) {
   m_ui->setupUi(this);
   SetDialogFrame(*this, true);
-  ApplyDialogTemplate(*this, {339, 430});  // the template 339 x 345 and the corpus group below
+  ApplyDialogTemplate(*this, {339, 447});  // the template 339 x 345 and the folder group below
   setWindowIcon(ApplicationIcon());
   m_ui->algorithmGroup->setId(m_ui->IDC_1071, 0);
   m_ui->algorithmGroup->setId(m_ui->IDC_1052, 1);
@@ -132,6 +132,10 @@ CMainDialog::CMainDialog(const CUiServices& services, QWidget* parent)
   connect(m_ui->buttonOwnTraining, &QPushButton::clicked, this, [this] { OnPickOwnFile(true); });
   connect(m_ui->buttonOwnTest, &QPushButton::clicked, this, [this] { OnPickOwnFile(false); });
   connect(m_ui->buttonImport, &QPushButton::clicked, this, &CMainDialog::OnImport);
+  connect(m_ui->buttonOutputFolder, &QPushButton::clicked, this, [this] {
+    ChooseOutputFolder(
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Izlazna mapa"), m_corpus.ShownOutputFolder()));
+  });
   OnInitDialog();
 }
 
@@ -215,6 +219,9 @@ void CMainDialog::UpdateData(bool fromControls) {
 void CMainDialog::ShowCorpusChoice() {
   m_ui->editCorpusFolder->setText(m_corpus.ShownFolder());
   m_ui->editCorpusFolder->setToolTip(m_corpus.ShownFolder());
+  m_ui->editOutputFolder->setText(m_corpus.ShownOutputFolder());
+  m_ui->editOutputFolder->setToolTip(
+      QStringLiteral("Ovdje se zapisuju datoteke naučenih podataka i \"Rezultati.txt\": %1").arg(m_corpus.ShownOutputFolder()));
   m_ui->editOwnTraining->setText(QDir::toNativeSeparators(m_corpus.trainingFile));
   m_ui->editOwnTest->setText(QDir::toNativeSeparators(m_corpus.testFile));
   m_ui->editOwnName->setText(m_corpus.name);
@@ -234,6 +241,14 @@ void CMainDialog::ChooseCorpusFolder(const QString& folder) {
   if (folder.isEmpty()) return;
   UpdateData(true);
   m_corpus.folder = QDir(folder).absolutePath();
+  UpdateData(false);
+  RememberCorpusChoice();
+}
+
+void CMainDialog::ChooseOutputFolder(const QString& folder) {
+  if (folder.isEmpty()) return;
+  UpdateData(true);
+  m_corpus.outputFolder = QDir(folder).absolutePath();
   UpdateData(false);
   RememberCorpusChoice();
 }
@@ -338,7 +353,9 @@ void CMainDialog::OnRunClassifier() {
   RememberCorpusChoice();
   CUiServices services = m_services;
   services.corpus = &m_corpus;
+  services.soundChosen = &m_corpus.sound[m_nAlgorithm == 0 ? 0 : 1];
   m_runMenu(m_nAlgorithm, m_postavke, services);
+  RememberCorpusChoice();  // the variant chosen in the menu
 }
 
 void CMainDialog::OnAbout() {

@@ -47,6 +47,8 @@ class CMainDialog : public QDialog {
   // What the "Promijeni..." and "Odaberi..." buttons do with the folder or
   // file the user picked (an empty name changes nothing).
   void ChooseCorpusFolder(const QString& folder);
+  // The same for "Odaberi..." of the output folder.
+  void ChooseOutputFolder(const QString& folder);
   void ChooseOwnFile(bool training, const QString& file);
   // Takes a pair of files (an import's) as the own corpus.
   void ChooseOwnCorpus(const QString& trainingFile, const QString& testFile, const QString& name);

@@ -1,6 +1,8 @@
 #include "ui/menu_dialogs.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
 #include <QPushButton>
 
 #include "engine/text_output.h"
@@ -80,6 +82,35 @@ void CAlgorithmMenuDialog::Initialise() {
   Button("classifyTextButton")->setEnabled(false);
   connect(Button("classifyTextButton"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnClassifyText);
   connect(Button("IDOK"), &QPushButton::clicked, this, &QDialog::accept);
+
+  // Below "Izlaz", across the window: the file last written, in full.
+  m_written = new QLabel(this);
+  m_written->setObjectName(QStringLiteral("writtenFile"));
+  m_written->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  const QRect exit = Button("IDOK")->geometry();
+  m_written->setGeometry(4, exit.bottom() + 3, width() - 8, height() - exit.bottom() - 5);
+  m_written->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+  // The variant chosen when the menu was last open.
+  if (m_services.soundChosen != nullptr && *m_services.soundChosen) {
+    m_sound = true;
+    m_soundOptions = LoadSoundOptions(kSoundOptionsFileName);
+    UpdateClassifyButton();
+  }
+}
+
+std::string CAlgorithmMenuDialog::OutputPath(const char* fileName) const {
+  return m_services.corpus != nullptr ? m_services.corpus->OutputPath(fileName) : std::string(fileName);
+}
+
+void CAlgorithmMenuDialog::ShowWritten(const char* fileName) {
+  const QString path = m_services.corpus != nullptr
+                           ? m_services.corpus->ShownOutputPath(fileName)
+                           : QDir::toNativeSeparators(QDir::current().absoluteFilePath(QString::fromLatin1(fileName)));
+  // The middle of a long path gives way; the whole of it is in the tip.
+  const QString text = QStringLiteral("Zapisano: %1").arg(path);
+  m_written->setText(m_written->fontMetrics().elidedText(text, Qt::ElideMiddle, m_written->width()));
+  m_written->setToolTip(text);
 }
 
 bool CAlgorithmMenuDialog::RunJob(const std::function<void()>& job) {
@@ -111,6 +142,7 @@ void CAlgorithmMenuDialog::OnTrain() {
   });
   EndTraining(trained);
   if (!trained) return;
+  if (switches.writeLearned && m_learnedWritten) ShowWritten(LearnedFileName());
   if (switches.showLearned) ShowLearned();
   m_faithfulTrained = true;
   Button("classifyTextButton")->setEnabled(true);
@@ -128,6 +160,7 @@ void CAlgorithmMenuDialog::OnClassify() {
   }
   const Switches switches = GetSwitches();
   std::unique_ptr<CClassificationResults> results;
+  bool resultsWritten = false;
   RunJob([&] {
     if (switches.writeResults)
       m_runner.Plan({{950, 0}, {0, 0}, {50, 1}});
@@ -138,7 +171,8 @@ void CAlgorithmMenuDialog::OnClassify() {
     if (switches.writeResults && classified) {
       // "Zapisivanje datoteke %s u tijeku"
       m_runner.SetStatus(std::string("Zapisivanje datoteke ") + CClassificationResults::kResultsFile + " u tijeku");
-      classified->WriteResultsFile(m_runner.Messages());
+      resultsWritten = WriteReportFile(OutputPath(CClassificationResults::kResultsFile), classified->ResultsText(),
+                                       m_runner.Messages()) == WriteStatus::Written;
       m_runner.Advance(2);
     }
     results = std::move(classified);
@@ -147,6 +181,7 @@ void CAlgorithmMenuDialog::OnClassify() {
   m_pResults = std::move(results);
   m_resultCategories = ModelCategories();
   m_lastWasSound = false;
+  if (resultsWritten) ShowWritten(CClassificationResults::kResultsFile);
   {
     const SPredictionSet predictions = PredictionsFromResults(*m_pResults);
     KeepDesktopRun(CEvaluation::Evaluate(predictions, m_resultCategories), predictions, IsKnn(), false,
@@ -196,11 +231,18 @@ void CAlgorithmMenuDialog::OnVariant() {
   if (dialog.exec() != QDialog::Accepted) return;
   const SSoundOptions options = dialog.Options();
   // The options go to their own file beside "postavke.data"; that file is
-  // never written here.
+  // never written here. "Spremi" writes them, defaults too, and says where.
+  const QString path =
+      QDir::toNativeSeparators(QDir::current().absoluteFilePath(QString::fromLatin1(kSoundOptionsFileName)));
   int saveError = 0;
-  if (!(options == stored) && !SaveSoundOptions(kSoundOptionsFileName, options, &saveError))
-    m_services.messages->ShowMessage(CannotWriteMessage(kSoundOptionsFileName, saveError));
+  if (!SaveSoundOptions(kSoundOptionsFileName, options, &saveError)) {
+    m_services.messages->ShowMessage(CannotWriteMessage(FromQt(path), saveError));
+  } else {
+    IMessageSink* notices = m_services.notices != nullptr ? m_services.notices : m_services.messages;
+    notices->ShowMessage(FromQt(QStringLiteral("Postavke poboljšane inačice spremljene su u %1.").arg(path)));
+  }
   SetVariant(dialog.Sound(), options);
+  if (m_services.soundChosen != nullptr) *m_services.soundChosen = dialog.Sound();
 }
 
 void CAlgorithmMenuDialog::TrainSound() {
@@ -221,6 +263,42 @@ void CAlgorithmMenuDialog::TrainSound() {
   if (!trained) return;  // the earlier classifier stays
   m_soundClassifier = std::move(classifier);
   UpdateClassifyButton();
+  ShowSoundLearned();
+}
+
+void CAlgorithmMenuDialog::ShowSoundLearned() {
+  // What the sound training learned, in a window of its own, as a faithful
+  // training opens its learned data.
+  const CSoundClassifier& c = *m_soundClassifier;
+  const SSoundOptions& o = m_soundOptions;
+  QStringList lines;
+  lines << QStringLiteral("Naučeno: %1").arg(ToQt(c.Title()));
+  lines << QStringLiteral("Rječnik: %1 riječi, %2 kategorija")
+               .arg(c.Vocabulary().size())
+               .arg(c.Vocabulary().Categories().size());
+  if (IsKnn())
+    lines << QStringLiteral("k = %1, %2, najmanje pojavljivanja riječi %3")
+                 .arg(o.k)
+                 .arg(o.sublinearTf ? QStringLiteral("sublinearni tf") : QStringLiteral("tf"))
+                 .arg(o.knnMinOccurrences);
+  else
+    lines << QStringLiteral("Model: %1, alfa %2%3, najmanje pojavljivanja riječi %4")
+                 .arg(QString::fromLatin1(BayesModelTitle(o.bayesModel)))
+                 .arg(o.alpha)
+                 .arg(o.bayesTfIdf ? QStringLiteral(", tf-idf") : QString())
+                 .arg(o.bayesMinOccurrences);
+  lines << (o.useStopWords ? QStringLiteral("Riječi: bez stop riječi")
+                           : QStringLiteral("Riječi: dulje od %1 znakova").arg(o.minWordLength));
+  if (const std::string choice = c.Choice(); !choice.empty())
+    lines << QStringLiteral("Odabir riječi: %1").arg(ToQt(choice));
+  lines << (c.MultiLabel() ? QStringLiteral("Odluka: više kategorija, pragovi naučeni unakrsnom provjerom")
+                           : QStringLiteral("Odluka: jedna, najbolja kategorija"));
+  if (c.CrossValidatedF1() > 0.0)
+    lines << QStringLiteral("Mikro F1 unakrsne provjere na skupu za učenje (%1 preklopa): %2")
+                 .arg(o.folds)
+                 .arg(QString::number(c.CrossValidatedF1(), 'f', 4));
+  IMessageSink* notices = m_services.notices != nullptr ? m_services.notices : m_services.messages;
+  notices->ShowMessage(FromQt(lines.join(QLatin1Char('\n'))));
 }
 
 void CAlgorithmMenuDialog::ClassifySound() {
@@ -339,7 +417,8 @@ bool CBayesMenuDialog::WriteLearned() {
   m_runner.SetStatus(WritingStatus(CBayesModel::kDiagnosticsFile));
   m_runner.Plan({{kRecordsShare, 1}, {kStagesShare, 1}, {kWriteShare, m_training->m_Dictionary.m_nWords + 1}});
   m_runner.Advance(1);
-  return WriteReportStoppable(CBayesModel::kDiagnosticsFile, m_training->DiagnosticsProducer(), m_runner, 2);
+  return WriteReportStoppable(OutputPath(CBayesModel::kDiagnosticsFile), m_training->DiagnosticsProducer(), m_runner, 2,
+                              &m_learnedWritten);
 }
 
 void CBayesMenuDialog::EndTraining(bool keep) {
@@ -377,7 +456,8 @@ bool CKnnMenuDialog::WriteLearned() {
   m_runner.SetStatus(WritingStatus(CKnnModel::kDiagnosticsFile));
   m_runner.Plan({{kRecordsShare, 1}, {kStagesShare, 1}, {kWriteShare, static_cast<int64_t>(m_training->m_lstVectors.size()) + 1}});
   m_runner.Advance(1);
-  return WriteReportStoppable(CKnnModel::kDiagnosticsFile, m_training->DiagnosticsProducer(), m_runner, 2);
+  return WriteReportStoppable(OutputPath(CKnnModel::kDiagnosticsFile), m_training->DiagnosticsProducer(), m_runner, 2,
+                              &m_learnedWritten);
 }
 
 void CKnnMenuDialog::EndTraining(bool keep) {

@@ -22,6 +22,7 @@ class BayesMenuDialog;
 class KnnMenuDialog;
 }
 class CPostavke;
+class QLabel;
 class QPushButton;
 
 // What both algorithm menus share: training, the learned data, the
@@ -82,6 +83,7 @@ class CAlgorithmMenuDialog : public QDialog {
   virtual void BeginTraining() = 0;
   virtual void Train() = 0;
   virtual bool WriteLearned() = 0;  // false when stopped
+  virtual const char* LearnedFileName() const = 0;
   virtual void EndTraining(bool keep) = 0;
   virtual void ShowLearned() = 0;
   virtual std::unique_ptr<CClassificationResults> Classify() = 0;
@@ -92,6 +94,10 @@ class CAlgorithmMenuDialog : public QDialog {
   virtual bool IsKnn() const = 0;
   // The current faithful model's judgement of one text (code page 1250).
   virtual SDocumentScores ScoreText(std::string_view text) = 0;
+
+  // Where an output file goes: the output folder of the main window, else
+  // the working directory.
+  std::string OutputPath(const char* fileName) const;
 
   CJobRunner m_runner;
   CClassifierEngine m_engine;
@@ -105,6 +111,8 @@ class CAlgorithmMenuDialog : public QDialog {
   bool m_lastWasSound = false;                  // which classification "Evaluacija" shows
   bool m_faithfulTrained = false;
   std::vector<std::string> m_resultCategories;  // the model's categories when m_pResults was classified
+  bool m_learnedWritten = false;                // the last WriteLearned completed its file
+  QLabel* m_written = nullptr;                  // "Zapisano: <full path>"
 
  private:
   void OnTrain();
@@ -119,6 +127,9 @@ class CAlgorithmMenuDialog : public QDialog {
   void ClassifySound();
   void UpdateClassifyButton();
   bool RunJob(const std::function<void()>& job);
+  // The line under the buttons that names the last file written, in full.
+  void ShowWritten(const char* fileName);
+  void ShowSoundLearned();
   QPushButton* Button(const char* name) const;
 };
 
@@ -135,6 +146,7 @@ class CBayesMenuDialog : public CAlgorithmMenuDialog {
   void BeginTraining() override;
   void Train() override { m_engine.TrainBayes(); }
   bool WriteLearned() override;
+  const char* LearnedFileName() const override { return CBayesModel::kDiagnosticsFile; }
   void EndTraining(bool keep) override;
   void ShowLearned() override { m_services.viewer->ShowLearned(*m_model); }
   std::unique_ptr<CClassificationResults> Classify() override { return m_engine.ClassifyBayes(); }
@@ -162,6 +174,7 @@ class CKnnMenuDialog : public CAlgorithmMenuDialog {
   void BeginTraining() override;
   void Train() override { m_engine.TrainKnn(); }
   bool WriteLearned() override;
+  const char* LearnedFileName() const override { return CKnnModel::kDiagnosticsFile; }
   void EndTraining(bool keep) override;
   void ShowLearned() override { m_services.viewer->ShowLearned(*m_model); }
   std::unique_ptr<CClassificationResults> Classify() override { return m_engine.ClassifyKnn(); }

@@ -6,7 +6,8 @@
 #include "ui/job_runner.h"
 
 bool WriteReportStoppable(const std::string& fileName, const ReportProducer& produce, CJobRunner& runner,
-                          size_t phase) {
+                          size_t phase, bool* written) {
+  if (written != nullptr) *written = false;
   CReportWriter writer(fileName);  // a temporary file, put in place by Finish
   if (!writer.IsOpen()) {
     runner.Messages().ShowMessage(CannotWriteMessage(fileName, writer.Error()));
@@ -30,5 +31,6 @@ bool WriteReportStoppable(const std::string& fileName, const ReportProducer& pro
   const WriteStatus status = writer.Finish();
   runner.Advance(phase, std::numeric_limits<int32_t>::max());  // the producer may drain fewer times than planned
   if (status == WriteStatus::WriteFailed) runner.Messages().ShowMessage(WriteFailedMessage(fileName, writer.Error()));
+  if (written != nullptr) *written = status == WriteStatus::Written;
   return true;
 }

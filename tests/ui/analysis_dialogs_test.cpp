@@ -159,6 +159,8 @@ class AnalysisDialogsTest : public QObject {
     CKnnModel model;
     model.m_nK = 7;
     model.m_strDataset = "Reuters";
+    // The commonest word, every tie: "oil" and "gold" three times each.
+    for (const char* word : {"oil", "gold", "wheat", "gold", "oil", "oil", "gold"}) model.m_TermIndex.Add(word);
     model.m_TermIndex.m_nWords = 12;
     model.m_nMinutes = 2;
     model.AddVector(Vector("acq", 3));
@@ -170,7 +172,7 @@ class AnalysisDialogsTest : public QObject {
     QCOMPARE(Text(dialog, "IDC_1023"), QStringLiteral("Reuters"));
     QCOMPARE(Text(dialog, "IDC_1032"), QStringLiteral("12"));
     QCOMPARE(Text(dialog, "IDC_1033"), QStringLiteral("4"));
-    QCOMPARE(Text(dialog, "IDC_1034"), QString());
+    QCOMPARE(Text(dialog, "IDC_1034"), QStringLiteral("oil,gold (3)"));
     QCOMPARE(Text(dialog, "IDC_1035"), u"earn,\u0160koda (5)"_qs);
     QCOMPARE(Text(dialog, "IDC_1080"), u"Vrijeme potrebno za u\u010Denje:"_qs);
     QCOMPARE(Text(dialog, "IDC_1081"), QStringLiteral("0 h, 2 m, 0 s"));

@@ -61,7 +61,7 @@ class DialogTemplatesTest : public QObject {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     const CUiServices lent = g_services.Lend();
-    QTest::newRow("main 136") << Factory([lent] { return std::make_unique<CMainDialog>(lent); }) << 339 << 430;  // the template and the corpus group below it
+    QTest::newRow("main 136") << Factory([lent] { return std::make_unique<CMainDialog>(lent); }) << 339 << 447;  // the template and the folder group below it
     QTest::newRow("about 100") << Factory([] { return std::make_unique<CAboutDialog>(); }) << 235 << 95;
     QTest::newRow("naive Bayes menu 137")
         << Factory([lent] { return std::make_unique<CBayesMenuDialog>(g_settings, lent); }) << 258 << 217;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QApplication>
 #include <QListWidget>
 #include <QMessageBox>
@@ -295,6 +296,49 @@ class EvaluationDialogTest : public QObject {
     QVERIFY(!ranked.isEmpty());
     QVERIFY2(ranked.first().startsWith(category + QLatin1Char(' ')), qPrintable(ranked.join(QLatin1Char('|'))));
     QVERIFY(!opened);
+  }
+
+  // A decision that owes nothing to the text says why: no word passed the
+  // rules (an empty text, stop words only), or none of them was learned.
+  // The faithful naive Bayes window says what its product is.
+  void classifyTextSaysWhenNoWordCounts_data() {
+    QTest::addColumn<bool>("knn");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hint");
+    for (const bool knn : {false, true}) {
+      const char* name = knn ? "k-NN" : "naive Bayes";
+      QTest::addRow("%s, empty", name) << knn << QString() << QStringLiteral("nije prošla pravila");
+      QTest::addRow("%s, stop words", name) << knn << QStringLiteral("the of\nand") << QStringLiteral("nije prošla pravila");
+      QTest::addRow("%s, unknown", name) << knn << QStringLiteral("zebra quasar") << QStringLiteral("Nijedna od 2 riječi");
+      QTest::addRow("%s, known", name) << knn << QStringLiteral("heart zebra") << QString();
+    }
+  }
+  void classifyTextSaysWhenNoWordCounts() {
+    QFETCH(bool, knn);
+    QFETCH(QString, text);
+    QFETCH(QString, hint);
+    CTempWorkDir dir;
+    WriteTinyCorpus();
+    CQuietServices services;
+    CPostavke settings;
+    auto menu = OpenMenu(knn, settings, services.Lend());
+    Button(*menu, "IDC_1072").click();
+    QString decision;
+    QString meaning;
+    services.viewer.m_classifyText = [&](CClassifyTextDialog& dialog) {
+      dialog.Text().setPlainText(text);
+      dialog.Classify();
+      decision = dialog.Decision();
+      if (auto* label = dialog.findChild<QLabel*>(QStringLiteral("meaning"))) meaning = label->text();
+    };
+    Button(*menu, "classifyTextButton").click();
+    QVERIFY2(decision.startsWith(QStringLiteral("Odluka: ")), qPrintable(decision));
+    if (hint.isEmpty())
+      QVERIFY2(!decision.contains(QStringLiteral("ne ovisi o tekstu")), qPrintable(decision));
+    else
+      QVERIFY2(decision.contains(hint) && decision.contains(QStringLiteral("ne ovisi o tekstu")), qPrintable(decision));
+    QVERIFY2(meaning.startsWith(knn ? QStringLiteral("Glasova: ") : QStringLiteral("Umnožak vjerojatnosti: ")),
+             qPrintable(meaning));
   }
 
   // With the sound variant chosen, "Tekst..." waits for its training and
