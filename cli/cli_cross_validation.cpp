@@ -188,7 +188,8 @@ int RunEvaluateCommand(const std::vector<std::string>& args, std::FILE* out, std
                  Fixed(macroSummary.deviation).c_str());
     std::fprintf(out, "(srednja vrijednost \xC2\xB1 standardna devijacija preko %zu preklopa)\n", folds.size());
   } else if (format == EFormat::Csv) {
-    for (const auto& [label, pick] : {std::pair{"mean", 0}, std::pair{"sd", 1}}) {
+    for (const auto& [label, which] : {std::pair{"mean", 0}, std::pair{"sd", 1}}) {
+      const int pick = which;  // a lambda may not capture a structured binding before C++20 in clang 14
       const auto value = [&](const SMeanAndDeviation& s) { return Real(pick == 0 ? s.mean : s.deviation); };
       std::fprintf(out, "%s,,,,,,%s,%s,\n", label, value(microSummary).c_str(), value(macroSummary).c_str());
     }
