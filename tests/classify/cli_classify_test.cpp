@@ -129,6 +129,13 @@ TEST(ClassifyCommand, AnInputThatCannotBeReadIsRefused) {
   }
 }
 
+// AddressSanitizer reserves its shadow memory up front, beyond any such limit.
+#ifdef __SANITIZE_ADDRESS__
+constexpr const char* kStreamLimit = "";
+#else
+constexpr const char* kStreamLimit = "ulimit -v 60000; ";
+#endif
+
 TEST(ClassifyCommand, StandardInputIsReadInBlocksNotHeld) {
   // 80 MB on standard input under a 60 MB address-space limit: a document
   // held whole (or twice, converted) would not fit.
@@ -136,7 +143,7 @@ TEST(ClassifyCommand, StandardInputIsReadInBlocksNotHeld) {
   WriteFile("own.txt", kTraining);
   for (const char* classifier : kClassifiers) {
     SCOPED_TRACE(classifier);
-    EXPECT_EQ(RunShell("yes 'football storm goal rain' | head -c 80000000 | (ulimit -v 60000; exec " +
+    EXPECT_EQ(RunShell("yes 'football storm goal rain' | head -c 80000000 | (" + std::string(kStreamLimit) + "exec " +
                        testing_support::CliPath() + " " + kFlags + classifier + " --top 1) > out.txt 2> err.txt"),
               0)
         << ReadFile("err.txt");
