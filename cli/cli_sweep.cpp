@@ -68,29 +68,20 @@ using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The figures of one row.
-struct SRowFigures {
-  double microP = 0.0;
-  double microR = 0.0;
-  double microF1 = 0.0;
-  double macroF1 = 0.0;
-};
+SSummaryFigures FiguresOf(const CEvaluation& evaluation) { return evaluation.Summary(); }
 
-SRowFigures FiguresOf(const CEvaluation& evaluation) {
-  return {evaluation.Micro().precision, evaluation.Micro().recall, evaluation.Micro().f1, evaluation.Macro().f1};
-}
-
-SRowFigures FiguresOf(const CClassificationResults& results, const CCategoryList& categories) {
+SSummaryFigures FiguresOf(const CClassificationResults& results, const CCategoryList& categories) {
   return FiguresOf(CEvaluation::Evaluate(PredictionsFromResults(results), CategoryNames(categories)));
 }
 
 bool PrintRow(std::FILE* out, std::optional<int> k, int minOccurrences, int minWordLength,
-              const SRowFigures& figures, double seconds) {
+              const SSummaryFigures& figures, double seconds) {
   std::string row = k ? std::to_string(*k) : std::string();
   for (const int value : {minOccurrences, minWordLength}) {
     row += ',';
     row += std::to_string(value);
   }
-  for (const double value : {figures.microP, figures.microR, figures.microF1, figures.macroF1}) {
+  for (const double value : {figures.microPrecision, figures.microRecall, figures.microF1, figures.macroF1}) {
     row += ',';
     row += RealText(value);
   }
@@ -108,7 +99,7 @@ class CSweepRows {
   explicit CSweepRows(std::FILE* out) : m_out(out) {}
 
   // False once standard output has failed: the sweep stops then.
-  bool Print(std::optional<int> k, int minimum, int length, const SRowFigures& figures, double seconds) {
+  bool Print(std::optional<int> k, int minimum, int length, const SSummaryFigures& figures, double seconds) {
     if (!m_headerPrinted) WriteOut(m_out, kSweepHeader);
     m_headerPrinted = true;
     m_first[{minimum, k.value_or(0)}] = figures;
@@ -129,7 +120,7 @@ class CSweepRows {
  private:
   std::FILE* m_out;
   bool m_headerPrinted = false;
-  std::map<std::pair<int, int>, SRowFigures> m_first;
+  std::map<std::pair<int, int>, SSummaryFigures> m_first;
 };
 
 std::vector<int> Values(const std::optional<std::pair<int, int>>& range, int setting) {
@@ -332,7 +323,7 @@ int RunSweep(const CliOptions& options, const SSweepRanges& ranges, std::FILE* o
         if (const int status = PassStatus(engine, false, options, messages)) return status;
         for (const int k : ks) {
           const auto rowStart = Clock::now();
-          const SRowFigures figures = FiguresOf(*sets[static_cast<size_t>(k - 1)], model.m_Categories);
+          const SSummaryFigures figures = FiguresOf(*sets[static_cast<size_t>(k - 1)], model.m_Categories);
           // The training and the search count in the first row of the minimum.
           if (!rows.Print(k, minima[m], length, figures, SecondsSince(k == ks.front() ? start : rowStart))) {
             return kCliOutputFailed;

@@ -91,14 +91,7 @@ TEST(KnnCorpora, IndexedSearchMatchesPlainScanOnReutersSubset) {
   SORTILO_REQUIRE_CORPORA();
   CScopedWorkDir dir;
   testing_support::LinkFiles(testing_support::CorporaDir(), dir.path());
-  const std::string test = testing_support::ReadFile("ReutersTest.txt");
-  size_t end = 0;
-  for (int record = 0; record < 300; ++record) {
-    end = test.find("\n.I ", end + 1);
-    ASSERT_NE(end, std::string::npos);
-  }
-  fs::remove("ReutersTest.txt");
-  testing_support::WriteFile("ReutersTest.txt", test.substr(0, end + 1));
+  ASSERT_TRUE(testing_support::KeepFirstRecords("ReutersTest.txt", 300));
   const Config configs[] = {
       {"Reuters, stop words, minimum 3", 0, true, 4, 3, {1, 3, 10}},
       {"Reuters, length 4, minimum 1", 0, false, 4, 1, {5}},
