@@ -139,21 +139,37 @@ double MicroF1(const std::vector<std::vector<int32_t>>& decided, const std::vect
   return F1(tp, fp, fn);
 }
 
-SScoreTable CrossValidatedScores(size_t documents, size_t categories, int32_t folds, const FoldScorer& fitAndScore) {
-  SScoreTable table;
-  table.categories = categories;
-  table.scores.assign(documents * categories, 0.0f);
+SFoldSplit SplitIntoFolds(size_t documents, int32_t folds) {
+  SFoldSplit split;
+  split.documents = documents;
   const auto n = static_cast<size_t>(std::max(folds, 2));
   for (size_t fold = 0; fold < n; ++fold) {
     std::vector<size_t> training, heldOut;
     for (size_t d = 0; d < documents; ++d) (d % n == fold ? heldOut : training).push_back(d);
-    if (heldOut.empty()) continue;
-    SScoreTable part;
-    part.categories = categories;
+    if (!heldOut.empty()) split.folds.emplace_back(std::move(training), std::move(heldOut));
+  }
+  return split;
+}
+
+void FillCrossValidatedScores(const SFoldSplit& split, size_t categories, SScoreTable& table,
+                              const NumberedFoldScorer& fitAndScore) {
+  table.categories = categories;
+  table.scores.assign(split.documents * categories, 0.0f);
+  SScoreTable part;
+  part.categories = categories;
+  for (size_t fold = 0; fold < split.folds.size(); ++fold) {
+    const auto& [training, heldOut] = split.folds[fold];
     part.scores.assign(heldOut.size() * categories, 0.0f);
-    fitAndScore(training, heldOut, part);
+    fitAndScore(fold, training, heldOut, part);
     for (size_t i = 0; i < heldOut.size(); ++i) std::copy_n(part.Row(i), categories, table.Row(heldOut[i]));
   }
+}
+
+SScoreTable CrossValidatedScores(size_t documents, size_t categories, int32_t folds, const FoldScorer& fitAndScore) {
+  SScoreTable table;
+  FillCrossValidatedScores(SplitIntoFolds(documents, folds), categories, table,
+                           [&](size_t, const std::vector<size_t>& training, const std::vector<size_t>& heldOut,
+                               SScoreTable& out) { fitAndScore(training, heldOut, out); });
   return table;
 }
 
