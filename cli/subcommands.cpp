@@ -1,6 +1,8 @@
 #include "cli/subcommands.h"
 
 #include "cli/cli_classify.h"
+#include "cli/cli_compare.h"
+#include "cli/cli_cross_validation.h"
 #include "cli/cli_import.h"
 #include "cli/cli_sweep.h"
 
@@ -9,6 +11,10 @@ const std::vector<SSubcommand>& Subcommands() {
       {"import", "pretvara ozna\xC4\x8D" "eni tekst (mape, CSV, Reuters-21578, SMART) u korpus", RunImportCommand},
       {"classify", "klasificira nove dokumente nakon u\xC4\x8D" "enja", RunClassifyCommand},
       {"sweep", "jedan algoritam preko raspona postavki, CSV po postavci", RunSweepCommand},
+      {"evaluate", "unakrsna provjera na datoteci za u\xC4\x8D" "enje (preklopi, srednja vrijednost, devijacija)",
+       RunEvaluateCommand},
+      {"compare", "uspore\xC4\x91uje dvije izvedbe iz datoteka predvi\xC4\x91" "anja (McNemarov test)", RunCompareCommand},
+      {"history", "ispisuje zapam\xC4\x87" "ene izvedbe", RunHistoryCommand},
   };
   return all;
 }

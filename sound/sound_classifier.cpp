@@ -126,6 +126,8 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
   engine.Progress().SetStatus("Izra\xE8un te\x9Eina u tijeku");
   engine.Progress().Refresh();
   m_scorer->Fit(documents, learned, terms, categories);
+  m_fittedNumbers.clear();
+  for (const size_t d : learned) m_fittedNumbers.push_back(documents[d].number);
   m_trained = true;
   engine.Progress().Close();
 }

@@ -119,6 +119,10 @@ class CSoundClassifier {
   // po dokumentu (kao u skupu za učenje)".
   std::string DecisionText() const;
   const CTermVocabulary& Vocabulary() const { return m_vocabulary; }
+  // The fitted scorer (nullptr before training) and the numbers of the
+  // training documents it was fitted on, in its order.
+  const ISoundScorer* Scorer() const { return m_trained ? m_scorer.get() : nullptr; }
+  const std::vector<int32_t>& FittedNumbers() const { return m_fittedNumbers; }
   const std::string& Title() const { return m_title; }  // code page 1250
 
  private:
@@ -153,6 +157,7 @@ class CSoundClassifier {
   std::string m_dataset;
   CTermVocabulary m_vocabulary;
   std::vector<float> m_thresholds;
+  std::vector<int32_t> m_fittedNumbers;
   double m_crossValidatedF1 = 0.0;
   bool m_trained = false;
 };
