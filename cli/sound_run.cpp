@@ -94,8 +94,9 @@ int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IM
   if (!WriteEvaluationFiles(evaluation, *predictions, options.reportPath, options.predictionsPath, messages)) {
     status = kCliWriteFailed;
   }
-  RecordCliRun(evaluation, *predictions, options.knn, true, sound.k,
-               options.knn ? sound.knnMinOccurrences : sound.bayesMinOccurrences, sound.minWordLength,
-               sound.useStopWords, messages);
+  const SSoundOptions& chosen = classifier->Chosen();  // what "auto" became
+  RecordCliRun(evaluation, *predictions, options.knn, true, chosen.k,
+               options.knn ? chosen.knnMinOccurrences : chosen.bayesMinOccurrences, chosen.minWordLength,
+               chosen.useStopWords, messages);
   return status;
 }

@@ -53,6 +53,8 @@ class CSoundKnnScorer final : public ISoundScorer {
   std::vector<std::pair<float, int32_t>> Nearest(const STermDocument& document) const;
   // A fitted document's vector, read back from the index: (term, weight), terms ascending.
   std::vector<std::pair<int32_t, float>> FittedVector(int32_t fitted) const;
+  // Whether each neighbour votes with its similarity squared (else the similarity).
+  bool VotesSquared() const { return m_options.vote != SSoundOptions::Vote::Similarity; }
   // A fitted document's categories.
   const std::vector<int32_t>& Labels(int32_t fitted) const { return m_labels[static_cast<size_t>(fitted)]; }
 
