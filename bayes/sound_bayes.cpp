@@ -312,14 +312,16 @@ std::string CSoundBayesScorer::Describe(const SSoundOptions& options) const {
 }
 
 std::string CSoundBayesScorer::DescribeForReports(const SSoundOptions& options) const {
-  return std::string(BayesModelName(options.bayesModel)) + ", alpha " + AlphaName(options.alpha) +
-         (TfIdfOn(options) ? ", tf-idf" : ", counts") + ", min. occurrences " +
-         std::to_string(options.bayesMinOccurrences);
+  // "jedan protiv ostalih, alfa 0.1, broj pojavljivanja, najmanje 3 pojavljivanja"
+  return std::string(BayesModelTitle(options.bayesModel)) + ", alfa " + AlphaName(options.alpha) +
+         (TfIdfOn(options) ? ", tf-idf" : ", broj pojavljivanja") + ", najmanje " +
+         std::to_string(options.bayesMinOccurrences) + " pojavljivanja";
 }
 
 std::unique_ptr<CSoundClassifier> MakeSoundBayes(const SSoundOptions& options) {
-  // "Naivni Bayesov klasifikator (ispravna varijanta)"
+  // "Naivni Bayesov klasifikator (poboljšana inačica)"; the predictions
+  // name "naivni Bayes (poboljšana inačica, <settings>; <decision>)".
   return std::make_unique<CSoundClassifier>(std::make_unique<CSoundBayesScorer>(options), options,
                                             options.bayesMinOccurrences,
-                                            "Naivni Bayesov klasifikator (ispravna varijanta)", "naive Bayes");
+                                            "Naivni Bayesov klasifikator (pobolj\x9A" "ana ina\xE8ica)", "naivni Bayes");
 }

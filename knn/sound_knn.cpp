@@ -255,14 +255,18 @@ std::string CSoundKnnScorer::Describe(const SSoundOptions& options) const {
 }
 
 std::string CSoundKnnScorer::DescribeForReports(const SSoundOptions& options) const {
-  return "cosine, k " + std::to_string(options.k) + ", vote " + VoteName(options.vote) + ", " +
-         (options.knnFeatures > 0 ? std::to_string(options.knnFeatures) + " chi-square words" : std::string("every word"));
+  // "kosinusna sličnost, k 30, glas kvadrat sličnosti, sve riječi" (or "N riječi (hi-kvadrat)")
+  return "kosinusna sli\xE8nost, k " + std::to_string(options.k) + ", glas " +
+         (options.vote == SSoundOptions::Vote::Similarity ? "sli\xE8nost" : "kvadrat sli\xE8nosti") + ", " +
+         (options.knnFeatures > 0 ? std::to_string(options.knnFeatures) + " rije\xE8i (hi-kvadrat)"
+                                  : std::string("sve rije\xE8i"));
 }
 
 std::unique_ptr<CSoundClassifier> MakeSoundKnn(const SSoundOptions& options,
                                                std::shared_ptr<CSoundKnnNeighbourLists> lists) {
-  // "k-NN klasifikator (ispravna varijanta)"
+  // "k-NN klasifikator (poboljšana inačica)"; the predictions name
+  // "k-NN (poboljšana inačica, kosinusna sličnost, <settings>; <decision>)".
   return std::make_unique<CSoundClassifier>(std::make_unique<CSoundKnnScorer>(options, std::move(lists)), options,
-                                            options.knnMinOccurrences, "k-NN klasifikator (ispravna varijanta)",
-                                            "k-NN");
+                                            options.knnMinOccurrences,
+                                            "k-NN klasifikator (pobolj\x9A" "ana ina\xE8ica)", "k-NN");
 }

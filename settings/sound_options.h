@@ -74,6 +74,8 @@ struct SSoundGrid {
 // "one-vs-rest", "complement", "multinomial", "auto": the names in the
 // file and on the command line; likewise the others.
 const char* BayesModelName(SSoundOptions::BayesModel model);
+// "jedan protiv ostalih", "komplementarni", "multinomni": the names a user reads.
+const char* BayesModelTitle(SSoundOptions::BayesModel model);
 bool ParseBayesModel(std::string_view name, SSoundOptions::BayesModel& model);
 const char* DecisionName(SSoundOptions::Decision decision);  // "multi", "single", "auto"
 bool ParseDecision(std::string_view name, SSoundOptions::Decision& decision);

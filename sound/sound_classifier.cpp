@@ -201,8 +201,9 @@ SPredictionSet CSoundClassifier::Decide(CClassifierEngine& engine, const std::ve
   m_scorer->Score(documents, all, table);
 
   SPredictionSet set;
-  set.algorithm = m_algorithm + " (sound, " + m_scorer->DescribeForReports(m_chosen) + ", decision " +
-                  DecisionName(m_chosen.decision) + ")";
+  // "<algorithm> (poboljšana inačica, <settings>; jedna kategorija | više kategorija)"
+  set.algorithm = m_algorithm + " (pobolj\x9A" "ana ina\xE8ica, " + m_scorer->DescribeForReports(m_chosen) + "; " +
+                  (m_chosen.decision == SSoundOptions::Decision::Multi ? "vi\x9A" "e kategorija)" : "jedna kategorija)");
   set.dataset = m_dataset;
   set.documents.reserve(documents.size());
   for (size_t d = 0; d < documents.size(); ++d) set.documents.push_back(Predict(documents[d], table.Row(d)));

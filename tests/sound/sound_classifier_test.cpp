@@ -253,7 +253,8 @@ TEST(SoundClassifiers, DecisionFollowsTheTrainingFileUnlessGiven) {
       EXPECT_EQ(classifier.DecisionText().rfind(single ? "jedna kategorija" : "vi\x9A" "e kategorija", 0), 0u)
           << classifier.DecisionText();
       EXPECT_EQ(classifier.DecisionText().find("kao u skupu za u\xE8" "enje") != std::string::npos, c.given == D::Auto);
-      EXPECT_NE(trained.predictions.algorithm.find(single ? ", decision single)" : ", decision multi)"), std::string::npos)
+      EXPECT_NE(trained.predictions.algorithm.find(single ? "; jedna kategorija)" : "; vi\x9A" "e kategorija)"),
+                std::string::npos)
           << trained.predictions.algorithm;
       if (single) {
         for (const auto& document : trained.predictions.documents) EXPECT_LE(document.decided.size(), 1u);
