@@ -23,6 +23,7 @@ class CSoundBayesScorer final : public ISoundScorer {
   void Score(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
              SScoreTable& out) const override;
   std::unique_ptr<ISoundScorer> Fresh() const override { return std::make_unique<CSoundBayesScorer>(m_options); }
+  const SSoundOptions& Options() const override { return m_options; }
 
   // The factor a unit of (transformed) count of a term adds to a
   // category's score, and each category's constant: for tests.

@@ -14,6 +14,7 @@
 #include "bayes/bayes_document.h"
 #include "bayes/bayes_model.h"
 #include "bayes/sound_bayes.h"
+#include "cli/cli_model_classify.h"
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
 #include "cli/gnu_options.h"
@@ -211,6 +212,7 @@ int ClassifySound(const CliOptions& options, const std::vector<SInputDocument>& 
 }  // namespace
 
 int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  if (NamesModel(args)) return RunModelClassifyCommand(args, out, err);
   std::vector<SOptionSpec> specs(RunOptionSpecs().begin(), RunOptionSpecs().end());
   specs.push_back({"top", 0, true});
   std::string error;

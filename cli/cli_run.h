@@ -15,6 +15,8 @@ enum CliStatus : int {
   kCliWriteFailed = 3,
   kCliEmptyInput = 4,  // no stop words, or a corpus without records (unless --allow-empty)
   kCliOutOfMemory = 5,
+  kCliModelRefused = 6,  // a model file that is not one, damaged, or of a newer format
+  kCliBadInput = 7,      // input lines or records that could not be classified
 };
 
 class CClassifierEngine;

@@ -3,11 +3,13 @@
 #include "cli/cli_classify.h"
 #include "cli/cli_import.h"
 #include "cli/cli_sweep.h"
+#include "cli/cli_train.h"
 
 const std::vector<SSubcommand>& Subcommands() {
   static const std::vector<SSubcommand> all = {
       {"import", "pretvara ozna\xC4\x8D" "eni tekst (mape, CSV, Reuters-21578, SMART) u korpus", RunImportCommand},
       {"classify", "klasificira nove dokumente nakon u\xC4\x8D" "enja", RunClassifyCommand},
+      {"train", "u\xC4\x8Di klasifikator i zapisuje ga u datoteku modela", RunTrainCommand},
       {"sweep", "jedan algoritam preko raspona postavki, CSV po postavci", RunSweepCommand},
   };
   return all;

@@ -34,6 +34,7 @@ class CSoundKnnScorer final : public ISoundScorer {
     return std::make_unique<CSoundKnnScorer>(m_options, m_lists);
   }
   bool RanksOnlyScoredCategories() const override { return true; }
+  const SSoundOptions& Options() const override { return m_options; }
   std::vector<std::unique_ptr<ISoundScorer>> Candidates(size_t terms) const override;
   std::string Choice() const override;
 

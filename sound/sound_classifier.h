@@ -49,6 +49,8 @@ class ISoundScorer {
   // What distinguishes this scorer among the candidates, for the summary
   // (code page 1250; empty when there is nothing to choose).
   virtual std::string Choice() const { return {}; }
+  // The options this scorer was made with (a candidate's own ones).
+  virtual const SSoundOptions& Options() const = 0;
 };
 
 // Training and classification of a sound classifier through the engine's
@@ -89,6 +91,29 @@ class CSoundClassifier {
   std::string Choice() const { return m_scorer ? m_scorer->Choice() : std::string(); }
   const CTermVocabulary& Vocabulary() const { return m_vocabulary; }
   const std::string& Title() const { return m_title; }  // code page 1250
+  const std::string& Dataset() const { return m_dataset; }
+
+  // What a model file keeps of a trained classifier so that it scores again
+  // without its training file: the chosen scorer's options, the thresholds,
+  // the vocabulary and the documents the scorer was fitted on (refitting
+  // them gives the same scorer).
+  struct SLearned {
+    SSoundOptions options;
+    std::vector<float> thresholds;
+    double crossValidatedF1 = 0.0;
+    CTermVocabulary vocabulary;
+    std::vector<STermDocument> documents;
+    std::string dataset;
+  };
+  // Makes Train keep the documents the scorer is fitted on (off by default).
+  void KeepFittedDocuments(bool keep) { m_keepDocuments = keep; }
+  // The fitted documents kept by the last training (with KeepFittedDocuments).
+  const std::vector<STermDocument>& FittedDocuments() const { return m_fittedDocuments; }
+  // The options of the chosen scorer; those given before training.
+  const SSoundOptions& ChosenOptions() const { return m_scorer ? m_scorer->Options() : m_options; }
+  // Becomes the trained classifier `learned` describes, `scorer` (unfitted,
+  // made with learned.options) fitted on its documents.
+  void Restore(std::unique_ptr<ISoundScorer> scorer, SLearned learned);
 
  private:
   // Chooses among the candidates, learns the thresholds and fits the
@@ -111,4 +136,6 @@ class CSoundClassifier {
   std::vector<float> m_thresholds;
   double m_crossValidatedF1 = 0.0;
   bool m_trained = false;
+  bool m_keepDocuments = false;
+  std::vector<STermDocument> m_fittedDocuments;
 };
