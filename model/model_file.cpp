@@ -126,6 +126,8 @@ void EncodeKnn(CByteWriter& terms, CByteWriter& vectors, const CKnnModel& model)
 
 void EncodeSound(CByteWriter& out, const CSoundClassifier& classifier) {
   out.Str(SerializeSoundOptions(classifier.ChosenOptions()));
+  // The options text rounds the smoothing to 6 digits: the exact value too.
+  out.F64(classifier.ChosenOptions().alpha);
   out.F64(classifier.CrossValidatedF1());
   out.U32(static_cast<uint32_t>(classifier.Thresholds().size()));
   for (const float threshold : classifier.Thresholds()) out.F32(threshold);
@@ -347,6 +349,9 @@ bool ReadSound(std::string_view bytes, const SModelInfo& info, std::unique_ptr<C
   CByteReader in(bytes);
   CSoundClassifier::SLearned learned;
   learned.options = ParseSoundOptions(in.Str());
+  const double alpha = in.F64();
+  if (!(alpha > 0.0) || !std::isfinite(alpha)) return bad("zagla\x9Aivanje nije pozitivan broj");
+  learned.options.alpha = alpha;
   learned.crossValidatedF1 = in.F64();
   const uint32_t thresholds = in.Count(4);
   learned.thresholds.reserve(thresholds);
