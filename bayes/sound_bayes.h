@@ -29,6 +29,17 @@ class CSoundBayesScorer final : public ISoundScorer {
   // category's score, and each category's constant: for tests.
   double Weight(size_t term, size_t category) const;
   float Bias(size_t category) const { return m_bias[category]; }
+  // A document's (term, weight) pairs as scoring weighs them (transformed
+  // when tf-idf is on): its score for a category is Bias plus the sum of
+  // weight times Weight.
+  std::vector<std::pair<int32_t, float>> Weights(const STermDocument& document) const {
+    std::vector<std::pair<int32_t, float>> out;
+    Transform(document, out);
+    return out;
+  }
+  // Whether the scores are posterior probabilities (exp of the log score,
+  // normalised) rather than the log scores themselves.
+  bool GivesPosteriors() const { return m_options.bayesModel == SSoundOptions::BayesModel::Multinomial; }
 
  private:
   // A document's transformed weights: (term, weight) of its known terms.

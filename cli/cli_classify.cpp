@@ -6,14 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "analysis/explain.h"
 #include "bayes/bayes_document.h"
 #include "bayes/bayes_model.h"
 #include "bayes/sound_bayes.h"
+#include "cli/cli_explain.h"
 #include "cli/cli_model_classify.h"
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
@@ -71,6 +72,14 @@ const char* const kClassifyHelp =
     "Ostale opcije:\n"
     "  --top N                 koliko najboljih kategorija ispisati, 1 do 1000;\n"
     "                          zadano 5\n"
+    "  --explain N             uz svaki dokument obja\xC5\xA1njenje odluke: naivni Bayes\n"
+    "                          N rije\xC4\x8Di koje su najvi\xC5\xA1" "e pridonijele odlu\xC4\x8D" "enoj\n"
+    "                          kategoriji prema drugoj najboljoj, k-NN najbli\xC5\xBEi\n"
+    "                          dokumenti za u\xC4\x8D" "enje i po N zajedni\xC4\x8Dkih rije\xC4\x8Di\n"
+    "                          (1 do 1000; polja u docs/reports.md)\n"
+    "  --format text|json      text: retci kao gore (obja\xC5\xA1njenje u uvu\xC4\x8D" "enim\n"
+    "                          retcima ispod); json: jedan JSON objekt po retku\n"
+    "                          (UTF-8); zadano text\n"
     "  -h, --help              ova pomo\xC4\x87\n"
     "\n"
     "Izlazni status:\n"
@@ -85,13 +94,6 @@ struct SInputDocument {
   std::string name;
   std::string text;
 };
-
-std::string FormatScore(double score, bool votes) {
-  if (votes) return std::to_string(static_cast<long long>(score));
-  char buffer[64];
-  const auto got = std::to_chars(buffer, buffer + sizeof buffer, score, std::chars_format::general, 6);
-  return std::string(buffer, got.ptr);
-}
 
 // Reads every input before anything is trained; false after a message.
 bool ReadInputs(const std::vector<std::string>& files, std::vector<SInputDocument>& documents, std::FILE* err) {
@@ -176,7 +178,7 @@ class CInputRecords {
 // Trains the sound variant and prints each input's decided names and its
 // best scores.
 int ClassifySound(const CliOptions& options, const std::vector<SInputDocument>& inputs, int top,
-                  CClassifierEngine& engine, IMessageSink& messages, std::FILE* out) {
+                  const SClassifyOutput& output, CClassifierEngine& engine, IMessageSink& messages, std::FILE* out) {
   const SSoundOptions sound = SoundOptionsFor(options);
   const CInputRecords records(inputs);
   if (records.Path().empty()) {
@@ -196,13 +198,13 @@ int ClassifySound(const CliOptions& options, const std::vector<SInputDocument>& 
     // followed by ";".
     std::string decided;
     for (const auto& name : document.decided) decided += document.decided.size() > 1 ? name + ";" : name;
-    std::string line = inputs[i].name + '\t' + cp1250::ToUtf8(decided) + '\t';
-    const size_t shown = std::min(document.scores.size(), static_cast<size_t>(top));
-    for (size_t j = 0; j < shown; ++j) {
-      if (j > 0) line += "; ";
-      line += cp1250::ToUtf8(document.scores[j].first) + ' ' + FormatScore(document.scores[j].second, false);
+    SExplanation explanation;
+    if (output.explain > 0) {
+      explanation = ExplainSound(*classifier, engine.WordFilter(), cp1250::FromUtf8(inputs[i].text), output.explain);
     }
-    line += '\n';
+    const std::string line = ClassifiedDocumentOutput(output, inputs[i].name, decided, document.scores,
+                                                      static_cast<size_t>(top), false,
+                                                      output.explain > 0 ? &explanation : nullptr);
     std::fputs(line.c_str(), out);
   }
   std::fflush(out);
@@ -215,6 +217,8 @@ int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std
   if (NamesModel(args)) return RunModelClassifyCommand(args, out, err);
   std::vector<SOptionSpec> specs(RunOptionSpecs().begin(), RunOptionSpecs().end());
   specs.push_back({"top", 0, true});
+  specs.push_back({"explain", 0, true});
+  specs.push_back({"format", 0, true});
   std::string error;
   const auto bad = [&](const std::string& text) {
     std::fprintf(err, "sortilo-cli classify: %s\n%s", text.c_str(), kClassifyUsage);
@@ -224,7 +228,13 @@ int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std
   if (!parsed) return bad(error);
   CliOptions options;
   int top = 5;
+  SClassifyOutput output;
   for (const auto& option : parsed->options) {
+    std::optional<std::string> outputError;
+    if (ApplyClassifyOutputOption(option.name, option.value, output, outputError)) {
+      if (outputError) return bad(*outputError);
+      continue;
+    }
     if (option.name == "top") {
       const auto value = ParseIntInRange(option.value, 1, 1000);
       if (!value) return bad("opcija --top prima broj od 1 do 1000");
@@ -272,7 +282,7 @@ int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std
   engine.LoadStopWords();
   if (StopWordsRefused(engine, settings, options, messages)) return kCliEmptyInput;
 
-  if (options.sound.sound) return ClassifySound(options, inputs, top, engine, messages, out);
+  if (options.sound.sound) return ClassifySound(options, inputs, top, output, engine, messages, out);
 
   CBayesModel bayes;
   CKnnModel knn;
@@ -293,13 +303,16 @@ int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std
     const SDocumentScores scores =
         options.knn ? ScoreKnnDocument(knn, filter, text, settings.m_nK, settings.m_nMinOccurrences)
                     : ScoreBayesDocument(bayes, filter, text);
-    std::string line = input.name + '\t' + cp1250::ToUtf8(scores.decision) + '\t';
-    const size_t shown = std::min(scores.ranked.size(), static_cast<size_t>(top));
-    for (size_t i = 0; i < shown; ++i) {
-      if (i > 0) line += "; ";
-      line += cp1250::ToUtf8(scores.ranked[i].category) + ' ' + FormatScore(scores.ranked[i].score, options.knn);
+    std::vector<std::pair<std::string, double>> ranked;
+    for (const auto& score : scores.ranked) ranked.emplace_back(score.category, score.score);
+    SExplanation explanation;
+    if (output.explain > 0) {
+      explanation = options.knn ? ExplainKnn(knn, filter, text, settings.m_nK, settings.m_nMinOccurrences, output.explain)
+                                : ExplainBayes(bayes, filter, text, output.explain);
     }
-    line += '\n';
+    const std::string line = ClassifiedDocumentOutput(output, input.name, scores.decision, ranked,
+                                                      static_cast<size_t>(top), options.knn,
+                                                      output.explain > 0 ? &explanation : nullptr);
     std::fputs(line.c_str(), out);
   }
   std::fflush(out);

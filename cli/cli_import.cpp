@@ -51,6 +51,9 @@ const char* const kImportHelp =
     "  --encoding KODIRANJE    kodiranje izvora folders, csv i smart: utf-8 (zadano),\n"
     "                          cp1250 ili latin1. Datoteka s bajtom koji kodiranje ne\n"
     "                          dopu\xC5\xA1ta presko\xC4\x8Di se uz poruku s pozicijom bajta.\n"
+    "  --part DIO              reuters-sgml: tekst dokumenta je naslov i tijelo (all,\n"
+    "                          zadano), samo naslov (title) ili samo tijelo (body);\n"
+    "                          dokument bez tog dijela presko\xC4\x8D" "i se kao prazan\n"
     "  --test-share UDIO       udio testnih dokumenata kad izvor nema svoju podjelu,\n"
     "                          od 0 do manje od 1; zadano 0.3. Dijeli se unutar svake\n"
     "                          skupine dokumenata istog retka kategorija, a svaka\n"
@@ -90,6 +93,7 @@ constexpr SOptionSpec kImportSpecs[] = {
     {"test-share", 0, true},   {"seed", 0, true},         {"text-column", 0, true},
     {"label-column", 0, true}, {"label-separator", 0, true}, {"split-column", 0, true},
     {"leave-out", 0, true},    {"list-skipped", 0, false}, {"help", 'h', false},
+    {"part", 0, true},
 };
 
 std::optional<SourceFormat> FormatNamed(std::string_view name) {
@@ -123,7 +127,8 @@ bool ParseLeaveOut(std::string_view text, std::vector<int32_t>& numbers) {
 }
 
 // Applies one option; false with `error` for a bad value.
-bool ApplyImportOption(const SParsedOption& option, ImportOptions& options, bool& listAll, std::string& error) {
+bool ApplyImportOption(const SParsedOption& option, ImportOptions& options, bool& listAll, bool& partGiven,
+                       std::string& error) {
   const std::string_view name = option.name;
   const std::string& value = option.value;
   if (name == "out") {
@@ -138,6 +143,15 @@ bool ApplyImportOption(const SParsedOption& option, ImportOptions& options, bool
       error = "opcija --encoding prima utf-8, cp1250 ili latin1";
       return false;
     }
+  } else if (name == "part") {
+    if (value == "all") options.part = corpus_import::StoryPart::All;
+    else if (value == "title") options.part = corpus_import::StoryPart::Title;
+    else if (value == "body") options.part = corpus_import::StoryPart::Body;
+    else {
+      error = "opcija --part prima all, title ili body";
+      return false;
+    }
+    partGiven = true;
   } else if (name == "test-share") {
     const auto share = ParseShare(value);
     if (!share) {
@@ -235,10 +249,11 @@ int RunImportCommand(const std::vector<std::string>& args, std::FILE* out, std::
   if (!parsed) return bad(error);
   ImportOptions options;
   bool listAll = false;
+  bool partGiven = false;
   bool help = false;
   for (const auto& option : parsed->options) {
     if (option.name == "help") help = true;
-    if (!ApplyImportOption(option, options, listAll, error)) return bad(error);
+    if (!ApplyImportOption(option, options, listAll, partGiven, error)) return bad(error);
   }
   if (help) {
     std::fputs(kImportHelp, out);
@@ -254,6 +269,7 @@ int RunImportCommand(const std::vector<std::string>& args, std::FILE* out, std::
   if (options.name.empty() || options.name.find('/') != std::string::npos) {
     return bad("opcija --name tra\xC5\xBEi ime bez znaka /");
   }
+  if (partGiven && options.format != SourceFormat::ReutersSgml) return bad("opcija --part vrijedi samo za reuters-sgml");
   if (options.format == SourceFormat::Smart && options.sources.size() != 2) {
     return bad("format smart tra\xC5\xBEi dvije datoteke: .ALL i .REL");
   }

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "bayes/bayes_model.h"
+#include "cli/cli_compare.h"
 #include "cli/cli_evaluation.h"
 #include "cli/sound_run.h"
 #include "cli/terminal_sinks.h"
@@ -280,6 +281,8 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
   std::fputs(summary.c_str(), out);
   std::fflush(out);
   writeFailed |= !WriteEvaluationFiles(evaluation, predictions, options.reportPath, options.predictionsPath, messages);
+  RecordCliRun(evaluation, predictions, options.knn, false, settings.m_nK, settings.m_nMinOccurrences,
+               settings.m_nMinWordLength, settings.m_bUseStopWords != 0, messages);
 
   return writeFailed ? kCliWriteFailed : kCliOk;
 }

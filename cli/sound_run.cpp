@@ -13,6 +13,7 @@
 #include "knn/sound_knn.h"
 #include "settings/codepage.h"
 #include "settings/sound_options.h"
+#include "cli/cli_compare.h"
 
 namespace {
 
@@ -89,5 +90,8 @@ int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IM
   if (!WriteEvaluationFiles(evaluation, *predictions, options.reportPath, options.predictionsPath, messages)) {
     status = kCliWriteFailed;
   }
+  RecordCliRun(evaluation, *predictions, options.knn, true, sound.k,
+               options.knn ? sound.knnMinOccurrences : sound.bayesMinOccurrences, sound.minWordLength,
+               sound.useStopWords, messages);
   return status;
 }

@@ -25,12 +25,19 @@ enum class SourceFormat {
 
 enum class TextEncoding { Utf8, Cp1250, Latin1 };
 
+// Which part of a Reuters story becomes the document's text.
+enum class StoryPart { All, Title, Body };
+
 struct ImportOptions {
   SourceFormat format = SourceFormat::Folders;
   std::vector<std::filesystem::path> sources;
   std::filesystem::path outputDir;
   std::string name = "Corpus";  // the files are <name>Training.txt and <name>Test.txt
   TextEncoding encoding = TextEncoding::Utf8;  // folders, csv, smart
+  // reuters-sgml: title and body (a story with neither: its whole text), the
+  // title alone, or the body alone (the whole text of a story with neither);
+  // with a part alone, a story left without text is skipped.
+  StoryPart part = StoryPart::All;
   // Share of each category group that goes to the test file when the
   // source does not split itself, and the seed of that choice.
   double testShare = 0.3;

@@ -122,19 +122,21 @@ void DropSignOff(std::vector<std::string>& lines) {
 }
 
 // The text of a story: title lines then body lines; a story without either
-// gives the whole of its TEXT element.
-std::vector<std::string> StoryLines(std::string_view text, int64_t& dropped) {
+// gives the whole of its TEXT element (as its body).
+std::vector<std::string> StoryLines(std::string_view text, StoryPart part, int64_t& dropped) {
   bool hasTitle = false;
   bool hasBody = false;
   const std::string_view title = Between(text, "<TITLE>", "</TITLE>", hasTitle);
   const std::string_view body = Between(text, "<BODY>", "</BODY>", hasBody);
   if (!hasTitle && !hasBody) {
+    if (part == StoryPart::Title) return {};
     auto lines = Lines(CleanText(text, dropped));
     DropSignOff(lines);
     return lines;
   }
-  std::vector<std::string> lines = Lines(CleanText(title, dropped));
-  if (hasBody) {
+  std::vector<std::string> lines;
+  if (part != StoryPart::Body) lines = Lines(CleanText(title, dropped));
+  if (hasBody && part != StoryPart::Title) {
     auto bodyLines = Lines(CleanText(body, dropped));
     DropSignOff(bodyLines);
     for (auto& line : bodyLines) lines.push_back(std::move(line));
@@ -143,7 +145,7 @@ std::vector<std::string> StoryLines(std::string_view text, int64_t& dropped) {
 }
 
 // The candidate stories of one file (TOPICS="YES", LEWISSPLIT TRAIN or TEST).
-void ReadStories(std::string_view file, std::vector<Story>& stories, int64_t& dropped) {
+void ReadStories(std::string_view file, StoryPart part, std::vector<Story>& stories, int64_t& dropped) {
   size_t from = 0;
   for (;;) {
     const size_t start = file.find("<REUTERS", from);
@@ -179,7 +181,7 @@ void ReadStories(std::string_view file, std::vector<Story>& stories, int64_t& dr
       const size_t close = story.find("</TEXT>", textStart);
       if (open != std::string_view::npos) {
         const size_t last = close == std::string_view::npos ? story.size() : close;
-        if (open < last) entry.lines = StoryLines(story.substr(open + 1, last - open - 1), dropped);
+        if (open < last) entry.lines = StoryLines(story.substr(open + 1, last - open - 1), part, dropped);
       }
     }
     stories.push_back(std::move(entry));
@@ -198,7 +200,7 @@ bool ReadReutersSgml(ImportContext& context) {
     const auto bytes = ReadSourceFile(options.sources[i], options.maxFileBytes, reason);
     if (!bytes) return context.Fail("Datoteka " + ShowPath(options.sources[i]) + ": " + reason + ".");
     if (bytes->empty()) return context.Fail("Datoteka " + ShowPath(options.sources[i]) + " je prazna.");
-    ReadStories(*bytes, stories, context.result().droppedCharacters);
+    ReadStories(*bytes, options.part, stories, context.result().droppedCharacters);
   }
   if (!context.Report(ImportProgress::Stage::Reading, total, total)) return false;
 
@@ -217,6 +219,10 @@ bool ReadReutersSgml(ImportContext& context) {
     }
     if (document.categories.empty()) {
       context.Skip("NEWID " + std::to_string(story.newId), SkipReason::NoCategory);
+      continue;
+    }
+    if (story.lines.empty() && options.part != StoryPart::All) {
+      context.Skip("NEWID " + std::to_string(story.newId), SkipReason::EmptyText);
       continue;
     }
     document.lines = std::move(story.lines);

@@ -8,11 +8,10 @@
 #include "engine/word_map.h"
 #include "knn/knn_model.h"
 
-SDocumentScores ScoreKnnDocument(CKnnModel& model, const CWordFilter& filter, std::string_view text, int32_t k,
-                                 int32_t minimum) {
+void FillDocumentVector(const CKnnModel& model, const CWordFilter& filter, std::string_view text,
+                        CDocumentVector& vector) {
   // The document's vector: its accepted words with their counts. A word the
   // term index does not know is left out, as weighting would drop it.
-  CDocumentVector vector;
   vector.m_lstTerms.UseIndex(&model.m_TermIndex);
   auto& segments = vector.m_lstTerms.MutableSegments();
   CWordMap<uint32_t> segmentOf;
@@ -32,6 +31,12 @@ SDocumentScores ScoreKnnDocument(CKnnModel& model, const CWordFilter& filter, st
                                 segments.push_back({*id, 1, 0.0f});
                               });
   }
+}
+
+SDocumentScores ScoreKnnDocument(CKnnModel& model, const CWordFilter& filter, std::string_view text, int32_t k,
+                                 int32_t minimum) {
+  CDocumentVector vector;
+  FillDocumentVector(model, filter, text, vector);
   model.FindNeighbours(vector, k, minimum);
   SDocumentScores scores;
   scores.decision = model.Vote();

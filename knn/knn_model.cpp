@@ -162,6 +162,7 @@ void CDocumentVector::AddWord(std::string_view word) {
 void CDocumentVector::CopyFrom(const CDocumentVector& other) {
   m_strCategory = other.m_strCategory;
   m_fDistance = other.m_fDistance;
+  m_nDocument = other.m_nDocument;
   const auto& from = other.m_lstTerms.Segments();
   if (m_lstTerms.empty() && std::all_of(from.begin(), from.end(), [](const SSegment& s) { return s.m_fWeight == 0.0f; })) {
     m_lstTerms = other.m_lstTerms;  // the same segments: shared until one of the two changes
@@ -370,6 +371,7 @@ std::unique_ptr<CKnnModel> CKnnModel::Clone() const {
     const CDocumentVector* vector = m_lstVectors[v].get();
     auto duplicate = std::make_unique<CDocumentVector>();
     duplicate->m_fDistance = vector->m_fDistance;
+    duplicate->m_nDocument = vector->m_nDocument;
     duplicate->m_strCategory = vector->m_strCategory;
     // Vectors that share their segments share them in the copy too, never
     // with this model's.

@@ -237,6 +237,7 @@ class CDocumentVector {
   static float Distance(const CDocumentVector& a, const CDocumentVector& b);
 
   float m_fDistance = 0.0f;
+  int32_t m_nDocument = 0;  // the training document's number (its ".I" line)
   std::string m_strCategory;
   CTermList m_lstTerms;
 };

@@ -106,8 +106,9 @@ class CKnnTrainingActions final : public IRecordActions {
   CKnnTrainingActions(CClassifierEngine& engine, CKnnModel& model)
       : m_engine(engine), m_model(model), m_filter(engine.WordFilter()) {}
 
-  void OnHeader(std::string_view, CLineReader& reader) override {
+  void OnHeader(std::string_view header, CLineReader& reader) override {
     m_vector = std::make_unique<CDocumentVector>();
+    m_vector->m_nDocument = ParseDocumentNumber(header);
     m_builder.Start();
     ReadLineOrEmpty(reader);  // the skipped line
     const std::string_view categoryLine = ReadLineOrEmpty(reader);

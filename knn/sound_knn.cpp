@@ -23,6 +23,26 @@ std::vector<std::pair<int32_t, float>> CSoundKnnScorer::Vector(const STermDocume
   return vector;
 }
 
+std::vector<std::pair<float, int32_t>> CSoundKnnScorer::Nearest(const STermDocument& document) const {
+  std::vector<float> similarity(m_labels.size(), 0.0f);
+  Neighbours neighbours;
+  FindNeighbours(document, static_cast<size_t>(std::max(m_options.k, 1)), similarity, neighbours);
+  return neighbours;
+}
+
+std::vector<std::pair<int32_t, float>> CSoundKnnScorer::FittedVector(int32_t fitted) const {
+  std::vector<std::pair<int32_t, float>> vector;
+  // Each term's postings are in fitted-document order.
+  for (size_t t = 0; t + 1 < m_offsets.size(); ++t) {
+    const auto first = m_postings.begin() + static_cast<std::ptrdiff_t>(m_offsets[t]);
+    const auto last = m_postings.begin() + static_cast<std::ptrdiff_t>(m_offsets[t + 1]);
+    const auto at = std::lower_bound(first, last, fitted,
+                                     [](const SPosting& posting, int32_t document) { return posting.document < document; });
+    if (at != last && at->document == fitted) vector.emplace_back(static_cast<int32_t>(t), at->weight);
+  }
+  return vector;
+}
+
 void CSoundKnnScorer::Fit(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
                           size_t terms, size_t categories) {
   m_terms = terms;

@@ -40,6 +40,13 @@ class CSoundKnnScorer final : public ISoundScorer {
 
   // A document's unit vector under the fitted weights: (term, weight), for tests.
   std::vector<std::pair<int32_t, float>> Vector(const STermDocument& document) const;
+  // The k nearest fitted documents of `document` as scoring finds them:
+  // (similarity, position among the fitted documents), nearest first.
+  std::vector<std::pair<float, int32_t>> Nearest(const STermDocument& document) const;
+  // A fitted document's vector, read back from the index: (term, weight), terms ascending.
+  std::vector<std::pair<int32_t, float>> FittedVector(int32_t fitted) const;
+  // A fitted document's categories.
+  const std::vector<int32_t>& Labels(int32_t fitted) const { return m_labels[static_cast<size_t>(fitted)]; }
 
  private:
   using Neighbours = std::vector<std::pair<float, int32_t>>;  // (similarity, fitted document), nearest first

@@ -13,7 +13,7 @@ CXX=clang++ CC=clang cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build build-fuzz -j "$(nproc)" > /dev/null
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-for target in settings corpus stopwords passes model; do
+for target in settings corpus stopwords passes predictions history model; do
   mkdir -p "$scratch/$target"
   echo "fuzz: $target for ${seconds} s"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

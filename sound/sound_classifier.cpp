@@ -103,6 +103,8 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
     m_fittedDocuments.reserve(learned.size());
     for (const size_t d : learned) m_fittedDocuments.push_back(documents[d]);
   }
+  m_fittedNumbers.clear();
+  for (const size_t d : learned) m_fittedNumbers.push_back(documents[d].number);
   m_trained = true;
   engine.Progress().Close();
 }
@@ -114,6 +116,8 @@ void CSoundClassifier::Restore(std::unique_ptr<ISoundScorer> scorer, SLearned le
   m_crossValidatedF1 = learned.crossValidatedF1;
   m_dataset = std::move(learned.dataset);
   m_fittedDocuments = std::move(learned.documents);
+  m_fittedNumbers.clear();
+  for (const auto& document : m_fittedDocuments) m_fittedNumbers.push_back(document.number);
   std::vector<size_t> all(m_fittedDocuments.size());
   for (size_t d = 0; d < all.size(); ++d) all[d] = d;
   m_scorer = std::move(scorer);

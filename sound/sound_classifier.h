@@ -90,6 +90,10 @@ class CSoundClassifier {
   // The chosen candidate's description (see ISoundScorer::Choice).
   std::string Choice() const { return m_scorer ? m_scorer->Choice() : std::string(); }
   const CTermVocabulary& Vocabulary() const { return m_vocabulary; }
+  // The fitted scorer (nullptr before training) and the numbers of the
+  // training documents it was fitted on, in its order.
+  const ISoundScorer* Scorer() const { return m_trained ? m_scorer.get() : nullptr; }
+  const std::vector<int32_t>& FittedNumbers() const { return m_fittedNumbers; }
   const std::string& Title() const { return m_title; }  // code page 1250
   const std::string& Dataset() const { return m_dataset; }
 
@@ -134,6 +138,7 @@ class CSoundClassifier {
   std::string m_dataset;
   CTermVocabulary m_vocabulary;
   std::vector<float> m_thresholds;
+  std::vector<int32_t> m_fittedNumbers;
   double m_crossValidatedF1 = 0.0;
   bool m_trained = false;
   bool m_keepDocuments = false;

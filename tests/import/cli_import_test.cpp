@@ -46,6 +46,8 @@ TEST(ImportCommand, ArgumentAndSourceErrorsWriteNothing) {
       {"import csv in.csv --out out --leave-out 3,,4", 1, "--leave-out"},
       {"import csv in.csv --out out --encoding ebcdic", 1, "--encoding"},
       {"import smart in.csv --out out", 1, "smart"},
+      {"import csv in.csv --out out --part title", 1, "--part"},
+      {"import reuters-sgml in.csv --out out --part head", 1, "--part"},
       {"import csv in.csv missing.csv --out out", 2, "missing.csv: ne postoji"},
       {"import csv in.csv --out out --text-column body", 2, "nema stupac \"body\""},
       {"import csv in.csv --out out --leave-out 1", 4, "Nijedan dokument"},
@@ -65,7 +67,7 @@ TEST(ImportCommand, HelpExplainsEveryOption) {
   const std::string help = ReadFile("out.txt");
   for (const char* option : {"--out", "--name", "--encoding", "--test-share", "--seed", "--text-column",
                              "--label-column", "--label-separator", "--split-column", "--leave-out",
-                             "--list-skipped", "--help", "folders", "csv", "reuters-sgml", "smart",
+                             "--list-skipped", "--part", "--help", "folders", "csv", "reuters-sgml", "smart",
                              "Izlazni status"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }

@@ -132,13 +132,15 @@ TEST(ImportSmart, MedGivesTheSharedDocumentsRecordForRecord) {
   EXPECT_TRUE(got == expected);
 }
 
+std::string Story(int id, const char* split, const std::string& topics, const std::string& text) {
+  return std::string("<REUTERS TOPICS=\"YES\" LEWISSPLIT=\"") + split + "\" CGISPLIT=\"X\" OLDID=\"1\" NEWID=\"" +
+         std::to_string(id) + "\">\n<DATE>1-MAR-1987</DATE>\n<TOPICS>" + topics + "</TOPICS>\n" + text +
+         "\n</REUTERS>\n";
+}
+
 TEST(ImportReuters, EntitiesSignOffsTypesAndKeptCategories) {
   CScopedWorkDir dir;
-  const auto story = [](int id, const char* split, const char* topics, const std::string& text) {
-    return std::string("<REUTERS TOPICS=\"YES\" LEWISSPLIT=\"") + split + "\" CGISPLIT=\"X\" OLDID=\"1\" NEWID=\"" +
-           std::to_string(id) + "\">\n<DATE>1-MAR-1987</DATE>\n<TOPICS>" + topics + "</TOPICS>\n" + text +
-           "\n</REUTERS>\n";
-  };
+  const auto story = Story;
   std::string sgml = "<!DOCTYPE lewis SYSTEM \"lewis.dtd\">\n";
   sgml += story(1, "TRAIN", "<D>grain</D><D>corn</D><D>grain</D>",
                 "<TEXT>&#2;\n<TITLE>A &lt;B&gt; &amp; C</TITLE>\n<DATELINE>X, Mar 1 - </DATELINE><BODY>First\n"
@@ -165,6 +167,36 @@ TEST(ImportReuters, EntitiesSignOffsTypesAndKeptCategories) {
   EXPECT_EQ(ReadBoth("Out"), expected);
   EXPECT_EQ(ReadFile("OutTest.txt"), ".I 3\r\n.C\r\ngrain\r\n.W\r\nRAW TABLE\r\n .I not a header\r\n"
                                      ".I 4\r\n.C\r\ncorn\r\n.W\r\nT\r\nReuters said\r\n REUTERS\r\n");
+}
+
+TEST(ImportReuters, TheTitleOrTheBodyAlone) {
+  CScopedWorkDir dir;
+  WriteFile("a.sgm", Story(1, "TRAIN", "<D>grain</D>", "<TEXT><TITLE>Wheat up</TITLE><BODY>Prices rose.\n Reuter\n</BODY></TEXT>") +
+                         Story(2, "TEST", "<D>grain</D>", "<TEXT><TITLE>Only a title</TITLE></TEXT>") +
+                         Story(3, "TEST", "<D>grain</D>", "<TEXT TYPE=\"UNPROC\">RAW TABLE\n</TEXT>"));
+  struct Case {
+    corpus_import::StoryPart part;
+    Records expected;
+    std::vector<SkipReason> skipped;
+  };
+  const std::vector<Case> cases = {
+      {corpus_import::StoryPart::Title, {{1, {"grain", {"Wheat up"}}}, {2, {"grain", {"Only a title"}}}},
+       {SkipReason::EmptyText}},
+      {corpus_import::StoryPart::Body, {{1, {"grain", {"Prices rose."}}}, {3, {"grain", {"RAW TABLE"}}}},
+       {SkipReason::EmptyText}},
+      {corpus_import::StoryPart::All,
+       {{1, {"grain", {"Wheat up", "Prices rose."}}}, {2, {"grain", {"Only a title"}}}, {3, {"grain", {"RAW TABLE"}}}},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.part));
+    ImportOptions options = Options(SourceFormat::ReutersSgml, {"a.sgm"});
+    options.part = c.part;
+    const ImportResult result = ImportCorpus(options);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(Reasons(result), c.skipped);
+    EXPECT_EQ(ReadBoth("Out"), c.expected);
+  }
 }
 
 TEST(ImportCsv, QuotedFieldsLabelsAndTheSplitColumn) {

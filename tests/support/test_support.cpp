@@ -9,6 +9,14 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The runs the tests make (and the runners they start) are kept in a
+// history of the build's own, never in the user's.
+const bool kOwnHistory = [] { return ::setenv("SORTILO_DATA_DIR", SORTILO_TEST_DATA_DIR, 1) == 0; }();
+
+}  // namespace
+
 namespace testing_support {
 
 CScopedWorkDir::CScopedWorkDir() : m_previous(std::filesystem::current_path()) {
