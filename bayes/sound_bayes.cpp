@@ -202,9 +202,11 @@ void CSoundBayesScorer::Score(const std::vector<STermDocument>& documents, const
 }
 
 std::unique_ptr<CSoundClassifier> MakeSoundBayes(const SSoundOptions& options) {
-  // "Naivni Bayesov klasifikator (ispravna varijanta)"
+  // "Naivni Bayesov klasifikator (poboljšana inačica)",
+  // "naivni Bayes (poboljšana inačica, <model>)"
   return std::make_unique<CSoundClassifier>(std::make_unique<CSoundBayesScorer>(options), options,
                                             options.bayesMinOccurrences,
-                                            "Naivni Bayesov klasifikator (ispravna varijanta)",
-                                            std::string("naive Bayes (sound, ") + BayesModelName(options.bayesModel) + ")");
+                                            "Naivni Bayesov klasifikator (pobolj\x9A" "ana ina\xE8ica)",
+                                            std::string("naivni Bayes (pobolj\x9A" "ana ina\xE8ica, ") +
+                                                BayesModelTitle(options.bayesModel) + ")");
 }

@@ -42,15 +42,14 @@ const char* const kSweepHelp =
     "--allow-empty); ne pi\xC5\xA1" "e datoteke. Rasponi: --k 1 do 15, --min-occurrences\n"
     "1 do 7, --min-word-length 2 do 10. Stupci su opisani u docs/reports.md.\n"
     "\n"
-    "--variant sound (i opcije ispravne varijante: --bayes-model, --alpha, --tfidf,\n"
-    "--no-tfidf, --sublinear-tf, --no-sublinear-tf, --knn-features, --decision,\n"
-    "--folds) pokre\xC4\x87" "e\n"
-    "ispravnu varijantu algoritma; raspon koji nije zadan ostaje na njezinoj\n"
-    "postavci (postavke-varijante.ini ili njezine zadane vrijednosti: k 60, najmanji\n"
-    "broj pojavljivanja 3 za naivni Bayes i 1 za k-NN, pravilo stopwords), --k\n"
-    "ide do 1000. Redak je jednak zasebnom pokretanju s --variant sound i tom\n"
-    "postavkom; svaki k u\xC4\x8Di svoje pragove na preklopima, a pretra\xC5\xBE" "ivanje\n"
-    "susjeda najve\xC4\x87" "eg k slu\xC5\xBEi svim manjima.\n";
+    "--variant sound (i opcije pobolj\xC5\xA1" "ane ina\xC4\x8Dice: --bayes-model, --alpha,\n"
+    "--tfidf, --no-tfidf, --sublinear-tf, --no-sublinear-tf, --knn-features,\n"
+    "--decision, --folds) pokre\xC4\x87" "e pobolj\xC5\xA1" "anu ina\xC4\x8Dicu algoritma; raspon koji\n"
+    "nije zadan ostaje na njezinoj postavci (postavke-varijante.ini ili njezine\n"
+    "zadane vrijednosti: k 60, najmanji broj pojavljivanja 3 za naivni Bayes i 1\n"
+    "za k-NN, pravilo stopwords), --k ide do 1000. Redak je jednak zasebnom\n"
+    "pokretanju s --variant sound i tom postavkom; svaki k u\xC4\x8Di svoje pragove na\n"
+    "preklopima, a pretra\xC5\xBE" "ivanje susjeda najve\xC4\x87" "eg k slu\xC5\xBEi svim manjima.\n";
 
 namespace {
 

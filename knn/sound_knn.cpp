@@ -207,8 +207,10 @@ std::string CSoundKnnScorer::Choice() const {
 
 std::unique_ptr<CSoundClassifier> MakeSoundKnn(const SSoundOptions& options,
                                                std::shared_ptr<CSoundKnnNeighbourLists> lists) {
-  // "k-NN klasifikator (ispravna varijanta)"
+  // "k-NN klasifikator (poboljšana inačica)",
+  // "k-NN (poboljšana inačica, kosinusna sličnost)"
   return std::make_unique<CSoundClassifier>(std::make_unique<CSoundKnnScorer>(options, std::move(lists)), options,
-                                            options.knnMinOccurrences, "k-NN klasifikator (ispravna varijanta)",
-                                            "k-NN (sound, cosine)");
+                                            options.knnMinOccurrences,
+                                            "k-NN klasifikator (pobolj\x9A" "ana ina\xE8ica)",
+                                            "k-NN (pobolj\x9A" "ana ina\xE8ica, kosinusna sli\xE8nost)");
 }

@@ -79,6 +79,18 @@ const char* BayesModelName(SSoundOptions::BayesModel model) {
   return "one-vs-rest";
 }
 
+const char* BayesModelTitle(SSoundOptions::BayesModel model) {
+  switch (model) {
+    case SSoundOptions::BayesModel::Complement:
+      return "komplementarni";
+    case SSoundOptions::BayesModel::Multinomial:
+      return "multinomni";
+    case SSoundOptions::BayesModel::OneVsRest:
+      break;
+  }
+  return "jedan protiv ostalih";
+}
+
 bool ParseBayesModel(std::string_view name, SSoundOptions::BayesModel& model) {
   for (const auto candidate : {SSoundOptions::BayesModel::OneVsRest, SSoundOptions::BayesModel::Complement,
                                SSoundOptions::BayesModel::Multinomial}) {

@@ -48,6 +48,8 @@ struct SSoundOptions {
 
 // "one-vs-rest", "complement", "multinomial": the names in the file and on the command line.
 const char* BayesModelName(SSoundOptions::BayesModel model);
+// "jedan protiv ostalih", "komplementarni", "multinomni": the names a user reads.
+const char* BayesModelTitle(SSoundOptions::BayesModel model);
 bool ParseBayesModel(std::string_view name, SSoundOptions::BayesModel& model);
 
 // "auto", "all" or a number of words from 1 to 10,000,000: the names in

@@ -58,7 +58,7 @@ CClassifyTextDialog::CClassifyTextDialog(Scorer score, EScores scores, const QSt
   m_ranked->setObjectName(QStringLiteral("ranked"));
   const QString column = scores == EScores::Votes     ? QStringLiteral("Glasova")
                          : scores == EScores::Product ? QStringLiteral("Umnožak vjerojatnosti")
-                                                      : QStringLiteral("Ocjena ispravne varijante");
+                                                      : QStringLiteral("Ocjena poboljšane inačice");
   m_ranked->setHorizontalHeaderLabels({QStringLiteral("Kategorija"), column});
   m_ranked->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   m_ranked->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);

@@ -144,8 +144,13 @@ QVariant CConfusionModel::data(const QModelIndex& index, int role) const {
 
 QVariant CConfusionModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-  if (orientation == Qt::Horizontal && section == m_size) return QStringLiteral("više");
-  if (orientation == Qt::Horizontal && section == m_size + 1) return QStringLiteral("nijedna");
+  // The exported CSV names these two columns "tie" and "undecided"; the tip says so.
+  const bool tip = role == Qt::ToolTipRole;
+  if (orientation == Qt::Horizontal && section == m_size)
+    return tip ? QStringLiteral("više: odluka neriješenim izborom među više kategorija (u CSV-u \"tie\")")
+               : QStringLiteral("više");
+  if (orientation == Qt::Horizontal && section == m_size + 1)
+    return tip ? QStringLiteral("nijedna: dokument bez odluke (u CSV-u \"undecided\")") : QStringLiteral("nijedna");
   if (section < 0 || section >= m_size) return {};
   return ToQt(m_matrix->Names()[static_cast<size_t>(section)]);
 }
@@ -207,7 +212,8 @@ CEvaluationDialog::CEvaluationDialog(CEvaluation evaluation, QWidget* parent)
   auto* matrixLayout = new QVBoxLayout(matrixPage);
   auto* note = new QLabel(
       QStringLiteral("Dokumenti s jednom kategorijom (%1): reci su prave kategorije, stupci odluke; "
-                     "\"više\" je neriješen izbor, \"nijedna\" dokument bez odluke.")
+                     "\"više\" je neriješen izbor, \"nijedna\" dokument bez odluke (u izvezenom CSV-u "
+                     "stupci \"tie\" i \"undecided\").")
           .arg(m_evaluation.Confusion().Documents()),
       matrixPage);
   note->setWordWrap(true);

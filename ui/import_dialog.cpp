@@ -43,7 +43,7 @@ std::filesystem::path ToPath(const QString& path) { return std::filesystem::path
 CImportDialog::CImportDialog(const CUiServices& services, QWidget* parent)
     : QDialog(parent),
       m_services(services),
-      m_runner(*services.progress, *services.messages),
+      m_runner(*services.progress, *services.messages, this),
       m_format(new QComboBox(this)),
       m_sources(new QListWidget(this)),
       m_output(new QLineEdit(this)),
@@ -216,11 +216,12 @@ bool CImportDialog::RunImport() {
   if (!options) return false;
   ImportResult result;
   bool ended = false;  // false when the import ran out of memory (the runner said so)
-  setEnabled(false);
+  // The progress window above the dialog keeps it from input meanwhile.
   m_runner.Run([&] {
     IProgressSink& progress = m_runner.Progress();
     progress.Open();
     progress.SetTexts("Uvoz korpusa", "Uvoz korpusa u tijeku", "Napredak:", "\xC8itanje izvora");
+    progress.Refresh();
     // Reading the sources takes the first half of the bar, writing the files the second.
     m_runner.Plan({{500, 0}, {500, 0}});
     int64_t done[2] = {0, 0};
@@ -236,7 +237,6 @@ bool CImportDialog::RunImport() {
     });
     ended = true;
   });
-  setEnabled(true);
   if (!ended) return false;
   ShowResult(result);
   if (!result.ok) {

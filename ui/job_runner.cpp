@@ -28,7 +28,7 @@ class CJobRunner::CProgressBridge final : public IProgressSink {
   void Open() override {
     CJobRunner* runner = &m_runner;
     QMetaObject::invokeMethod(
-        runner, [runner] { runner->m_view.Open([runner] { runner->RequestStop(); }); }, Qt::QueuedConnection);
+        runner, [runner] { runner->m_view.Open(runner->m_owner, [runner] { runner->RequestStop(); }); }, Qt::QueuedConnection);
   }
   void SetTexts(std::string_view title, std::string_view processLine, std::string_view label,
                 std::string_view status) override {
@@ -90,9 +90,10 @@ class CJobRunner::CMessageBridge final : public IMessageSink {
   CJobRunner& m_runner;
 };
 
-CJobRunner::CJobRunner(IPassView& view, IMessageSink& messages)
+CJobRunner::CJobRunner(IPassView& view, IMessageSink& messages, QWidget* owner)
     : m_view(view),
       m_messages(messages),
+      m_owner(owner),
       m_progress(std::make_unique<CProgressBridge>(*this)),
       m_messageBridge(std::make_unique<CMessageBridge>(*this)) {}
 
@@ -151,6 +152,7 @@ bool CJobRunner::PhaseComplete(size_t phase) {
 }
 
 void CJobRunner::Advance(size_t phase, int64_t units) {
+  if (m_advanceHook) m_advanceHook(phase);
   int value = 0;
   {
     const std::lock_guard lock(m_planMutex);

@@ -11,6 +11,7 @@
 #include "engine/sinks.h"
 
 class IPassView;
+class QWidget;
 
 // Runs one job at a time on a worker thread behind a progress view with
 // "Prekini", and keeps the interface thread's event loop turning meanwhile.
@@ -30,7 +31,9 @@ class IPassView;
 class CJobRunner : public QObject {
   Q_OBJECT
  public:
-  CJobRunner(IPassView& view, IMessageSink& messages);
+  // `owner` is the window that starts the jobs: the view opens above it
+  // and keeps it from input while a job runs.
+  CJobRunner(IPassView& view, IMessageSink& messages, QWidget* owner = nullptr);
   ~CJobRunner() override;
 
   // Runs `job` on a worker thread and returns when it has ended. False when
@@ -69,6 +72,9 @@ class CJobRunner : public QObject {
 
   // The bar's value, 0 to 1000 (for tests).
   int Value() const { return m_value; }
+  // Runs on the worker at every advance of the bar, before the view hears
+  // of it (tests slow a job down with it, to stop it halfway).
+  void SetAdvanceHook(std::function<void(size_t phase)> hook) { m_advanceHook = std::move(hook); }
 
  private:
   class CProgressBridge;
@@ -78,6 +84,8 @@ class CJobRunner : public QObject {
 
   IPassView& m_view;
   IMessageSink& m_messages;
+  QWidget* m_owner;
+  std::function<void(size_t)> m_advanceHook;
   std::unique_ptr<CProgressBridge> m_progress;
   std::unique_ptr<CMessageBridge> m_messageBridge;
   std::atomic<bool> m_stop{false};

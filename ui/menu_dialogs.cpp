@@ -32,7 +32,7 @@ constexpr int kWriteShare = 250;
 }  // namespace
 
 CAlgorithmMenuDialog::CAlgorithmMenuDialog(const CPostavke& settings, const CUiServices& services)
-    : m_runner(*services.progress, *services.messages),
+    : m_runner(*services.progress, *services.messages, this),
       m_engine(m_runner.Progress(), m_runner.Messages()),
       m_pSettings(&settings),
       m_services(services) {
@@ -72,12 +72,9 @@ void CAlgorithmMenuDialog::Initialise() {
 }
 
 bool CAlgorithmMenuDialog::RunJob(const std::function<void()>& job) {
-  // The dialog takes no input while the job runs; its buttons keep their
-  // own states for afterwards.
-  setEnabled(false);
-  const bool completed = m_runner.Run(job);
-  setEnabled(true);
-  return completed;
+  // The progress window above the dialog keeps it from input while the job
+  // runs (a disabled dialog would disable its progress window with it).
+  return m_runner.Run(job);
 }
 
 void CAlgorithmMenuDialog::OnTrain() {

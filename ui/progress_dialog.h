@@ -17,10 +17,14 @@ class QPushButton;
 // The status window of a job: the algorithm, the process line, a bar, the
 // current step and "Prekini". The job runs on a worker thread, so the window
 // paints and takes clicks while it runs. Escape asks to stop as well.
+// With an owner (the window that started the job) it is that window's
+// modal child: above it, centred on it, and the only one of the two that
+// takes input. A status too long for its line is shortened in the middle
+// and shown whole as the line's tool tip.
 class CProgressDialog : public QDialog {
   Q_OBJECT
  public:
-  CProgressDialog();
+  explicit CProgressDialog(QWidget* owner = nullptr);
   ~CProgressDialog() override;
 
   // Copies the four texts into their labels in one go.
@@ -39,19 +43,20 @@ class CProgressDialog : public QDialog {
  protected:
   void reject() override;  // Escape: ask to stop, the job closes the window
   void closeEvent(QCloseEvent* event) override;  // close() closes, without the dialog's reject
+  void showEvent(QShowEvent* event) override;
 
  private:
   std::unique_ptr<Ui::ProgressDialog> m_ui;
 };
 
 // The progress view of the application on top of CProgressDialog: Open
-// creates and shows the window, Close destroys it. The window is held in a
+// creates and shows the window above its owner, Close destroys it. The window is held in a
 // QPointer, so one that went away during a job is treated as closed.
 class CProgressView : public IPassView {
  public:
   ~CProgressView() override;
 
-  void Open(std::function<void()> stop) override;
+  void Open(QWidget* owner, std::function<void()> stop) override;
   void SetTexts(const QString& title, const QString& processLine, const QString& label,
                 const QString& status) override;
   void SetStatus(const QString& status) override;

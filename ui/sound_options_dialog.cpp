@@ -20,16 +20,16 @@ CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptio
 
   auto* variant = new QGroupBox(QStringLiteral("Inačica"), this);
   auto* variantLayout = new QVBoxLayout(variant);
-  m_faithful = new QRadioButton(QStringLiteral("vjerna (izvorni klasifikator, datoteke i prozori rezultata)"), variant);
+  m_faithful = new QRadioButton(QStringLiteral("izvorna inačica (datoteke i prozori rezultata kao uvijek)"), variant);
   m_faithful->setObjectName(QStringLiteral("faithful"));
-  m_sound = new QRadioButton(QStringLiteral("zvučna (ispravljeni klasifikator, rezultat u prozoru Evaluacija)"), variant);
+  m_sound = new QRadioButton(QStringLiteral("poboljšana inačica (rezultat u prozoru Evaluacija)"), variant);
   m_sound->setObjectName(QStringLiteral("sound"));
   (sound ? m_sound : m_faithful)->setChecked(true);
   variantLayout->addWidget(m_faithful);
   variantLayout->addWidget(m_sound);
   layout->addWidget(variant);
 
-  auto* group = new QGroupBox(QStringLiteral("Postavke zvučne inačice"), this);
+  auto* group = new QGroupBox(QStringLiteral("Postavke poboljšane inačice"), this);
   auto* form = new QFormLayout(group);
   if (knn) {
     m_k = new QSpinBox(group);
@@ -64,7 +64,7 @@ CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptio
     m_model->setObjectName(QStringLiteral("model"));
     for (const auto model : {SSoundOptions::BayesModel::OneVsRest, SSoundOptions::BayesModel::Complement,
                              SSoundOptions::BayesModel::Multinomial})
-      m_model->addItem(QString::fromLatin1(BayesModelName(model)), static_cast<int>(model));
+      m_model->addItem(QString::fromLatin1(BayesModelTitle(model)), static_cast<int>(model));
     m_model->setCurrentIndex(m_model->findData(static_cast<int>(options.bayesModel)));
     form->addRow(QStringLiteral("Model:"), m_model);
     m_alpha = new QDoubleSpinBox(group);

@@ -25,7 +25,7 @@ TEST(SoundCli, RunsBothAlgorithmsAndReportsPairFigures) {
     SCOPED_TRACE(algorithm);
     ASSERT_EQ(RunCli(std::string("--variant sound --dataset 0 --algorithm ") + algorithm), 0) << ReadFile("err.txt");
     const std::string out = ReadFile("out.txt");
-    EXPECT_NE(out.find("(ispravna varijanta)\nSet: Reuters\nDokumenata: "), std::string::npos) << out;
+    EXPECT_NE(out.find("(pobolj\xC5\xA1" "ana ina\xC4\x8Dica)\nSet: Reuters\nDokumenata: "), std::string::npos) << out;
     EXPECT_NE(out.find("\nMikro F1: 0."), std::string::npos) << out;
     EXPECT_NE(out.find("\nMakro F1: 0."), std::string::npos) << out;
     EXPECT_NE(out.find("\nMikro F1 unakrsne provjere na skupu za u\xC4\x8D" "enje: "), std::string::npos) << out;
@@ -38,6 +38,8 @@ TEST(SoundCli, RunsBothAlgorithmsAndReportsPairFigures) {
   ASSERT_EQ(RunCli("--variant sound --algorithm knn --dataset 0 --k=60 --report r.json --predictions p.csv"), 0);
   EXPECT_EQ(ReadFile("err.txt"), "");
   EXPECT_NE(ReadFile("r.json").find("\"micro\""), std::string::npos);
+  EXPECT_NE(ReadFile("r.json").find("\"algorithm\": \"k-NN (pobolj\xC5\xA1" "ana ina\xC4\x8Dica, kosinusna sli\xC4\x8Dnost)\""),
+            std::string::npos);
   EXPECT_EQ(ReadFile("p.csv").rfind("number,true,decided", 0), 0u);
   // A corpus of the user's own.
   fs::copy_file("MedlineTraining.txt", "own-training.txt");

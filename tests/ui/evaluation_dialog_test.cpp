@@ -28,6 +28,7 @@
 #include "ui/evaluation_dialog.h"
 #include "ui/sound_options_dialog.h"
 #include "ui/menu_dialogs.h"
+#include "ui/qt_text.h"
 #include "ui/rotated_header_view.h"
 #include "ui_test_support.h"
 
@@ -243,6 +244,10 @@ class EvaluationDialogTest : public QObject {
     Button(*menu, "IDC_1074").click();
     QVERIFY(services.viewer.m_evaluation.has_value());
     QCOMPARE(services.viewer.m_evaluation->Documents(), 3);
+    // The evaluation names the variant in the interface's language.
+    QCOMPARE(ToQt(services.viewer.m_evaluation->Algorithm()),
+             knn ? QStringLiteral("k-NN (poboljšana inačica, kosinusna sličnost)")
+                 : QStringLiteral("naivni Bayes (poboljšana inačica, jedan protiv ostalih)"));
     QVERIFY(Button(*menu, "evaluationButton").isEnabled());
     QVERIFY(services.messages.m_messages.empty());
     for (const char* faithful : {"postavke.data", CClassificationResults::kResultsFile, CBayesModel::kDiagnosticsFile,
@@ -335,7 +340,7 @@ class EvaluationDialogTest : public QObject {
     Button(*menu, "classifyTextButton").click();
     QVERIFY2(ranked.size() >= 2 && ranked.first().startsWith(QStringLiteral("grain ")),
              qPrintable(ranked.join(QLatin1Char('|'))));
-    QVERIFY2(variant.contains(QStringLiteral("(ispravna varijanta)")), qPrintable(variant));
+    QVERIFY2(variant.contains(QStringLiteral("(poboljšana inačica)")), qPrintable(variant));
     QVERIFY2(variant.contains(single ? QStringLiteral("najboljom ocjenom") : QStringLiteral("naučenom pragu")),
              qPrintable(variant));
     if (single)

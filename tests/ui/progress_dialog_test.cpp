@@ -98,7 +98,7 @@ class ProgressDialogTest : public QObject {
   void windowIsACentredPopUpWithStop() {
     CProgressView view;
     int stops = 0;
-    view.Open([&] { ++stops; });
+    view.Open(nullptr, [&] { ++stops; });
     CProgressDialog* window = view.Window();
     QVERIFY(window != nullptr && window->isVisible());
     QVERIFY(window->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -113,6 +113,19 @@ class ProgressDialogTest : public QObject {
     QVERIFY(!window->StopButton().isEnabled());
     view.SetValue(500);
     QCOMPARE(window->Bar().value(), 500);
+    // A status longer than its line keeps its start and end, and shows
+    // whole on hover; a short one has no tool tip.
+    const QString longStatus = QStringLiteral("Zapisivanje datoteke NauceniPodaciDijagnostikaKNN.txt u tijeku");
+    auto* statusLine = window->findChild<QLabel*>(QStringLiteral("IDC_1010"));
+    view.SetStatus(longStatus);
+    QVERIFY(statusLine->fontMetrics().horizontalAdvance(longStatus) > statusLine->width());
+    QVERIFY(statusLine->text().startsWith(QStringLiteral("Zapisivanje")));
+    QVERIFY(statusLine->text().endsWith(QStringLiteral("u tijeku")));
+    QVERIFY(statusLine->fontMetrics().horizontalAdvance(statusLine->text()) <= statusLine->width());
+    QCOMPARE(statusLine->toolTip(), longStatus);
+    view.SetStatus(QStringLiteral("Parsiranje u toku"));
+    QCOMPARE(statusLine->text(), QStringLiteral("Parsiranje u toku"));
+    QVERIFY(statusLine->toolTip().isEmpty());
     view.Close();
     QVERIFY(view.Window() == nullptr);
   }
@@ -120,7 +133,7 @@ class ProgressDialogTest : public QObject {
   // A window closed from outside during a pass is taken as closed.
   void windowGoneDuringAPassIsNotTouched() {
     CProgressView view;
-    view.Open({});
+    view.Open(nullptr, {});
     view.Window()->close();  // deletes itself
     QTRY_VERIFY(view.Window() == nullptr);
     view.SetTexts("a", "b", "c", "d");

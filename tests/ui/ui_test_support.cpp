@@ -58,7 +58,8 @@ void WriteLargeCorpus(int records) {
   WriteBytes("english.stop.txt", "the\nof\nand\n");
 }
 
-void CRecordingView::Open(std::function<void()> stop) {
+void CRecordingView::Open(QWidget* owner, std::function<void()> stop) {
+  m_owner = owner;
   m_stop = std::move(stop);
   if (!m_open) ++m_opened;
   m_open = true;

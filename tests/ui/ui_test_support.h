@@ -45,7 +45,7 @@ void WriteLargeCorpus(int records);
 // every value, with the job's stop function (to press "Prekini").
 class CRecordingView final : public IPassView {
  public:
-  void Open(std::function<void()> stop) override;
+  void Open(QWidget* owner, std::function<void()> stop) override;
   void SetTexts(const QString& title, const QString& processLine, const QString& label,
                 const QString& status) override;
   void SetStatus(const QString& status) override;
@@ -54,6 +54,7 @@ class CRecordingView final : public IPassView {
 
   bool m_open = false;
   int m_opened = 0;
+  QWidget* m_owner = nullptr;  // the window the last job was started from
   QStringList m_shown;
   std::vector<int> m_values;
   std::function<void(int value, const QString& status, const std::function<void()>& stop)> m_onUpdate;

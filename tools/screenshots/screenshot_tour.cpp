@@ -79,7 +79,7 @@ class CPicturedProgress final : public IPassView {
  public:
   explicit CPicturedProgress(CTour& tour) : m_tour(tour) {}
   void SetName(const QString& name) { m_name = name; }
-  void Open(std::function<void()> stop) override { m_view.Open(std::move(stop)); }
+  void Open(QWidget* owner, std::function<void()> stop) override { m_view.Open(owner, std::move(stop)); }
   void SetTexts(const QString& a, const QString& b, const QString& c, const QString& d) override {
     m_view.SetTexts(a, b, c, d);
   }
