@@ -170,8 +170,12 @@ CEvaluationDialog::CEvaluationDialog(CEvaluation evaluation, QWidget* parent)
   auto* summary = new QLabel(this);
   summary->setObjectName(QStringLiteral("summary"));
   summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  summary->setText(QStringLiteral("%1, %2: %3 dokumenata, %4 bez odluke, %5 s više kategorija. "
-                                  "Mikro F1 %6, makro F1 %7.")
+  // The results window of the original variant counts a tie as undecided;
+  // here a tie is a decision for several categories, and "bez odluke" is a
+  // document decided for none: the summary says so, so that the two agree.
+  summary->setText(QStringLiteral("%1, %2: %3 dokumenata, %4 bez odluke (nijedna kategorija), %5 s više "
+                                  "kategorija (neriješen izbor ili više oznaka; analiza rezultata izvorne "
+                                  "inačice neriješene izbore broji kao neodlučene). Mikro F1 %6, makro F1 %7.")
                        .arg(ToQt(m_evaluation.Algorithm()), ToQt(m_evaluation.Dataset()))
                        .arg(m_evaluation.Documents())
                        .arg(m_evaluation.Undecided())

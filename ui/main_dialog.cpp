@@ -6,7 +6,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -57,6 +59,22 @@ void SetupSlider(QSlider& slider, QLabel& value, int minimum, int maximum) {
   slider.setTickInterval(1);
   value.setNum(slider.value());
   QObject::connect(&slider, &QSlider::valueChanged, &value, qOverload<int>(&QLabel::setNum));
+}
+
+// Asks whether to save changed settings before the program closes.
+CMainDialog::ECloseAnswer AskAboutUnsavedSettings(QWidget* parent) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Sortilo"),
+                  QStringLiteral("Postavke su promijenjene, a nisu spremljene. Spremiti ih u %1 prije zatvaranja?")
+                      .arg(QString::fromLatin1(kSettingsFileName)),
+                  QMessageBox::NoButton, parent);
+  QPushButton* save = box.addButton(QStringLiteral("Spremi"), QMessageBox::AcceptRole);
+  QPushButton* discard = box.addButton(QStringLiteral("Zatvori bez spremanja"), QMessageBox::DestructiveRole);
+  box.addButton(QStringLiteral("Odustani"), QMessageBox::RejectRole);
+  box.setDefaultButton(save);
+  box.exec();
+  if (box.clickedButton() == save) return CMainDialog::ECloseAnswer::Save;
+  if (box.clickedButton() == discard) return CMainDialog::ECloseAnswer::Discard;
+  return CMainDialog::ECloseAnswer::Stay;
 }
 
 // The button id of the own corpus in the dataset group, beside the named 0..2.
@@ -157,6 +175,7 @@ void CMainDialog::OnInitDialog() {
   m_ui->valueWordLength->setEnabled(!stopWords);
   // The usual next step, rather than "Zatvori".
   m_ui->IDC_1012->setFocus();
+  m_savedRecord = RecordFromControls();
 }
 
 void CMainDialog::UpdateData(bool fromControls) {
@@ -260,16 +279,22 @@ void CMainDialog::OnPickOwnFile(bool training) {
                                                        QStringLiteral("Tekstne datoteke (*.txt);;Sve datoteke (*)")));
 }
 
-void CMainDialog::CopyControlsToRecord() {
+CPostavke CMainDialog::RecordFromControls() {
   UpdateData(true);
-  m_postavke.m_nDataset = m_nDataset;
-  m_postavke.m_strStopWordsFile = FromQt(m_strStopWordsFile);
-  m_postavke.m_bUseStopWords = m_nParser;
-  m_postavke.m_nK = static_cast<int16_t>(m_ui->IDC_1064->value());
-  m_postavke.m_nMinWordLength = m_ui->IDC_1056->value();
-  m_postavke.m_nMinOccurrences = m_ui->IDC_1057->value();
-  for (size_t i = 0; i < kSwitches.size(); ++i) m_postavke.*kSwitches[i] = m_nChecks[i] != 0;
+  CPostavke record = m_postavke;
+  record.m_nDataset = m_nDataset;
+  record.m_strStopWordsFile = FromQt(m_strStopWordsFile);
+  record.m_bUseStopWords = m_nParser;
+  record.m_nK = static_cast<int16_t>(m_ui->IDC_1064->value());
+  record.m_nMinWordLength = m_ui->IDC_1056->value();
+  record.m_nMinOccurrences = m_ui->IDC_1057->value();
+  for (size_t i = 0; i < kSwitches.size(); ++i) record.*kSwitches[i] = m_nChecks[i] != 0;
+  return record;
 }
+
+void CMainDialog::CopyControlsToRecord() { m_postavke = RecordFromControls(); }
+
+bool CMainDialog::Unsaved() { return !(RecordFromControls() == m_savedRecord); }
 
 void CMainDialog::SetParserRule(int index) {
   const bool stopWords = index == 1;
@@ -281,22 +306,26 @@ void CMainDialog::SetParserRule(int index) {
   m_nParser = index;
 }
 
-void CMainDialog::OnSaveSettings() {
+void CMainDialog::OnSaveSettings() { static_cast<void>(OnSaveSettingsDone()); }
+
+bool CMainDialog::OnSaveSettingsDone() {
   CopyControlsToRecord();
   const SettingsSaveResult saved = SaveSettingsFile(kSettingsFileName, m_postavke);
   if (!saved.created) {
     m_services.messages->ShowMessage(CannotWriteMessage(kSettingsFileName, saved.error));
-    return;
+    return false;
   }
   if (!saved.errorMessage.empty()) {
     m_services.messages->ShowMessage(saved.errorMessage);
-    return;
+    return false;
   }
+  m_savedRecord = m_postavke;
   // "Postavke su spremljene u %s."
   const QString path =
       QDir::toNativeSeparators(QDir::current().absoluteFilePath(QString::fromLatin1(kSettingsFileName)));
   IMessageSink* notices = m_services.notices != nullptr ? m_services.notices : m_services.messages;
   notices->ShowMessage(FromQt(QStringLiteral("Postavke su spremljene u %1.").arg(path)));
+  return true;
 }
 
 void CMainDialog::OnRunClassifier() {
@@ -317,9 +346,28 @@ void CMainDialog::OnAbout() {
   about.exec();
 }
 
-void CMainDialog::accept() {
+void CMainDialog::accept() { done(QDialog::Accepted); }
+
+void CMainDialog::reject() { done(QDialog::Rejected); }
+
+void CMainDialog::done(int result) {
+  if (Unsaved()) {
+    const ECloseAnswer answer = m_askOnClose ? m_askOnClose() : AskAboutUnsavedSettings(this);
+    if (answer == ECloseAnswer::Stay) return;
+    if (answer == ECloseAnswer::Save && !OnSaveSettingsDone()) return;  // the message said why; stay
+  }
   UpdateData(true);
   // Closing goes on should the choice not be written; it is then not remembered.
   static_cast<void>(SaveCorpusChoice(m_corpus));
-  QDialog::accept();
+  QDialog::done(result);
+}
+
+void CMainDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button != nullptr && button->isEnabled())
+      button->click();
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }

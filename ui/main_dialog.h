@@ -56,12 +56,30 @@ class CMainDialog : public QDialog {
   using MenuRunner = std::function<void(int algorithm, const CPostavke& settings, const CUiServices& services)>;
   void SetMenuRunner(MenuRunner runner) { m_runMenu = std::move(runner); }
 
-  void accept() override;
+  // What closing asks when the settings differ from those last loaded or
+  // saved: save them, close without saving, or stay. The application asks
+  // with a message box; tests answer for the user.
+  enum class ECloseAnswer { Save, Discard, Stay };
+  using CloseQuestion = std::function<ECloseAnswer()>;
+  void SetCloseQuestion(CloseQuestion question) { m_askOnClose = std::move(question); }
+  // True when the controls say other settings than those last loaded or saved.
+  bool Unsaved();
+
+  void accept() override;  // "Zatvori"
+  void reject() override;  // Escape and the close box
+  void done(int result) override;
+
+ protected:
+  // Enter presses the focused push button and nothing else: on a radio
+  // button, a check box, a slider or the edit it never reaches "Zatvori".
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void OnInitDialog();
   void UpdateData(bool fromControls);
   void CopyControlsToRecord();
+  CPostavke RecordFromControls();
+  bool OnSaveSettingsDone();
   void SetParserRule(int index);
   void OnSaveSettings();
   void OnRunClassifier();
@@ -73,6 +91,7 @@ class CMainDialog : public QDialog {
   void RememberCorpusChoice();
 
   CPostavke m_postavke;
+  CPostavke m_savedRecord;  // as last loaded (or first shown) or saved
   // Checkbox states in the order 1066, 1060, 1069, 1063, 1068, 1062, 1065,
   // 1059, 1070, 1058, 1067, 1061 (0 clear, 1 ticked).
   std::array<int32_t, 12> m_nChecks{};
@@ -86,6 +105,7 @@ class CMainDialog : public QDialog {
 
   CUiServices m_services;
   MenuRunner m_runMenu;
+  CloseQuestion m_askOnClose;
   std::unique_ptr<Ui::MainDialog> m_ui;
 };
 

@@ -82,12 +82,8 @@ bool AllWhole(const std::vector<double>& values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::floor(v) == v; });
 }
 
-void ShowTip(bool on, const QString& text) {
-  if (on)
-    QToolTip::showText(QCursor::pos(), text);
-  else
-    QToolTip::hideText();
-}
+// A tool tip stays this long while the pointer rests on its item.
+constexpr int kTipDisplayMs = 10 * 60 * 1000;
 
 }  // namespace
 
@@ -110,6 +106,18 @@ class CChartView final : public QChartView {
   void ClearCategoryLabels() { SetCategoryLabels(nullptr, {}, {}, false); }
   const QStringList& Labels() const { return m_labels; }
 
+  // The tool tip of the bar, point or slice under the pointer: shown on
+  // entering it, hidden on leaving it, and kept in between (the scene's own
+  // tool-tip event, which finds no tool tip on a bar, would hide it).
+  void ShowTip(bool on, const QString& text) {
+    m_tip = on ? text : QString();
+    if (on)
+      QToolTip::showText(QCursor::pos(), text, viewport(), QRect(), kTipDisplayMs);
+    else
+      QToolTip::hideText();
+  }
+  const QString& Tip() const { return m_tip; }
+
   // The height the labels and the title need below the plot area.
   int LabelRoom() const {
     const QFontMetrics label(LabelFont());
@@ -124,6 +132,13 @@ class CChartView final : public QChartView {
   static QFont TitleFont() { return ChartFont(7, true); }
 
  protected:
+  bool viewportEvent(QEvent* event) override {
+    if (event->type() == QEvent::ToolTip && !m_tip.isEmpty()) {
+      QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), m_tip, viewport(), QRect(), kTipDisplayMs);
+      return true;
+    }
+    return QChartView::viewportEvent(event);
+  }
   void drawForeground(QPainter* painter, const QRectF& rect) override {
     QChartView::drawForeground(painter, rect);
     if (m_series == nullptr) return;
@@ -171,6 +186,7 @@ class CChartView final : public QChartView {
   QStringList m_labels;
   QString m_title;
   bool m_upright = false;
+  QString m_tip;
 };
 
 // The value axis of a bar or line chart, drawn beside the scroll area: its
@@ -581,10 +597,10 @@ void CMSChart::BuildBars(QChart& chart, const std::vector<double>& values, const
   // Room above the highest bar for its value label.
   AddValueAxis(chart, *series, values, n <= kBarValueLabels ? 1.08 : 1.0, Intervals(m_view->LabelRoom()));
 
-  connect(set, &QBarSet::hovered, this, [labels, values](bool on, int index) {
+  connect(set, &QBarSet::hovered, this, [view = m_view, labels, values](bool on, int index) {
     if (index < 0 || index >= static_cast<int>(values.size())) return;
     const QString& label = labels[static_cast<size_t>(index)];
-    ShowTip(on, (label.isEmpty() ? QString::number(index + 1) : label) + QStringLiteral(": ") +
+    view->ShowTip(on, (label.isEmpty() ? QString::number(index + 1) : label) + QStringLiteral(": ") +
                     ValueText(values[static_cast<size_t>(index)]));
   });
 }
@@ -623,19 +639,22 @@ void CMSChart::BuildLine(QChart& chart, const std::vector<double>& values) {
 
   AddValueAxis(chart, *series, values, 1.0, Intervals(metrics.height() * 3));
 
-  connect(series, &QLineSeries::hovered, this, [values](const QPointF& point, bool on) {
+  connect(series, &QLineSeries::hovered, this, [view = m_view, values](const QPointF& point, bool on) {
     const auto index = static_cast<qsizetype>(std::lround(point.x())) - 1;
     if (index < 0 || index >= static_cast<qsizetype>(values.size())) return;
-    ShowTip(on, QString::number(index + 1) + QStringLiteral(": ") + ValueText(values[static_cast<size_t>(index)]));
+    view->ShowTip(on, QString::number(index + 1) + QStringLiteral(": ") + ValueText(values[static_cast<size_t>(index)]));
   });
 }
 
 void CMSChart::BuildPie(QChart& chart, const std::vector<double>& values, const std::vector<QString>& labels) {
   // The largest slices by themselves, the rest gathered into one, so that
-  // colours do not repeat and every slice can be named in the legend.
-  const int n = static_cast<int>(values.size());
-  std::vector<int> order(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+  // colours do not repeat and every slice can be named in the legend. An
+  // entry of no share (0, or a tie string among the categories) is no slice
+  // and is not counted among the others.
+  std::vector<int> order;
+  for (int i = 0; i < static_cast<int>(values.size()); ++i)
+    if (values[static_cast<size_t>(i)] > 0) order.push_back(i);
+  const int n = static_cast<int>(order.size());
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     return std::max(values[static_cast<size_t>(a)], 0.0) > std::max(values[static_cast<size_t>(b)], 0.0);
   });
@@ -676,9 +695,9 @@ void CMSChart::BuildPie(QChart& chart, const std::vector<double>& values, const 
     QString tip = QStringLiteral("%1: %2 (%3 %)").arg(name, ValueText(slice->value())).arg(share * 100.0, 0, 'f', 2);
     if (gathered) tip += QStringLiteral("\n") + rest.mid(0, 30).join(QStringLiteral("\n")) +
                          (rest.size() > 30 ? QStringLiteral("\n\u2026") : QString());
-    connect(slice, &QPieSlice::hovered, this, [slice, tip](bool on) {
+    connect(slice, &QPieSlice::hovered, this, [view = m_view, slice, tip](bool on) {
       slice->setExploded(on);
-      ShowTip(on, tip);
+      view->ShowTip(on, tip);
     });
   }
   series->setPieSize(0.6);

@@ -8,7 +8,13 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QScrollArea>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChartView>
+#include <QHelpEvent>
+#include <QPieSeries>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QtTest>
 #include <cmath>
 #include <limits>
@@ -313,6 +319,65 @@ class AnalysisDialogsTest : public QObject {
       QCOMPARE(chart.ChartKind(), CMSChart::Kind::Line);
       QCOMPARE(bar->maximum(), 0);
     }
+  }
+
+  // A bar's tool tip stays while the pointer rests on it: the view's own
+  // tool-tip event (which finds no tool tip on the bar) does not hide it.
+  void barTipStaysWhileThePointerRests() {
+    CMSChart chart;
+    chart.setChartTitle(QStringLiteral("Veli\u010Dine"));
+    chart.resize(400, 250);
+    chart.DataGrid().SetRowCount(1);
+    chart.DataGrid().SetColumnCount(3);
+    for (int i = 1; i <= 3; ++i) {
+      chart.DataGrid().SetData(1, i, i * 10.0, 0);
+      chart.DataGrid().SetColumnLabel(i, 1, QStringLiteral("K%1").arg(i));
+    }
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QCOMPARE(chart.ChartKind(), CMSChart::Kind::Bars);
+    auto* bars = qobject_cast<QBarSeries*>(chart.Chart()->series().first());
+    QVERIFY(bars != nullptr);
+    QChartView* view = chart.findChild<QChartView*>();
+    QWidget* viewport = view->viewport();
+    const QPoint at = viewport->rect().center();
+    QCursor::setPos(viewport->mapToGlobal(at));
+    emit bars->barSets().first()->hovered(true, 1);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("K2: 20"));
+    // The pointer rests: the view gets its tool-tip event.
+    QHelpEvent rest(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &rest);
+    QTest::qWait(800);  // a hidden tip goes after 300 ms
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("K2: 20"));
+    emit bars->barSets().first()->hovered(false, 1);
+    QTRY_VERIFY(!QToolTip::isVisible());
+  }
+
+  // A pie leaves out the entries of no share (a tie string with no correct
+  // decision): they are no slice and not among "Ostale".
+  void pieLeavesOutEntriesOfNoShare() {
+    CMSChart chart;
+    chart.setChartTitle(QStringLiteral("Udjeli to\u010Dnih rezultata po kategorijama"));
+    chart.resize(400, 250);
+    chart.DataGrid().SetRowCount(1);
+    const int count = 40;
+    chart.DataGrid().SetColumnCount(count);
+    int positive = 0;
+    for (int i = 1; i <= count; ++i) {
+      const double value = i % 3 == 0 ? 0.0 : i;
+      positive += value > 0;
+      chart.DataGrid().SetData(1, i, value, 0);
+      chart.DataGrid().SetColumnLabel(i, 1, i % 3 == 0 ? QStringLiteral("A%1;B;").arg(i) : QStringLiteral("K%1").arg(i));
+    }
+    chart.show();
+    QCOMPARE(chart.ChartKind(), CMSChart::Kind::Pie);
+    auto* pie = qobject_cast<QPieSeries*>(chart.Chart()->series().first());
+    QVERIFY(pie != nullptr);
+    for (QPieSlice* slice : pie->slices()) QVERIFY2(slice->value() > 0, qPrintable(slice->label()));
+    const QString rest = pie->slices().last()->label();
+    QVERIFY2(rest.startsWith(QStringLiteral("Ostale (%1)").arg(positive - (pie->count() - 1))), qPrintable(rest));
   }
 };
 

@@ -401,6 +401,11 @@ class MainDialogTest : public QObject {
       opened = chosen;
       k = settings.m_nK;
     });
+    int asked = 0;
+    dialog.SetCloseQuestion([&] {
+      ++asked;
+      return CMainDialog::ECloseAnswer::Discard;
+    });
     Get<QRadioButton>(dialog, radio.toLatin1().constData()).click();
     Get<QSlider>(dialog, "IDC_1064").setValue(9);
     Get<QPushButton>(dialog, "IDC_1012").click();
@@ -409,6 +414,7 @@ class MainDialogTest : public QObject {
     QCOMPARE(dialog.Settings().m_nK, int16_t{9});
     Get<QPushButton>(dialog, "IDOK").click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(asked, 1);  // the changed settings were not saved
     QVERIFY(!QFile::exists(kSettingsFileName));  // neither run nor close saves
   }
 
