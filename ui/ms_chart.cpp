@@ -550,6 +550,11 @@ void CMSChart::AddValueAxis(QChart& chart, QAbstractSeries& series, const std::v
   chart.addAxis(axis, Qt::AlignLeft);
   series.attachAxis(axis);
   m_strip->SetAxis(axis, &series, m_valueAxisTitle);
+  // The top tick label is centred on the plot's top edge: room for its
+  // upper half, in the window and in a saved picture.
+  QMargins margins = chart.margins();
+  margins.setTop(std::max(margins.top(), QFontMetrics(ChartFont(7)).height() / 2 + 2));
+  chart.setMargins(margins);
 }
 
 void CMSChart::BuildBars(QChart& chart, const std::vector<double>& values, const std::vector<QString>& labels) {

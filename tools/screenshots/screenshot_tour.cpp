@@ -163,6 +163,8 @@ int RunTour(const QString& folder, const QString& prefix, int dataset) {
   const CUiServices services{&messages, &progress, &viewer};
 
   CMainDialog main(services);
+  // The tour changes settings it never saves; closing does not ask.
+  main.SetCloseQuestion([] { return CMainDialog::ECloseAnswer::Discard; });
   main.show();
   if (dataset >= 0) Click(main, dataset == 0 ? "IDC_1053" : dataset == 1 ? "IDC_1054" : "IDC_1055");
   tour.Save(main, QStringLiteral("main"));
