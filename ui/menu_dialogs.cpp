@@ -276,23 +276,16 @@ void CAlgorithmMenuDialog::ShowSoundLearned() {
   lines << QStringLiteral("Rječnik: %1 riječi, %2 kategorija")
                .arg(c.Vocabulary().size())
                .arg(c.Vocabulary().Categories().size());
-  if (IsKnn())
-    lines << QStringLiteral("k = %1, %2, najmanje pojavljivanja riječi %3")
-                 .arg(o.k)
-                 .arg(o.sublinearTf ? QStringLiteral("sublinearni tf") : QStringLiteral("tf"))
-                 .arg(o.knnMinOccurrences);
-  else
-    lines << QStringLiteral("Model: %1, alfa %2%3, najmanje pojavljivanja riječi %4")
-                 .arg(QString::fromLatin1(BayesModelTitle(o.bayesModel)))
-                 .arg(o.alpha)
-                 .arg(o.bayesTfIdf ? QStringLiteral(", tf-idf") : QString())
-                 .arg(o.bayesMinOccurrences);
+  if (const ISoundScorer* scorer = c.Scorer(); scorer != nullptr)
+    lines << QStringLiteral("Postavke: %1").arg(ToQt(scorer->DescribeForReports(c.Chosen())));
+  if (IsKnn()) lines << QStringLiteral("Najmanje pojavljivanja riječi: %1").arg(o.knnMinOccurrences);
   lines << (o.useStopWords ? QStringLiteral("Riječi: bez stop riječi")
                            : QStringLiteral("Riječi: dulje od %1 znakova").arg(o.minWordLength));
-  if (const std::string choice = c.Choice(); !choice.empty())
-    lines << QStringLiteral("Odabir riječi: %1").arg(ToQt(choice));
-  lines << (c.MultiLabel() ? QStringLiteral("Odluka: više kategorija, pragovi naučeni unakrsnom provjerom")
-                           : QStringLiteral("Odluka: jedna, najbolja kategorija"));
+  lines << QStringLiteral("Odluka: %1").arg(ToQt(c.DecisionText()));
+  if (c.CandidateCount() > 1)
+    lines << QStringLiteral("Unakrsnom provjerom uspoređeno postavki: %1 (od %2 u mreži)")
+                 .arg(c.CandidateCount())
+                 .arg(c.GridSize());
   if (c.CrossValidatedF1() > 0.0)
     lines << QStringLiteral("Mikro F1 unakrsne provjere na skupu za učenje (%1 preklopa): %2")
                  .arg(o.folds)
@@ -351,9 +344,11 @@ void CAlgorithmMenuDialog::ClassifyTextSound() {
   const CWordFilter filter = m_engine.WordFilter();
   m_engine.m_pPostavke = m_pSettings;
   const CSoundClassifier& classifier = *m_soundClassifier;
-  const QString decides = classifier.MultiLabel()
-                              ? QStringLiteral("odluka: najbolja kategorija i svaka druga s ocjenom na svom naučenom pragu ili iznad njega")
-                              : QStringLiteral("odluka: kategorija s najboljom ocjenom");
+  QString decides = classifier.MultiLabel()
+                        ? QStringLiteral("odluka: najbolja kategorija i svaka druga s ocjenom na svom naučenom pragu ili iznad njega")
+                        : QStringLiteral("odluka: kategorija s najboljom ocjenom");
+  // The settings it was fitted with, chosen on the training file where they were left to it.
+  decides = QStringLiteral("%1; %2").arg(ToQt(classifier.Choice()), decides);
   CClassifyTextDialog dialog([&classifier, filter](std::string_view text) { return classifier.ScoreText(filter, text); },
                              CClassifyTextDialog::EScores::Sound,
                              QStringLiteral("Ocjenjuje: %1; %2.").arg(ToQt(classifier.Title()), decides), this);
