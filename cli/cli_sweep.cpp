@@ -11,6 +11,7 @@
 #include "cli/cli_evaluation.h"
 #include "cli/cli_run.h"
 #include "cli/gnu_options.h"
+#include "cli/memory_check.h"
 #include "cli/terminal_sinks.h"
 #include "cli/standard_output.h"
 #include "engine/classifier_engine.h"
@@ -280,6 +281,7 @@ int RunSweep(const CliOptions& options, const SSweepRanges& ranges, std::FILE* o
   CStreamMessages messages(err);
   CTerminalProgress progress(err);
   CPostavke settings = RunSettings(options, messages);
+  if (MemoryRefused(options, settings, true, err)) return kCliOutOfMemory;
   if (options.sound.sound) return RunSoundSweep(options, ranges, settings, progress, messages, out);
   const std::vector<int> ks = Values(ranges.k, settings.m_nK);
   const std::vector<int> minima = Values(ranges.minOccurrences, settings.m_nMinOccurrences);

@@ -6,6 +6,7 @@
 #include "bayes/sound_bayes.h"
 #include "cli/cli_evaluation.h"
 #include "cli/files_named_twice.h"
+#include "cli/memory_check.h"
 #include "cli/cli_run.h"
 #include "cli/standard_output.h"
 #include "engine/classifier_engine.h"
@@ -37,6 +38,7 @@ int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IM
   settings.m_bUseStopWords = sound.useStopWords ? 1 : 0;
   settings.m_nMinWordLength = sound.minWordLength;
   if (FileNamedTwiceRefused(RunFiles(options, settings, kSoundOptionsFileName), err)) return kCliFileNamedTwice;
+  if (MemoryRefused(options, settings, true, err)) return kCliOutOfMemory;
 
   int status = kCliOk;
   int saveError = 0;

@@ -50,6 +50,9 @@ TEST(FilesNamedTwice, RefusedBeforeAnythingIsWritten) {
       {"--variant sound --train own.txt --test own-test.txt --predictions own-test.txt", "own-test.txt"},
       {"import csv XTest.txt --out . --name X", "XTest.txt"},
       {"import csv x.csv --out sub --name X", "XTraining.txt"},
+      {"train --train own.txt --model own.txt", "own.txt"},
+      {"train --model english.stop.txt", "english.stop.txt"},
+      {"merge --model hard.csv hard-too.csv", "hard.csv"},
   };
   CScopedWorkDir dir;
   testing_support::CopyDemoCorpus(dir.path());
