@@ -200,11 +200,14 @@ void ExplainSoundKnn(const CSoundClassifier& classifier, const CSoundKnnScorer& 
   out.knn = true;
   const CTermVocabulary& vocabulary = classifier.Vocabulary();
   const auto neighbours = scorer.Nearest(document);
-  // Each neighbour votes with its similarity squared, summed in a float as scoring sums them.
+  // Each neighbour votes with its similarity (or its square), summed in a
+  // float as scoring sums them.
+  const bool squared = scorer.VotesSquared();
+  const auto voteOf = [squared](float similarity) { return squared ? similarity * similarity : similarity; };
   float votes = 0.0f;
   size_t voting = 0;
   for (const auto& [similarity, fitted] : neighbours) {
-    const float similarity2 = similarity * similarity;
+    const float similarity2 = voteOf(similarity);
     if (!(similarity2 > 0.0f)) break;
     votes += similarity2;
     ++voting;
@@ -217,7 +220,7 @@ void ExplainSoundKnn(const CSoundClassifier& classifier, const CSoundKnnScorer& 
     neighbour.number = static_cast<size_t>(fitted) < numbers.size() ? numbers[static_cast<size_t>(fitted)] : 0;
     for (const int32_t c : scorer.Labels(fitted)) neighbour.categories.push_back(vocabulary.Categories()[static_cast<size_t>(c)]);
     neighbour.closeness = similarity;
-    neighbour.vote = static_cast<double>(similarity * similarity) / static_cast<double>(votes);
+    neighbour.vote = static_cast<double>(voteOf(similarity)) / static_cast<double>(votes);
     const auto other = scorer.FittedVector(fitted);
     size_t i = 0, j = 0;
     while (i < query.size() && j < other.size()) {

@@ -3,80 +3,78 @@
 #include <algorithm>
 #include <cmath>
 
-void CSoundBayesScorer::Transform(const STermDocument& document, std::vector<std::pair<int32_t, float>>& out) const {
+namespace {
+
+// A document's transformed weights under `idf`: (term, weight) of its terms not ignored.
+void TransformDocument(const STermDocument& document, const std::vector<float>& idf, bool tfIdf,
+                       std::vector<std::pair<int32_t, float>>& out) {
   out.clear();
   double length = 0.0;
   for (const auto& [term, count] : document.terms) {
     const auto t = static_cast<size_t>(term);
-    if (t >= m_terms || m_idf[t] == 0.0f) continue;
+    if (t >= idf.size() || idf[t] == 0.0f) continue;
     double weight = count;
-    if (m_options.bayesTfIdf) weight = std::log1p(weight) * m_idf[t];
+    if (tfIdf) weight = std::log1p(weight) * idf[t];
     if (weight == 0.0) continue;
     out.emplace_back(term, static_cast<float>(weight));
     length += weight * weight;
   }
-  if (m_options.bayesTfIdf && length > 0.0) {
+  if (tfIdf && length > 0.0) {
     const double scale = 1.0 / std::sqrt(length);
     for (auto& entry : out) entry.second = static_cast<float>(entry.second * scale);
   }
 }
 
-void CSoundBayesScorer::Fit(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
-                            size_t terms, size_t categories) {
-  m_terms = terms;
-  m_categories = categories;
-  // Document frequencies give the idf; a term no fitted document holds
-  // gets 0 and is ignored when scoring.
+bool TfIdfOn(const SSoundOptions& options) { return options.bayesTfIdf == SSoundOptions::Toggle::On; }
+
+}  // namespace
+
+SBayesCounts CountForBayes(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
+                           size_t terms, size_t categories, const SSoundOptions& options) {
+  SBayesCounts counts;
+  counts.tfIdf = TfIdfOn(options);
+  // Document frequencies give the idf, occurrences the minimum; a term no
+  // fitted document holds, or one too rare, gets 0 and is ignored.
   std::vector<int32_t> df(terms, 0);
+  std::vector<int64_t> occurrences(terms, 0);
   for (const size_t p : positions) {
-    for (const auto& [term, count] : documents[p].terms) ++df[static_cast<size_t>(term)];
+    for (const auto& [term, count] : documents[p].terms) {
+      ++df[static_cast<size_t>(term)];
+      occurrences[static_cast<size_t>(term)] += count;
+    }
   }
-  m_idf.assign(terms, 0.0f);
+  const int64_t minimum = std::max<int32_t>(options.bayesMinOccurrences, 1);
+  counts.idf.assign(terms, 0.0f);
   const auto n = static_cast<double>(positions.size());
   for (size_t t = 0; t < terms; ++t) {
-    if (df[t] == 0) continue;
+    if (df[t] == 0 || occurrences[t] < minimum) continue;
+    ++counts.kept;
     // Without the transform every known term weighs its count.
-    m_idf[t] = m_options.bayesTfIdf ? static_cast<float>(std::log(n / df[t])) : 1.0f;
-    if (m_idf[t] == 0.0f) m_idf[t] = 1e-6f;  // in every document: known, but (almost) no weight
+    counts.idf[t] = counts.tfIdf ? static_cast<float>(std::log(n / df[t])) : 1.0f;
+    if (counts.idf[t] == 0.0f) counts.idf[t] = 1e-6f;  // in every document: known, but (almost) no weight
   }
 
   // Summed transformed weights over all documents, and per category only
   // for the words that occur in it (one category at a time).
   std::vector<std::vector<size_t>> members(categories);
   std::vector<std::vector<std::pair<int32_t, float>>> transformed(positions.size());
-  std::vector<double> all(terms, 0.0);
+  counts.all.assign(terms, 0.0);
   for (size_t i = 0; i < positions.size(); ++i) {
-    Transform(documents[positions[i]], transformed[i]);
-    for (const auto& [term, weight] : transformed[i]) all[static_cast<size_t>(term)] += weight;
+    TransformDocument(documents[positions[i]], counts.idf, counts.tfIdf, transformed[i]);
+    for (const auto& [term, weight] : transformed[i]) counts.all[static_cast<size_t>(term)] += weight;
     for (const int32_t c : documents[positions[i]].categories) {
       if (c >= 0) members[static_cast<size_t>(c)].push_back(i);
     }
   }
-  double allTotal = 0.0;
-  for (const double weight : all) allTotal += weight;
-
-  const double alpha = m_options.alpha;
-  const double vocabulary = static_cast<double>(terms);
-  const auto model = m_options.bayesModel;
-  const auto fitted = static_cast<double>(positions.size());
-  double assignments = 0.0;
-  for (const auto& list : members) assignments += static_cast<double>(list.size());
-  const double logAlpha = std::log(alpha);
-  m_termBase.assign(terms, 0.0);
-  double termBaseSum = 0.0;
-  for (size_t t = 0; t < terms; ++t) {
-    m_termBase[t] = std::log(all[t] + alpha);  // ln(count outside a category it never occurs in + alpha)
-    termBaseSum += m_termBase[t];
-  }
-  m_base.assign(categories, 0.0);
-  m_slope.assign(categories, 0.0);
-  m_bias.assign(categories, 0.0f);
-
+  for (const double weight : counts.all) counts.allTotal += weight;
+  counts.fitted = n;
+  counts.members.assign(categories, 0.0);
+  counts.ownTotal.assign(categories, 0.0);
+  counts.offsets.assign(categories + 1, 0);
   std::vector<double> own(terms, 0.0);
   std::vector<int32_t> touched;
-  std::vector<std::vector<std::pair<int32_t, float>>> byCategory(categories);  // (term, exception)
-  std::vector<size_t> perTerm(terms + 1, 0);
   for (size_t c = 0; c < categories; ++c) {
+    counts.members[c] = static_cast<double>(members[c].size());
     double ownTotal = 0.0;
     for (const size_t i : members[c]) {
       for (const auto& [term, weight] : transformed[i]) {
@@ -86,14 +84,68 @@ void CSoundBayesScorer::Fit(const std::vector<STermDocument>& documents, const s
       }
     }
     std::sort(touched.begin(), touched.end());
+    for (const int32_t term : touched) {
+      counts.own.emplace_back(term, own[static_cast<size_t>(term)]);
+      own[static_cast<size_t>(term)] = 0.0;
+    }
+    touched.clear();
+    counts.ownTotal[c] = ownTotal;
+    counts.offsets[c + 1] = counts.own.size();
+  }
+  return counts;
+}
+
+void CSoundBayesScorer::Transform(const STermDocument& document, std::vector<std::pair<int32_t, float>>& out) const {
+  TransformDocument(document, m_idf, m_tfIdf, out);
+}
+
+void CSoundBayesScorer::Fit(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
+                            size_t terms, size_t categories) {
+  Weigh(CountForBayes(documents, positions, terms, categories, m_options), terms, categories);
+}
+
+void CSoundBayesScorer::Weigh(const SBayesCounts& counts, size_t terms, size_t categories) {
+  m_terms = terms;
+  m_categories = categories;
+  m_tfIdf = counts.tfIdf;
+  m_idf = counts.idf;
+  const std::vector<double>& all = counts.all;
+  const double allTotal = counts.allTotal;
+
+  const double alpha = m_options.alpha > 0.0 ? m_options.alpha : 1.0;
+  const double vocabulary = static_cast<double>(std::max<size_t>(counts.kept, 1));
+  const auto model = m_options.bayesModel;
+  const double fitted = counts.fitted;
+  double assignments = 0.0;
+  for (const double members : counts.members) assignments += members;
+  const double logAlpha = std::log(alpha);
+  m_termBase.assign(terms, 0.0);
+  double termBaseSum = 0.0;
+  for (size_t t = 0; t < terms; ++t) {
+    m_termBase[t] = std::log(all[t] + alpha);  // ln(count outside a category it never occurs in + alpha)
+    if (m_idf[t] != 0.0f) termBaseSum += m_termBase[t];
+  }
+  m_base.assign(categories, 0.0);
+  m_slope.assign(categories, 0.0);
+  m_bias.assign(categories, 0.0f);
+
+  std::vector<size_t> perTerm(terms + 1, 0);
+  std::vector<float> exceptions(counts.own.size());
+  for (size_t c = 0; c < categories; ++c) {
+    const auto first = counts.own.begin() + static_cast<std::ptrdiff_t>(counts.offsets[c]);
+    const auto last = counts.own.begin() + static_cast<std::ptrdiff_t>(counts.offsets[c + 1]);
+    const double ownTotal = counts.ownTotal[c];
+    const double members = counts.members[c];
     // The documents of other categories (a document of several categories
     // counts once; clamped against rounding).
     const double otherTotal = std::max(0.0, allTotal - ownTotal);
     const double logOwnDenominator = std::log(ownTotal + alpha * vocabulary);
     const double logOtherDenominator = std::log(otherTotal + alpha * vocabulary);
     // ln P(t | c) and ln P(t | not c) of a pair seen in the category.
-    const auto logOwn = [&](size_t t) { return std::log(own[t] + alpha) - logOwnDenominator; };
-    const auto logOther = [&](size_t t) { return std::log(std::max(0.0, all[t] - own[t]) + alpha) - logOtherDenominator; };
+    const auto logOwn = [&](double own) { return std::log(own + alpha) - logOwnDenominator; };
+    const auto logOther = [&](size_t t, double own) {
+      return std::log(std::max(0.0, all[t] - own) + alpha) - logOtherDenominator;
+    };
     // For an unseen pair: ln P(t | c) = logAlpha - logOwnDenominator and
     // ln P(t | not c) = termBase[t] - logOtherDenominator.
     double scale = 1.0;
@@ -101,16 +153,15 @@ void CSoundBayesScorer::Fit(const std::vector<STermDocument>& documents, const s
       case SSoundOptions::BayesModel::Multinomial:
         m_base[c] = logAlpha - logOwnDenominator;
         // The log prior; a category no fitted document carries gets half a document.
-        m_bias[c] = static_cast<float>(std::log(std::max(static_cast<double>(members[c].size()), 0.5) /
-                                                std::max(assignments, 1.0)));
+        m_bias[c] = static_cast<float>(std::log(std::max(members, 0.5) / std::max(assignments, 1.0)));
         break;
       case SSoundOptions::BayesModel::Complement: {
         // Weight normalisation: the sum of |ln P(t | not c)| over every word
         // (all of them are below 0: no count exceeds its denominator).
         double absoluteSum = vocabulary * logOtherDenominator - termBaseSum;
-        for (const int32_t term : touched) {
-          const auto t = static_cast<size_t>(term);
-          absoluteSum += std::fabs(logOther(t)) - (logOtherDenominator - m_termBase[t]);
+        for (auto it = first; it != last; ++it) {
+          const auto t = static_cast<size_t>(it->first);
+          absoluteSum += std::fabs(logOther(t, it->second)) - (logOtherDenominator - m_termBase[t]);
         }
         scale = absoluteSum > 0.0 ? 1.0 / absoluteSum : 0.0;
         // A word common outside the category speaks against it; no prior.
@@ -119,41 +170,41 @@ void CSoundBayesScorer::Fit(const std::vector<STermDocument>& documents, const s
         break;
       }
       case SSoundOptions::BayesModel::OneVsRest:
+      case SSoundOptions::BayesModel::Auto:
         // The log odds of the word under the category against the rest,
         // and the prior odds.
         m_base[c] = logAlpha - logOwnDenominator + logOtherDenominator;
         m_slope[c] = -1.0;
-        m_bias[c] = static_cast<float>(std::log((static_cast<double>(members[c].size()) + 0.5) /
-                                                (fitted - static_cast<double>(members[c].size()) + 0.5)));
+        m_bias[c] = static_cast<float>(std::log((members + 0.5) / (fitted - members + 0.5)));
         break;
     }
-    for (const int32_t term : touched) {
-      const auto t = static_cast<size_t>(term);
+    for (auto it = first; it != last; ++it) {
+      const auto t = static_cast<size_t>(it->first);
       double weight = 0.0;
       switch (model) {
         case SSoundOptions::BayesModel::Multinomial:
-          weight = logOwn(t);
+          weight = logOwn(it->second);
           break;
         case SSoundOptions::BayesModel::Complement:
-          weight = -scale * logOther(t);
+          weight = -scale * logOther(t, it->second);
           break;
         case SSoundOptions::BayesModel::OneVsRest:
-          weight = logOwn(t) - logOther(t);
+        case SSoundOptions::BayesModel::Auto:
+          weight = logOwn(it->second) - logOther(t, it->second);
           break;
       }
-      byCategory[c].emplace_back(term, static_cast<float>(weight - (m_base[c] + m_slope[c] * m_termBase[t])));
+      exceptions[static_cast<size_t>(it - counts.own.begin())] =
+          static_cast<float>(weight - (m_base[c] + m_slope[c] * m_termBase[t]));
       ++perTerm[t + 1];
-      own[t] = 0.0;
     }
-    touched.clear();
   }
   // The exceptions by term, categories in order.
   for (size_t t = 0; t < terms; ++t) perTerm[t + 1] += perTerm[t];
   m_exceptionOffsets = perTerm;
   m_exceptions.assign(perTerm[terms], {0, 0.0f});
   for (size_t c = 0; c < categories; ++c) {
-    for (const auto& [term, exception] : byCategory[c]) {
-      m_exceptions[perTerm[static_cast<size_t>(term)]++] = {static_cast<int32_t>(c), exception};
+    for (size_t i = counts.offsets[c]; i < counts.offsets[c + 1]; ++i) {
+      m_exceptions[perTerm[static_cast<size_t>(counts.own[i].first)]++] = {static_cast<int32_t>(c), exceptions[i]};
     }
   }
 }
@@ -202,12 +253,76 @@ void CSoundBayesScorer::Score(const std::vector<STermDocument>& documents, const
   });
 }
 
+std::vector<std::vector<ISoundScorer::SettingValue>> CSoundBayesScorer::Axes(const SSoundOptions& options,
+                                                                            size_t /*terms*/) const {
+  // The search starts from one-vs-rest log odds over counts, alpha 0.1,
+  // minimum 3 (the best on the folds of Reuters and Medline).
+  std::vector<std::vector<SettingValue>> axes;
+  const bool models = options.bayesModel == SSoundOptions::BayesModel::Auto;
+  const bool transforms = options.bayesTfIdf == SSoundOptions::Toggle::Auto;
+  if (models || transforms) {
+    std::vector<SettingValue> axis;
+    for (const auto model : SSoundGrid::kBayesModels) {
+      if (!models && model != SSoundOptions::BayesModel::OneVsRest) continue;
+      for (const auto tfIdf : SSoundGrid::kTfIdf) {
+        if (!transforms && tfIdf != SSoundOptions::Toggle::Off) continue;
+        axis.push_back([=](SSoundOptions& o) {
+          if (models) o.bayesModel = model;
+          if (transforms) o.bayesTfIdf = tfIdf;
+        });
+      }
+    }
+    axes.push_back(std::move(axis));
+  }
+  if (options.alpha == SSoundOptions::kAutoAlpha) {
+    std::vector<SettingValue> axis{[](SSoundOptions& o) { o.alpha = 0.1; }};
+    for (const double alpha : SSoundGrid::kAlphas) {
+      if (alpha != 0.1) axis.push_back([=](SSoundOptions& o) { o.alpha = alpha; });
+    }
+    axes.push_back(std::move(axis));
+  }
+  if (options.bayesMinOccurrences == SSoundOptions::kAutoNumber) {
+    std::vector<SettingValue> axis{[](SSoundOptions& o) { o.bayesMinOccurrences = 3; }};
+    for (const int32_t minimum : SSoundGrid::kBayesMinOccurrences) {
+      if (minimum != 3) axis.push_back([=](SSoundOptions& o) { o.bayesMinOccurrences = minimum; });
+    }
+    axes.push_back(std::move(axis));
+  }
+  return axes;
+}
+
+void CSoundBayesScorer::ScoreFold(const SSoundOptions& candidate, size_t fold,
+                                  const std::vector<STermDocument>& documents, const std::vector<size_t>& training,
+                                  const std::vector<size_t>& heldOut, size_t terms, size_t categories,
+                                  SScoreTable& out) {
+  const auto key = std::make_tuple(candidate.bayesTfIdf, candidate.bayesMinOccurrences, fold);
+  auto found = m_foldCounts.find(key);
+  if (found == m_foldCounts.end()) {
+    found = m_foldCounts.emplace(key, CountForBayes(documents, training, terms, categories, candidate)).first;
+  }
+  CSoundBayesScorer scorer(candidate);
+  scorer.Weigh(found->second, terms, categories);
+  scorer.Score(documents, heldOut, out);
+}
+
+std::string CSoundBayesScorer::Describe(const SSoundOptions& options) const {
+  // "model one-vs-rest, alfa 0.1, tf-idf (ili: broj pojavljivanja), riječi s barem 3 pojavljivanja"
+  return std::string("model ") + BayesModelName(options.bayesModel) + ", alfa " + AlphaName(options.alpha) +
+         (TfIdfOn(options) ? ", tf-idf" : ", broj pojavljivanja") + ", rije\xE8i s barem " +
+         std::to_string(options.bayesMinOccurrences) + " pojavljivanja";
+}
+
+std::string CSoundBayesScorer::DescribeForReports(const SSoundOptions& options) const {
+  // "jedan protiv ostalih, alfa 0.1, broj pojavljivanja, najmanje 3 pojavljivanja"
+  return std::string(BayesModelTitle(options.bayesModel)) + ", alfa " + AlphaName(options.alpha) +
+         (TfIdfOn(options) ? ", tf-idf" : ", broj pojavljivanja") + ", najmanje " +
+         std::to_string(options.bayesMinOccurrences) + " pojavljivanja";
+}
+
 std::unique_ptr<CSoundClassifier> MakeSoundBayes(const SSoundOptions& options) {
-  // "Naivni Bayesov klasifikator (poboljšana inačica)",
-  // "naivni Bayes (poboljšana inačica, <model>)"
+  // "Naivni Bayesov klasifikator (poboljšana inačica)"; the predictions
+  // name "naivni Bayes (poboljšana inačica, <settings>; <decision>)".
   return std::make_unique<CSoundClassifier>(std::make_unique<CSoundBayesScorer>(options), options,
                                             options.bayesMinOccurrences,
-                                            "Naivni Bayesov klasifikator (pobolj\x9A" "ana ina\xE8ica)",
-                                            std::string("naivni Bayes (pobolj\x9A" "ana ina\xE8ica, ") +
-                                                BayesModelTitle(options.bayesModel) + ")");
+                                            "Naivni Bayesov klasifikator (pobolj\x9A" "ana ina\xE8ica)", "naivni Bayes");
 }

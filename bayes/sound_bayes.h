@@ -1,10 +1,32 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "settings/sound_options.h"
 #include "sound/sound_classifier.h"
+
+// What a naive Bayes fit counts before it smooths: the same for every model
+// and smoothing, so the folds of a cross-validation count once for all of
+// them. Transformed weights (raw counts, or ln(1 + tf) times idf scaled to
+// unit length) of the fitted documents, summed over all of them and per
+// category; words occurring fewer than the minimum times there are ignored.
+struct SBayesCounts {
+  bool tfIdf = false;
+  std::vector<float> idf;  // per term: 0 ignores it, 1 without the transform
+  size_t kept = 0;         // terms not ignored: the vocabulary of the smoothing
+  std::vector<double> all;  // per term
+  double allTotal = 0.0;
+  double fitted = 0.0;                  // documents
+  std::vector<double> members;          // documents per category
+  std::vector<size_t> offsets;          // category c: [offsets[c], offsets[c + 1]) of `own`
+  std::vector<std::pair<int32_t, double>> own;  // (term, summed weight in the category), terms ascending
+  std::vector<double> ownTotal;         // per category
+};
 
 // Naive Bayes in log space with Lidstone smoothing (alpha). The complement
 // model (Rennie et al., 2003) learns each category from the documents of
@@ -22,7 +44,17 @@ class CSoundBayesScorer final : public ISoundScorer {
            size_t categories) override;
   void Score(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
              SScoreTable& out) const override;
-  std::unique_ptr<ISoundScorer> Fresh() const override { return std::make_unique<CSoundBayesScorer>(m_options); }
+  std::unique_ptr<ISoundScorer> With(const SSoundOptions& options) const override {
+    return std::make_unique<CSoundBayesScorer>(options);
+  }
+  // Model and transform together, smoothing, minimum of occurrences.
+  std::vector<std::vector<SettingValue>> Axes(const SSoundOptions& options, size_t terms) const override;
+  void ScoreFold(const SSoundOptions& candidate, size_t fold, const std::vector<STermDocument>& documents,
+                 const std::vector<size_t>& training, const std::vector<size_t>& heldOut, size_t terms,
+                 size_t categories, SScoreTable& out) override;
+  void EndFolds() override { m_foldCounts.clear(); }
+  std::string Describe(const SSoundOptions& options) const override;
+  std::string DescribeForReports(const SSoundOptions& options) const override;
 
   // The factor a unit of (transformed) count of a term adds to a
   // category's score, and each category's constant: for tests.
@@ -41,13 +73,16 @@ class CSoundBayesScorer final : public ISoundScorer {
   bool GivesPosteriors() const { return m_options.bayesModel == SSoundOptions::BayesModel::Multinomial; }
 
  private:
+  // Smooths `counts` into the weights of this scorer's model and alpha.
+  void Weigh(const SBayesCounts& counts, size_t terms, size_t categories);
   // A document's transformed weights: (term, weight) of its known terms.
   void Transform(const STermDocument& document, std::vector<std::pair<int32_t, float>>& out) const;
 
   SSoundOptions m_options;
   size_t m_terms = 0;
   size_t m_categories = 0;
-  std::vector<float> m_idf;  // per term; 0 for a term no fitted document holds
+  bool m_tfIdf = false;
+  std::vector<float> m_idf;  // per term; 0 for a term ignored
   // Most words never occur in most categories, and every such weight has
   // the form m_base[c] + m_slope[c] * m_termBase[t]; the weights of the
   // (term, category) pairs seen in training differ from it by an exception.
@@ -57,7 +92,14 @@ class CSoundBayesScorer final : public ISoundScorer {
   std::vector<size_t> m_exceptionOffsets;  // term t: [offsets[t], offsets[t + 1])
   std::vector<std::pair<int32_t, float>> m_exceptions;  // (category, weight minus the form)
   std::vector<float> m_bias;  // per category
+  // Cross-validation: the counts of each fold for each transform and
+  // minimum tried (at most the grid's six pairs).
+  std::map<std::tuple<SSoundOptions::Toggle, int32_t, size_t>, SBayesCounts> m_foldCounts;
 };
+
+// Counts the documents at `positions` for `options`' transform and minimum of occurrences.
+SBayesCounts CountForBayes(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
+                           size_t terms, size_t categories, const SSoundOptions& options);
 
 // The sound naive Bayes classifier, ready for the engine's passes.
 std::unique_ptr<CSoundClassifier> MakeSoundBayes(const SSoundOptions& options);

@@ -14,15 +14,19 @@ SoundFlagResult ParseSoundFlag(std::string_view name, const std::string& value, 
     else return bad("opcija --variant prima faithful ili sound");
   } else if (name == "alpha") {
     flags.alpha = ParseAlpha(value);
-    if (!flags.alpha) return bad("opcija --alpha prima broj ve\xC4\x87i od 0, najvi\xC5\xA1" "e 1000000 (npr. 0.5)");
+    if (!flags.alpha) return bad("opcija --alpha prima auto ili broj ve\xC4\x87i od 0, najvi\xC5\xA1" "e 1000000 (npr. 0.5)");
   } else if (name == "bayes-model") {
     SSoundOptions::BayesModel model{};
-    if (!ParseBayesModel(value, model)) return bad("opcija --bayes-model prima one-vs-rest, complement ili multinomial");
+    if (!ParseBayesModel(value, model)) return bad("opcija --bayes-model prima auto, one-vs-rest, complement ili multinomial");
     flags.bayesModel = model;
   } else if (name == "decision") {
-    if (value == "multi") flags.decision = SSoundOptions::Decision::Multi;
-    else if (value == "single") flags.decision = SSoundOptions::Decision::Single;
-    else return bad("opcija --decision prima multi ili single");
+    SSoundOptions::Decision decision{};
+    if (!ParseDecision(value, decision)) return bad("opcija --decision prima auto, multi ili single");
+    flags.decision = decision;
+  } else if (name == "knn-vote") {
+    SSoundOptions::Vote vote{};
+    if (!ParseVote(value, vote)) return bad("opcija --knn-vote prima auto, similarity ili squared");
+    flags.vote = vote;
   } else if (name == "folds") {
     flags.folds = ParseIntInRange(value, 2, 20);
     if (!flags.folds) return bad("opcija --folds prima broj od 2 do 20");
@@ -44,7 +48,8 @@ void ApplySoundFlags(const SoundCliFlags& flags, std::optional<bool> useStopWord
                      std::optional<int> minOccurrences, std::optional<int> k, SSoundOptions& options) {
   if (flags.alpha) options.alpha = *flags.alpha;
   if (flags.bayesModel) options.bayesModel = *flags.bayesModel;
-  if (flags.tfidf) options.bayesTfIdf = *flags.tfidf;
+  if (flags.tfidf) options.bayesTfIdf = *flags.tfidf ? SSoundOptions::Toggle::On : SSoundOptions::Toggle::Off;
+  if (flags.vote) options.vote = *flags.vote;
   if (flags.sublinearTf) options.sublinearTf = *flags.sublinearTf;
   if (flags.decision) options.decision = *flags.decision;
   if (flags.folds) options.folds = *flags.folds;

@@ -17,6 +17,7 @@ struct SoundCliFlags {
   std::optional<SSoundOptions::Decision> decision;
   std::optional<int> folds;
   std::optional<int32_t> knnFeatures;
+  std::optional<SSoundOptions::Vote> vote;
 };
 
 enum class SoundFlagResult { NotMine, Taken, Bad };

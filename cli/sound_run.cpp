@@ -76,11 +76,15 @@ int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IM
                "Neto\xC4\x8Dnih: %d\nPreciznost: %.4f\nOdaziv: %.4f\n",
                {documents, decided, documents - decided, micro.truePositives, micro.falsePositives, micro.precision,
                 micro.recall});
-  if (const std::string choice = classifier->Choice(); !choice.empty()) {
-    // "Odabir riječi: "
-    AppendFormat(summary, "Odabir rije\xC4\x8Di: %s\n", {cp1250::ToUtf8(choice)});
+  // "Odluka: ..." and "Postavke (odabrane unakrsnom provjerom među N): ..." or "Postavke: ..."
+  AppendFormat(summary, "Odluka: %s\n", {cp1250::ToUtf8(classifier->DecisionText())});
+  if (classifier->CandidateCount() > 1) {
+    AppendFormat(summary, "Postavke (odabrane unakrsnom provjerom me\xC4\x91u %d): %s\n",
+                 {static_cast<int32_t>(classifier->CandidateCount()), cp1250::ToUtf8(classifier->Choice())});
+  } else {
+    AppendFormat(summary, "Postavke: %s\n", {cp1250::ToUtf8(classifier->Choice())});
   }
-  if (sound.decision == SSoundOptions::Decision::Multi || classifier->CrossValidatedF1() > 0.0) {
+  if (classifier->MultiLabel() || classifier->CrossValidatedF1() > 0.0) {
     AppendFormat(summary, "Mikro F1 unakrsne provjere na skupu za u\xC4\x8D" "enje: %.4f\n",
                  {classifier->CrossValidatedF1()});
   }
@@ -92,8 +96,9 @@ int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IM
   if (!WriteEvaluationFiles(evaluation, *predictions, options.reportPath, options.predictionsPath, messages)) {
     status = kCliWriteFailed;
   }
-  RecordCliRun(evaluation, *predictions, options.knn, true, sound.k,
-               options.knn ? sound.knnMinOccurrences : sound.bayesMinOccurrences, sound.minWordLength,
-               sound.useStopWords, messages);
+  const SSoundOptions& chosen = classifier->Chosen();  // what "auto" became
+  RecordCliRun(evaluation, *predictions, options.knn, true, chosen.k,
+               options.knn ? chosen.knnMinOccurrences : chosen.bayesMinOccurrences, chosen.minWordLength,
+               chosen.useStopWords, messages);
   return status;
 }

@@ -123,11 +123,13 @@ void CSoundKnnScorer::FindNeighbours(const STermDocument& document, size_t k, st
 void CSoundKnnScorer::Vote(const Neighbours& neighbours, size_t k, float* row) const {
   std::fill(row, row + m_categories, 0.0f);
   const size_t keep = std::min(k, neighbours.size());
-  // Each neighbour votes with its similarity squared; a category's
-  // score is its share of the votes, comparable from document to document.
+  // Each neighbour votes with its similarity (squared: the nearest count
+  // more); a category's score is its share of the votes, comparable from
+  // document to document.
+  const bool squared = m_options.vote != SSoundOptions::Vote::Similarity;
   float votes = 0.0f;
   for (size_t n = 0; n < keep; ++n) {
-    const float similarity2 = neighbours[n].first * neighbours[n].first;
+    const float similarity2 = squared ? neighbours[n].first * neighbours[n].first : neighbours[n].first;
     if (!(similarity2 > 0.0f)) break;
     votes += similarity2;
     for (const int32_t c : m_labels[static_cast<size_t>(neighbours[n].second)]) row[static_cast<size_t>(c)] += similarity2;
@@ -143,7 +145,8 @@ void CSoundKnnScorer::Score(const std::vector<STermDocument>& documents, const s
   const auto k = static_cast<size_t>(std::max(m_options.k, 1));
   if (m_lists && k <= m_lists->LargestK()) {
     SSoundOptions options = m_options;
-    options.k = 0;
+    options.k = 0;  // neither k nor the vote changes the nearest
+    options.vote = SSoundOptions::Vote::Auto;
     CSoundKnnNeighbourLists::SEntry key{options, m_fittedDocuments, m_fitted, &documents, positions, {}};
     const CSoundKnnNeighbourLists::SEntry* entry = m_lists->Find(key);
     if (entry == nullptr) {
@@ -186,37 +189,94 @@ const CSoundKnnNeighbourLists::SEntry* CSoundKnnNeighbourLists::Find(const SEntr
   return nullptr;
 }
 
-std::vector<std::unique_ptr<ISoundScorer>> CSoundKnnScorer::Candidates(size_t terms) const {
-  std::vector<std::unique_ptr<ISoundScorer>> candidates;
-  if (m_options.knnFeatures != SSoundOptions::kAutoFeatures) {
-    candidates.push_back(Fresh());
-    return candidates;
+std::vector<std::vector<ISoundScorer::SettingValue>> CSoundKnnScorer::Axes(const SSoundOptions& options,
+                                                                          size_t terms) const {
+  // The search starts from every word, k 30, votes by similarity squared.
+  std::vector<std::vector<SettingValue>> axes;
+  if (options.knnFeatures == SSoundOptions::kAutoFeatures) {
+    std::vector<SettingValue> axis{[](SSoundOptions& o) { o.knnFeatures = SSoundOptions::kAllFeatures; }};
+    if (terms > static_cast<size_t>(SSoundOptions::kFeatureCandidate)) {
+      axis.push_back([](SSoundOptions& o) { o.knnFeatures = SSoundOptions::kFeatureCandidate; });
+    }
+    axes.push_back(std::move(axis));
   }
-  SSoundOptions every = m_options;
-  every.knnFeatures = SSoundOptions::kAllFeatures;
-  candidates.push_back(std::make_unique<CSoundKnnScorer>(every, m_lists));
-  if (terms > static_cast<size_t>(SSoundOptions::kFeatureCandidate)) {
-    SSoundOptions best = m_options;
-    best.knnFeatures = SSoundOptions::kFeatureCandidate;
-    candidates.push_back(std::make_unique<CSoundKnnScorer>(best, m_lists));
+  if (options.k == SSoundOptions::kAutoNumber) {
+    std::vector<SettingValue> axis{[](SSoundOptions& o) { o.k = 30; }};
+    for (const int32_t k : SSoundGrid::kKs) {
+      if (k != 30) axis.push_back([=](SSoundOptions& o) { o.k = k; });
+    }
+    axes.push_back(std::move(axis));
   }
-  return candidates;
+  if (options.vote == SSoundOptions::Vote::Auto) {
+    axes.push_back({[](SSoundOptions& o) { o.vote = SSoundOptions::Vote::Squared; },
+                    [](SSoundOptions& o) { o.vote = SSoundOptions::Vote::Similarity; }});
+  }
+  return axes;
 }
 
-std::string CSoundKnnScorer::Choice() const {
-  if (m_options.knnFeatures > 0) {
-    // "N riječi najjače vezanih uz kategorije (hi-kvadrat)"
-    return std::to_string(m_options.knnFeatures) + " rije\xE8i najja\xE8" "e vezanih uz kategorije (hi-kvadrat)";
+size_t CSoundKnnScorer::LargestCandidateK() const {
+  if (m_options.k != SSoundOptions::kAutoNumber) return static_cast<size_t>(std::max(m_options.k, 1));
+  return static_cast<size_t>(*std::max_element(std::begin(SSoundGrid::kKs), std::end(SSoundGrid::kKs)));
+}
+
+void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, const std::vector<STermDocument>& documents,
+                                const std::vector<size_t>& training, const std::vector<size_t>& heldOut, size_t terms,
+                                size_t categories, SScoreTable& out) {
+  const size_t largest = std::max(LargestCandidateK(), static_cast<size_t>(std::max(candidate.k, 1)));
+  const std::pair key{candidate.knnFeatures, fold};
+  auto found = m_folds.find(key);
+  if (found == m_folds.end()) {
+    SSoundOptions options = candidate;
+    options.k = static_cast<int32_t>(largest);
+    SFoldSearch search;
+    search.fitted = std::make_unique<CSoundKnnScorer>(options);
+    search.fitted->Fit(documents, training, terms, categories);
+    search.lists.resize(heldOut.size());
+    const CSoundKnnScorer& fitted = *search.fitted;
+    ParallelRanges(heldOut.size(), true, [&](size_t first, size_t last) {
+      std::vector<float> similarity(training.size(), 0.0f);
+      for (size_t i = first; i < last; ++i) fitted.FindNeighbours(documents[heldOut[i]], largest, similarity, search.lists[i]);
+    });
+    // Only the labels are needed from here on.
+    search.fitted->m_postings = {};
+    search.fitted->m_offsets = {};
+    found = m_folds.emplace(key, std::move(search)).first;
   }
-  return "sve rije\xE8i";  // "sve riječi"
+  CSoundKnnScorer& fitted = *found->second.fitted;
+  fitted.m_options.vote = candidate.vote;
+  const auto k = static_cast<size_t>(std::max(candidate.k, 1));
+  std::vector<float> row(categories);
+  for (size_t i = 0; i < heldOut.size(); ++i) {
+    fitted.Vote(found->second.lists[i], k, row.data());
+    out.SetRow(i, row.data());
+  }
+}
+
+std::string CSoundKnnScorer::Describe(const SSoundOptions& options) const {
+  // "k 30, glas: sličnost na kvadrat, riječi: ..."
+  std::string text = "k " + std::to_string(options.k) + ", glas: " +
+                     (options.vote == SSoundOptions::Vote::Similarity ? "sli\xE8nost" : "kvadrat sli\xE8nosti") +
+                     ", rije\xE8i: ";
+  if (options.knnFeatures > 0) {
+    // "N najjače vezanih uz kategorije (hi-kvadrat)"
+    return text + std::to_string(options.knnFeatures) + " najja\xE8" "e vezanih uz kategorije (hi-kvadrat)";
+  }
+  return text + "sve";
+}
+
+std::string CSoundKnnScorer::DescribeForReports(const SSoundOptions& options) const {
+  // "kosinusna sličnost, k 30, glas kvadrat sličnosti, sve riječi" (or "N riječi (hi-kvadrat)")
+  return "kosinusna sli\xE8nost, k " + std::to_string(options.k) + ", glas " +
+         (options.vote == SSoundOptions::Vote::Similarity ? "sli\xE8nost" : "kvadrat sli\xE8nosti") + ", " +
+         (options.knnFeatures > 0 ? std::to_string(options.knnFeatures) + " rije\xE8i (hi-kvadrat)"
+                                  : std::string("sve rije\xE8i"));
 }
 
 std::unique_ptr<CSoundClassifier> MakeSoundKnn(const SSoundOptions& options,
                                                std::shared_ptr<CSoundKnnNeighbourLists> lists) {
-  // "k-NN klasifikator (poboljšana inačica)",
-  // "k-NN (poboljšana inačica, kosinusna sličnost)"
+  // "k-NN klasifikator (poboljšana inačica)"; the predictions name
+  // "k-NN (poboljšana inačica, kosinusna sličnost, <settings>; <decision>)".
   return std::make_unique<CSoundClassifier>(std::make_unique<CSoundKnnScorer>(options, std::move(lists)), options,
                                             options.knnMinOccurrences,
-                                            "k-NN klasifikator (pobolj\x9A" "ana ina\xE8ica)",
-                                            "k-NN (pobolj\x9A" "ana ina\xE8ica, kosinusna sli\xE8nost)");
+                                            "k-NN klasifikator (pobolj\x9A" "ana ina\xE8ica)", "k-NN");
 }

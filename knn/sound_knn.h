@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,7 +13,7 @@
 // training document is one vector (tf, or 1 + ln tf when sublinear, times
 // ln((1 + N) / (1 + df)) + 1 of the fitted documents), found through an
 // inverted index by sparse dot products. Each of the k most similar training
-// documents votes for its categories with its similarity squared; a
+// documents votes for its categories with its similarity (or its square); a
 // category's score is its share of the votes. Ties in similarity go to the
 // earlier training document. With a number of features, only that many
 // words, the ones most associated with some category (chi-square, see
@@ -30,12 +31,20 @@ class CSoundKnnScorer final : public ISoundScorer {
            size_t categories) override;
   void Score(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
              SScoreTable& out) const override;
-  std::unique_ptr<ISoundScorer> Fresh() const override {
-    return std::make_unique<CSoundKnnScorer>(m_options, m_lists);
+  std::unique_ptr<ISoundScorer> With(const SSoundOptions& options) const override {
+    return std::make_unique<CSoundKnnScorer>(options, m_lists);
   }
   bool RanksOnlyScoredCategories() const override { return true; }
-  std::vector<std::unique_ptr<ISoundScorer>> Candidates(size_t terms) const override;
-  std::string Choice() const override;
+  // Words, k, vote.
+  std::vector<std::vector<SettingValue>> Axes(const SSoundOptions& options, size_t terms) const override;
+  // One search per fold and choice of words, for the largest k of the
+  // grid: every k and vote takes its nearest from its front.
+  void ScoreFold(const SSoundOptions& candidate, size_t fold, const std::vector<STermDocument>& documents,
+                 const std::vector<size_t>& training, const std::vector<size_t>& heldOut, size_t terms,
+                 size_t categories, SScoreTable& out) override;
+  void EndFolds() override { m_folds.clear(); }
+  std::string Describe(const SSoundOptions& options) const override;
+  std::string DescribeForReports(const SSoundOptions& options) const override;
 
   // A document's unit vector under the fitted weights: (term, weight), for tests.
   std::vector<std::pair<int32_t, float>> Vector(const STermDocument& document) const;
@@ -44,6 +53,8 @@ class CSoundKnnScorer final : public ISoundScorer {
   std::vector<std::pair<float, int32_t>> Nearest(const STermDocument& document) const;
   // A fitted document's vector, read back from the index: (term, weight), terms ascending.
   std::vector<std::pair<int32_t, float>> FittedVector(int32_t fitted) const;
+  // Whether each neighbour votes with its similarity squared (else the similarity).
+  bool VotesSquared() const { return m_options.vote != SSoundOptions::Vote::Similarity; }
   // A fitted document's categories.
   const std::vector<int32_t>& Labels(int32_t fitted) const { return m_labels[static_cast<size_t>(fitted)]; }
 
@@ -55,6 +66,8 @@ class CSoundKnnScorer final : public ISoundScorer {
                       Neighbours& neighbours) const;
   // Fills `row` with the votes of the first k of `neighbours`.
   void Vote(const Neighbours& neighbours, size_t k, float* row) const;
+  // The largest k the candidates of these options try.
+  size_t LargestCandidateK() const;
 
   SSoundOptions m_options;
   std::shared_ptr<CSoundKnnNeighbourLists> m_lists;
@@ -71,6 +84,13 @@ class CSoundKnnScorer final : public ISoundScorer {
   };
   std::vector<SPosting> m_postings;
   std::vector<std::vector<int32_t>> m_labels;  // categories of each fitted document
+  // Cross-validation: per fold, the fitted fold (labels only) and the
+  // nearest of each held-out document, for the current choice of words.
+  struct SFoldSearch {
+    std::unique_ptr<CSoundKnnScorer> fitted;
+    std::vector<Neighbours> lists;
+  };
+  std::map<std::pair<int32_t, size_t>, SFoldSearch> m_folds;  // by (words, fold)
 };
 
 // Neighbour lists shared by classifiers that differ only in k (a sweep over

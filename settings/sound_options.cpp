@@ -33,6 +33,7 @@ bool ParseBool(std::string_view text, bool& out) {
 }  // namespace
 
 std::optional<double> ParseAlpha(std::string_view text) {
+  if (text == "auto") return SSoundOptions::kAutoAlpha;
   // Locale-free: digits, one optional '.', digits.
   double value = 0.0, scale = 0.0;
   bool digits = false;
@@ -69,8 +70,14 @@ std::string FormatDouble(double value) {
 
 }  // namespace
 
+std::string AlphaName(double alpha) {
+  return alpha == SSoundOptions::kAutoAlpha ? std::string("auto") : FormatDouble(alpha);
+}
+
 const char* BayesModelName(SSoundOptions::BayesModel model) {
   switch (model) {
+    case SSoundOptions::BayesModel::Auto:
+      return "auto";
     case SSoundOptions::BayesModel::Complement:
       return "complement";
     case SSoundOptions::BayesModel::Multinomial:
@@ -83,6 +90,8 @@ const char* BayesModelName(SSoundOptions::BayesModel model) {
 
 const char* BayesModelTitle(SSoundOptions::BayesModel model) {
   switch (model) {
+    case SSoundOptions::BayesModel::Auto:
+      return "automatski";
     case SSoundOptions::BayesModel::Complement:
       return "komplementarni";
     case SSoundOptions::BayesModel::Multinomial:
@@ -95,9 +104,54 @@ const char* BayesModelTitle(SSoundOptions::BayesModel model) {
 
 bool ParseBayesModel(std::string_view name, SSoundOptions::BayesModel& model) {
   for (const auto candidate : {SSoundOptions::BayesModel::OneVsRest, SSoundOptions::BayesModel::Complement,
-                               SSoundOptions::BayesModel::Multinomial}) {
+                               SSoundOptions::BayesModel::Multinomial, SSoundOptions::BayesModel::Auto}) {
     if (name == BayesModelName(candidate)) {
       model = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* DecisionName(SSoundOptions::Decision decision) {
+  switch (decision) {
+    case SSoundOptions::Decision::Multi:
+      return "multi";
+    case SSoundOptions::Decision::Single:
+      return "single";
+    case SSoundOptions::Decision::Auto:
+      break;
+  }
+  return "auto";
+}
+
+bool ParseDecision(std::string_view name, SSoundOptions::Decision& decision) {
+  for (const auto candidate :
+       {SSoundOptions::Decision::Multi, SSoundOptions::Decision::Single, SSoundOptions::Decision::Auto}) {
+    if (name == DecisionName(candidate)) {
+      decision = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* VoteName(SSoundOptions::Vote vote) {
+  switch (vote) {
+    case SSoundOptions::Vote::Similarity:
+      return "similarity";
+    case SSoundOptions::Vote::Squared:
+      return "squared";
+    case SSoundOptions::Vote::Auto:
+      break;
+  }
+  return "auto";
+}
+
+bool ParseVote(std::string_view name, SSoundOptions::Vote& vote) {
+  for (const auto candidate : {SSoundOptions::Vote::Similarity, SSoundOptions::Vote::Squared, SSoundOptions::Vote::Auto}) {
+    if (name == VoteName(candidate)) {
+      vote = candidate;
       return true;
     }
   }
@@ -116,17 +170,36 @@ bool ParseKnnFeatures(std::string_view text, int32_t& features) {
   return ParseInt(text, 1, 10000000, features);
 }
 
+namespace {
+
+const char* ToggleName(SSoundOptions::Toggle toggle) {
+  return toggle == SSoundOptions::Toggle::Auto ? "auto" : toggle == SSoundOptions::Toggle::On ? "1" : "0";
+}
+
+std::string NumberName(int32_t value) {
+  return value == SSoundOptions::kAutoNumber ? std::string("auto") : std::to_string(value);
+}
+
+// A number from `low` to `high`, or "auto" (kAutoNumber).
+bool ParseNumberOrAuto(std::string_view text, int32_t low, int32_t high, int32_t& out) {
+  if (text == "auto") return out = SSoundOptions::kAutoNumber, true;
+  return ParseInt(text, low, high, out);
+}
+
+}  // namespace
+
 std::string SerializeSoundOptions(const SSoundOptions& o) {
   std::string text = "# Sortilo: options of the sound classifier variants\n";
   text += std::string("bayes.model=") + BayesModelName(o.bayesModel) + "\n";
-  text += "bayes.alpha=" + FormatDouble(o.alpha) + "\n";
-  text += std::string("bayes.tfidf=") + (o.bayesTfIdf ? "1" : "0") + "\n";
-  text += "bayes.min-occurrences=" + std::to_string(o.bayesMinOccurrences) + "\n";
-  text += "knn.k=" + std::to_string(o.k) + "\n";
+  text += "bayes.alpha=" + AlphaName(o.alpha) + "\n";
+  text += std::string("bayes.tfidf=") + ToggleName(o.bayesTfIdf) + "\n";
+  text += "bayes.min-occurrences=" + NumberName(o.bayesMinOccurrences) + "\n";
+  text += "knn.k=" + NumberName(o.k) + "\n";
+  text += std::string("knn.vote=") + VoteName(o.vote) + "\n";
   text += std::string("knn.sublinear-tf=") + (o.sublinearTf ? "1" : "0") + "\n";
   text += "knn.min-occurrences=" + std::to_string(o.knnMinOccurrences) + "\n";
   text += "knn.features=" + KnnFeaturesName(o.knnFeatures) + "\n";
-  text += std::string("decision=") + (o.decision == SSoundOptions::Decision::Multi ? "multi" : "single") + "\n";
+  text += std::string("decision=") + DecisionName(o.decision) + "\n";
   text += "folds=" + std::to_string(o.folds) + "\n";
   text += std::string("rule=") + (o.useStopWords ? "stopwords" : "length") + "\n";
   text += "min-word-length=" + std::to_string(o.minWordLength) + "\n";
@@ -148,11 +221,15 @@ SSoundOptions ParseSoundOptions(std::string_view text) {
     } else if (key == "bayes.alpha") {
       if (const auto alpha = ParseAlpha(value)) o.alpha = *alpha;
     } else if (key == "bayes.tfidf") {
-      ParseBool(value, o.bayesTfIdf);
+      bool on = false;
+      if (value == "auto") o.bayesTfIdf = SSoundOptions::Toggle::Auto;
+      else if (ParseBool(value, on)) o.bayesTfIdf = on ? SSoundOptions::Toggle::On : SSoundOptions::Toggle::Off;
     } else if (key == "bayes.min-occurrences") {
-      ParseInt(value, 1, 1000, o.bayesMinOccurrences);
+      ParseNumberOrAuto(value, 1, 1000, o.bayesMinOccurrences);
     } else if (key == "knn.k") {
-      ParseInt(value, 1, 1000, o.k);
+      ParseNumberOrAuto(value, 1, 1000, o.k);
+    } else if (key == "knn.vote") {
+      ParseVote(value, o.vote);
     } else if (key == "knn.sublinear-tf") {
       ParseBool(value, o.sublinearTf);
     } else if (key == "knn.min-occurrences") {
@@ -160,8 +237,7 @@ SSoundOptions ParseSoundOptions(std::string_view text) {
     } else if (key == "knn.features") {
       ParseKnnFeatures(value, o.knnFeatures);
     } else if (key == "decision") {
-      if (value == "multi") o.decision = SSoundOptions::Decision::Multi;
-      if (value == "single") o.decision = SSoundOptions::Decision::Single;
+      ParseDecision(value, o.decision);
     } else if (key == "folds") {
       ParseInt(value, 2, 20, o.folds);
     } else if (key == "rule") {

@@ -8,24 +8,31 @@
 // The options of the sound classifier variants (log-space naive Bayes and
 // cosine k-NN with learned multi-label decisions). They are kept apart from
 // the settings record of the faithful classifiers and stored in their own
-// small text file beside "postavke.data". The defaults were chosen by
-// cross-validation on the training files (see docs/performance.md).
+// small text file beside "postavke.data". A setting left at "auto" (its
+// default) is chosen by cross-validation on the training file, among the
+// values of SSoundGrid; one given a value stays at it.
 struct SSoundOptions {
-  enum class BayesModel { OneVsRest, Complement, Multinomial };
-  enum class Decision { Multi, Single };
+  enum class BayesModel { OneVsRest, Complement, Multinomial, Auto };
+  enum class Decision { Multi, Single, Auto };
+  enum class Toggle { Off, On, Auto };
+  // How each of the k nearest votes for its categories.
+  enum class Vote { Similarity, Squared, Auto };
+  static constexpr double kAutoAlpha = 0.0;
+  static constexpr int32_t kAutoNumber = 0;  // k, minimum occurrences
 
   // Naive Bayes.
   // one-vs-rest: per category, a multinomial model of its documents against
-  // one of all other documents, scored by the log odds (the best on the
-  // training folds); complement: Rennie et al.'s weight-normalised
-  // complement model; multinomial: the textbook model, posterior scores.
-  BayesModel bayesModel = BayesModel::OneVsRest;
-  double alpha = 0.1;               // Lidstone smoothing, > 0
-  bool bayesTfIdf = false;          // ln(1 + tf) * idf, length-normalised (suits the complement model)
-  int32_t bayesMinOccurrences = 3;  // words occurring fewer times in training are dropped
+  // one of all other documents, scored by the log odds; complement: Rennie
+  // et al.'s weight-normalised complement model; multinomial: the textbook
+  // model, posterior scores.
+  BayesModel bayesModel = BayesModel::Auto;
+  double alpha = kAutoAlpha;            // Lidstone smoothing, > 0
+  Toggle bayesTfIdf = Toggle::Auto;     // ln(1 + tf) * idf, length-normalised
+  int32_t bayesMinOccurrences = kAutoNumber;  // words occurring fewer times in training are dropped
 
   // k-NN.
-  int32_t k = 60;
+  int32_t k = kAutoNumber;
+  Vote vote = Vote::Auto;
   bool sublinearTf = true;  // 1 + ln(tf) instead of tf
   int32_t knnMinOccurrences = 1;
   // Which words the vectors keep: kAllFeatures (every word), N > 0 (the N
@@ -38,7 +45,10 @@ struct SSoundOptions {
   int32_t knnFeatures = kAutoFeatures;
 
   // Both.
-  Decision decision = Decision::Multi;  // multi: per-category thresholds learned by cross-validation
+  // multi: per-category thresholds learned by cross-validation; single: the
+  // best category; auto: multi when some training document has several
+  // categories, else single.
+  Decision decision = Decision::Auto;
   int32_t folds = 5;                    // cross-validation folds of the training set, 2 to 20
   bool useStopWords = true;             // the stop-word rule (false: the length rule)
   int32_t minWordLength = 2;            // the length rule's minimum (words must be longer)
@@ -46,19 +56,42 @@ struct SSoundOptions {
   bool operator==(const SSoundOptions&) const = default;
 };
 
-// "one-vs-rest", "complement", "multinomial": the names in the file and on the command line.
+// The values cross-validation chooses among for a setting left at "auto".
+// Small on purpose: each is a value the literature uses for text, and the
+// grid is cheap because the folds share their work (one reading, counts per
+// fold shared by every smoothing, one neighbour search per fold for every k).
+struct SSoundGrid {
+  static constexpr SSoundOptions::BayesModel kBayesModels[] = {
+      SSoundOptions::BayesModel::OneVsRest, SSoundOptions::BayesModel::Complement,
+      SSoundOptions::BayesModel::Multinomial};
+  static constexpr double kAlphas[] = {0.01, 0.03, 0.1, 0.3, 1.0};
+  static constexpr SSoundOptions::Toggle kTfIdf[] = {SSoundOptions::Toggle::Off, SSoundOptions::Toggle::On};
+  static constexpr int32_t kBayesMinOccurrences[] = {1, 2, 3};
+  static constexpr int32_t kKs[] = {5, 10, 20, 30, 45, 60};
+  static constexpr SSoundOptions::Vote kVotes[] = {SSoundOptions::Vote::Similarity, SSoundOptions::Vote::Squared};
+};
+
+// "one-vs-rest", "complement", "multinomial", "auto": the names in the
+// file and on the command line; likewise the others.
 const char* BayesModelName(SSoundOptions::BayesModel model);
 // "jedan protiv ostalih", "komplementarni", "multinomni": the names a user reads.
 const char* BayesModelTitle(SSoundOptions::BayesModel model);
 bool ParseBayesModel(std::string_view name, SSoundOptions::BayesModel& model);
+const char* DecisionName(SSoundOptions::Decision decision);  // "multi", "single", "auto"
+bool ParseDecision(std::string_view name, SSoundOptions::Decision& decision);
+const char* VoteName(SSoundOptions::Vote vote);  // "similarity", "squared", "auto"
+bool ParseVote(std::string_view name, SSoundOptions::Vote& vote);
 
 // "auto", "all" or a number of words from 1 to 10,000,000: the names in
 // the file and on the command line.
 std::string KnnFeaturesName(int32_t features);
 bool ParseKnnFeatures(std::string_view text, int32_t& features);
 
-// A smoothing value: digits with at most one '.', above 0 and up to 1e6.
+// A smoothing value: digits with at most one '.', above 0 and up to 1e6,
+// or "auto" (kAutoAlpha).
 std::optional<double> ParseAlpha(std::string_view text);
+// A smoothing value as the file and the summary write it ("auto" for kAutoAlpha).
+std::string AlphaName(double alpha);
 
 inline constexpr const char* kSoundOptionsFileName = "postavke-varijante.ini";
 

@@ -205,17 +205,34 @@ double MicroF1(const std::vector<std::vector<int32_t>>& decided, const std::vect
   return F1(tp, fp, fn);
 }
 
-SScoreTable CrossValidatedScores(size_t documents, size_t categories, int32_t folds, const FoldScorer& fitAndScore) {
-  SScoreTable table(documents, categories);
+SFoldSplit SplitIntoFolds(size_t documents, int32_t folds) {
+  SFoldSplit split;
+  split.documents = documents;
   const auto n = static_cast<size_t>(std::max(folds, 2));
   for (size_t fold = 0; fold < n; ++fold) {
     std::vector<size_t> training, heldOut;
     for (size_t d = 0; d < documents; ++d) (d % n == fold ? heldOut : training).push_back(d);
-    if (heldOut.empty()) continue;
+    if (!heldOut.empty()) split.folds.emplace_back(std::move(training), std::move(heldOut));
+  }
+  return split;
+}
+
+void FillCrossValidatedScores(const SFoldSplit& split, size_t categories, SScoreTable& table,
+                              const NumberedFoldScorer& fitAndScore) {
+  table = SScoreTable(split.documents, categories);
+  for (size_t fold = 0; fold < split.folds.size(); ++fold) {
+    const auto& heldOut = split.folds[fold].second;
     SScoreTable part(heldOut.size(), categories);
-    fitAndScore(training, heldOut, part);
+    fitAndScore(fold, split.folds[fold].first, heldOut, part);
     for (size_t i = 0; i < heldOut.size(); ++i) table.CopyRow(heldOut[i], part, i);
   }
+}
+
+SScoreTable CrossValidatedScores(size_t documents, size_t categories, int32_t folds, const FoldScorer& fitAndScore) {
+  SScoreTable table;
+  FillCrossValidatedScores(SplitIntoFolds(documents, folds), categories, table,
+                           [&](size_t, const std::vector<size_t>& training, const std::vector<size_t>& heldOut,
+                               SScoreTable& out) { fitAndScore(training, heldOut, out); });
   return table;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "sound/term_corpus.h"
@@ -75,6 +76,22 @@ double MicroF1(const std::vector<std::vector<int32_t>>& decided, const std::vect
 using FoldScorer =
     std::function<void(const std::vector<size_t>& training, const std::vector<size_t>& heldOut, SScoreTable& out)>;
 SScoreTable CrossValidatedScores(size_t documents, size_t categories, int32_t folds, const FoldScorer& fitAndScore);
+
+// The folds of a cross-validation over `documents` documents: fold f holds
+// the documents whose position modulo the number of folds is f (the first
+// list of each pair: every other document).
+struct SFoldSplit {
+  std::vector<std::pair<std::vector<size_t>, std::vector<size_t>>> folds;  // (training, held out)
+  size_t documents = 0;
+};
+SFoldSplit SplitIntoFolds(size_t documents, int32_t folds);
+
+// CrossValidatedScores over a split made once, into `table` (reused from
+// candidate to candidate); `fitAndScore` also gets the fold's number.
+using NumberedFoldScorer = std::function<void(size_t fold, const std::vector<size_t>& training,
+                                              const std::vector<size_t>& heldOut, SScoreTable& out)>;
+void FillCrossValidatedScores(const SFoldSplit& split, size_t categories, SScoreTable& table,
+                              const NumberedFoldScorer& fitAndScore);
 
 // Runs `work(first, last)` over [0, count) in two contiguous halves, one on
 // a second thread when `threaded` (each index is written by one call only,

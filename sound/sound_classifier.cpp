@@ -5,10 +5,12 @@
 #include "engine/classifier_engine.h"
 #include "engine/document_text.h"
 
-std::vector<std::unique_ptr<ISoundScorer>> ISoundScorer::Candidates(size_t /*terms*/) const {
-  std::vector<std::unique_ptr<ISoundScorer>> candidates;
-  candidates.push_back(Fresh());
-  return candidates;
+void ISoundScorer::ScoreFold(const SSoundOptions& candidate, size_t /*fold*/, const std::vector<STermDocument>& documents,
+                             const std::vector<size_t>& training, const std::vector<size_t>& heldOut, size_t terms,
+                             size_t categories, SScoreTable& out) {
+  const auto scorer = With(candidate);
+  scorer->Fit(documents, training, terms, categories);
+  scorer->Score(documents, heldOut, out);
 }
 
 CSoundClassifier::CSoundClassifier(std::unique_ptr<ISoundScorer> scorer, const SSoundOptions& options,
@@ -49,51 +51,77 @@ void CSoundClassifier::TrainOn(CClassifierEngine& engine, const SSoundCorpus& co
 void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermDocument>& documents) {
   // Documents without a category teach nothing.
   std::vector<size_t> learned;
+  bool severalCategories = false;
   for (size_t d = 0; d < documents.size(); ++d) {
-    if (!documents[d].categories.empty()) learned.push_back(d);
+    if (documents[d].categories.empty()) continue;
+    learned.push_back(d);
+    severalCategories = severalCategories || documents[d].categories.size() > 1;
   }
   const size_t terms = m_vocabulary.size();
   const size_t categories = m_vocabulary.Categories().size();
 
-  const bool multi = m_options.decision == SSoundOptions::Decision::Multi;
-  auto candidates = m_prototype->Candidates(terms);
-  if ((multi || candidates.size() > 1) && learned.size() >= 2) {
-    // "Unakrsna provjera u tijeku": thresholds, and the choice among the
-    // candidates, from scores of held-out folds.
+  // Several categories per document only where the training file has them.
+  const bool multi = m_options.decision == SSoundOptions::Decision::Multi ||
+                     (m_options.decision == SSoundOptions::Decision::Auto && severalCategories);
+  const auto axes = m_prototype->Axes(m_options, terms);
+  SSoundOptions current = m_options;
+  for (const auto& axis : axes) axis.front()(current);
+  m_gridSize = 1;
+  for (const auto& axis : axes) m_gridSize *= axis.size();
+  m_candidates = 1;
+  if ((multi || !axes.empty()) && learned.size() >= 2) {
+    // "Unakrsna provjera u tijeku": the settings and the thresholds from
+    // scores of held-out folds of the training file, never the test file.
     engine.Progress().SetStatus("Unakrsna provjera u tijeku");
     engine.Progress().Refresh();
     std::vector<std::vector<int32_t>> truth;
     for (const size_t d : learned) truth.push_back(documents[d].categories);
-    size_t best = 0;
-    for (size_t candidate = 0; candidate < candidates.size(); ++candidate) {
-      const ISoundScorer& scorer = *candidates[candidate];
-      const SScoreTable table = CrossValidatedScores(
-          learned.size(), categories, m_options.folds,
-          [&](const std::vector<size_t>& training, const std::vector<size_t>& heldOut, SScoreTable& out) {
-            std::vector<size_t> fitOn, scoreOf;
-            for (const size_t i : training) fitOn.push_back(learned[i]);
-            for (const size_t i : heldOut) scoreOf.push_back(learned[i]);
-            const auto fold = scorer.Fresh();
-            fold->Fit(documents, fitOn, terms, categories);
-            fold->Score(documents, scoreOf, out);
-          });
-      std::vector<float> thresholds;
-      if (multi) thresholds = LearnThresholds(table, truth);
-      std::vector<std::vector<int32_t>> decided;
-      for (size_t i = 0; i < learned.size(); ++i) {
-        decided.push_back(DecideCategories(table, i, multi ? &thresholds : nullptr));
+    const SFoldSplit split = SplitIntoFolds(learned.size(), m_options.folds);
+    // A search along one axis at a time from the start, moving to the best
+    // setting of each (a tie keeps the current one), until a round over
+    // every axis changes nothing; each setting is cross-validated once.
+    std::vector<std::pair<SSoundOptions, double>> tried;
+    const auto evaluate = [&](const SSoundOptions& candidate) {
+      for (const auto& [options, f1] : tried) {
+        if (options == candidate) return f1;
       }
-      const double f1 = MicroF1(decided, truth);
-      if (candidate == 0 || f1 > m_crossValidatedF1) {
-        best = candidate;
-        m_crossValidatedF1 = f1;
-        m_thresholds = std::move(thresholds);
+      SFoldResult result = CrossValidate(candidate, documents, learned, split, multi, truth);
+      tried.emplace_back(candidate, result.f1);
+      if (tried.size() == 1 || result.f1 > m_crossValidatedF1) {
+        m_crossValidatedF1 = result.f1;
+        m_thresholds = std::move(result.thresholds);
       }
+      return result.f1;
+    };
+    double currentF1 = evaluate(current);
+    for (int round = 0; round < 4 && !axes.empty(); ++round) {
+      bool moved = false;
+      for (const auto& axis : axes) {
+        SSoundOptions best = current;
+        for (const auto& value : axis) {
+          if (engine.Progress().StopRequested()) break;
+          SSoundOptions candidate = current;
+          value(candidate);
+          const double f1 = evaluate(candidate);
+          if (f1 > currentF1) {
+            currentF1 = f1;
+            best = candidate;
+          }
+        }
+        if (!(best == current)) {
+          current = best;
+          moved = true;
+        }
+      }
+      if (!moved) break;
     }
-    m_scorer = std::move(candidates[best]);
-  } else {
-    m_scorer = std::move(candidates.front());
+    m_prototype->EndFolds();
+    m_candidates = tried.size();
+    // The thresholds kept are those of the best F1 seen, which is current's.
   }
+  m_chosen = current;
+  m_chosen.decision = multi ? SSoundOptions::Decision::Multi : SSoundOptions::Decision::Single;
+  m_scorer = m_prototype->With(m_chosen);
 
   // "Izračun težina u tijeku"
   engine.Progress().SetStatus("Izra\xE8un te\x9Eina u tijeku");
@@ -103,6 +131,46 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
   for (const size_t d : learned) m_fittedNumbers.push_back(documents[d].number);
   m_trained = true;
   engine.Progress().Close();
+}
+
+CSoundClassifier::SFoldResult CSoundClassifier::CrossValidate(const SSoundOptions& candidate,
+                                                              const std::vector<STermDocument>& documents,
+                                                              const std::vector<size_t>& learned,
+                                                              const SFoldSplit& split, bool multi,
+                                                              const std::vector<std::vector<int32_t>>& truth) {
+  const size_t terms = m_vocabulary.size();
+  const size_t categories = m_vocabulary.Categories().size();
+  SScoreTable table;
+  std::vector<size_t> fitOn, scoreOf;
+  FillCrossValidatedScores(split, categories, table, [&](size_t fold, const std::vector<size_t>& training,
+                                                       const std::vector<size_t>& heldOut, SScoreTable& out) {
+    fitOn.clear();
+    scoreOf.clear();
+    for (const size_t i : training) fitOn.push_back(learned[i]);
+    for (const size_t i : heldOut) scoreOf.push_back(learned[i]);
+    m_prototype->ScoreFold(candidate, fold, documents, fitOn, scoreOf, terms, categories, out);
+  });
+  SFoldResult result;
+  if (multi) result.thresholds = LearnThresholds(table, truth);
+  std::vector<std::vector<int32_t>> decided(learned.size());
+  for (size_t i = 0; i < learned.size(); ++i) {
+    decided[i] = DecideCategories(table, i, multi ? &result.thresholds : nullptr);
+  }
+  result.f1 = MicroF1(decided, truth);
+  return result;
+}
+
+std::string CSoundClassifier::DecisionText() const {
+  // "više kategorija po dokumentu (pragovi unakrsnom provjerom)" or
+  // "jedna kategorija po dokumentu", then why.
+  std::string text = m_chosen.decision == SSoundOptions::Decision::Multi
+                         ? "vi\x9A" "e kategorija po dokumentu (pragovi unakrsnom provjerom)"
+                         : "jedna kategorija po dokumentu";
+  if (!DecisionFollowsTraining()) return text + ", zadano";
+  // "kao u skupu za učenje: neki dokumenti imaju više kategorija" / "svaki dokument ima jednu"
+  return text + (m_chosen.decision == SSoundOptions::Decision::Multi
+                     ? ", kao u skupu za u\xE8" "enje (neki dokumenti imaju vi\x9A" "e kategorija)"
+                     : ", kao u skupu za u\xE8" "enje (svaki dokument ima jednu kategoriju)");
 }
 
 std::optional<SPredictionSet> CSoundClassifier::Classify(CClassifierEngine& engine) {
@@ -132,7 +200,9 @@ SPredictionSet CSoundClassifier::Decide(CClassifierEngine& engine, const std::ve
   m_scorer->Score(documents, all, table);
 
   SPredictionSet set;
-  set.algorithm = m_algorithm;
+  // "<algorithm> (poboljšana inačica, <settings>; jedna kategorija | više kategorija)"
+  set.algorithm = m_algorithm + " (pobolj\x9A" "ana ina\xE8ica, " + m_scorer->DescribeForReports(m_chosen) + "; " +
+                  (m_chosen.decision == SSoundOptions::Decision::Multi ? "vi\x9A" "e kategorija)" : "jedna kategorija)");
   set.dataset = m_dataset;
   set.documents.reserve(documents.size());
   for (size_t d = 0; d < documents.size(); ++d) set.documents.push_back(Predict(documents[d], table, d));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,26 +40,42 @@ class ISoundScorer {
   // Sets row i of `out` (SetRow) to the scores of documents[positions[i]].
   virtual void Score(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
                      SScoreTable& out) const = 0;
-  // An unfitted scorer with the same options, for a cross-validation fold.
-  virtual std::unique_ptr<ISoundScorer> Fresh() const = 0;
+  // An unfitted scorer of the same kind with `options` (nothing left at "auto").
+  virtual std::unique_ptr<ISoundScorer> With(const SSoundOptions& options) const = 0;
   // Whether a category without a score is left out of a document's ranked
   // scores (k-NN: no neighbour of that category).
   virtual bool RanksOnlyScoredCategories() const { return false; }
-  // The unfitted scorers cross-validation chooses from for a vocabulary of
-  // `terms` terms (the first wins a tie); one of them, Fresh(), by default.
-  virtual std::vector<std::unique_ptr<ISoundScorer>> Candidates(size_t terms) const;
-  // What distinguishes this scorer among the candidates, for the summary
-  // (code page 1250; empty when there is nothing to choose).
-  virtual std::string Choice() const { return {}; }
+  // What cross-validation chooses for a vocabulary of `terms` terms: one
+  // axis per group of settings left at "auto", each the ways of setting
+  // them to the values of the grid (the first is where the search starts).
+  // Empty when nothing is left to choose.
+  using SettingValue = std::function<void(SSoundOptions&)>;
+  virtual std::vector<std::vector<SettingValue>> Axes(const SSoundOptions& options, size_t terms) const = 0;
+  // Fills row i of `out` with the scores of documents[heldOut[i]] by
+  // `candidate` fitted on the documents at `training`, fold `fold` of a
+  // cross-validation. May keep what later candidates can use on the same
+  // fold (counts, neighbour searches) until EndFolds(); by default a fit
+  // of its own.
+  virtual void ScoreFold(const SSoundOptions& candidate, size_t fold, const std::vector<STermDocument>& documents,
+                         const std::vector<size_t>& training, const std::vector<size_t>& heldOut, size_t terms,
+                         size_t categories, SScoreTable& out);
+  // Lets go of what ScoreFold kept.
+  virtual void EndFolds() {}
+  // The settings of a fitted scorer for the summary: those that the
+  // candidates differ in or the user chose (code page 1250).
+  virtual std::string Describe(const SSoundOptions& options) const = 0;
+  // The same for reports, in English, e.g. "one-vs-rest, alpha 0.1".
+  virtual std::string DescribeForReports(const SSoundOptions& options) const = 0;
 };
 
 // Training and classification of a sound classifier through the engine's
 // pass machinery: the engine's selected corpus, word filter, progress and
-// message sinks. Training reads the training file, learns the decision
-// thresholds by cross-validation on it when the decision is multi-label,
-// (choosing among the scorer's candidates by the same folds when it has
-// several), and fits the scorer on every training document; classification reads the
-// test file and gives a prediction set.
+// message sinks. Training reads the training file, settles the decision
+// (with "auto": several categories only when some training document has
+// several), chooses the settings left at "auto" and learns the decision
+// thresholds by cross-validation on the training file alone, and fits the
+// scorer on every training document; classification reads the test file
+// and gives a prediction set.
 class CSoundClassifier {
  public:
   CSoundClassifier(std::unique_ptr<ISoundScorer> scorer, const SSoundOptions& options, int32_t minOccurrences,
@@ -81,15 +98,29 @@ class CSoundClassifier {
   SDocumentScores ScoreText(const CWordFilter& filter, IDocumentText& text) const;
   bool Trained() const { return m_trained; }
   // Whether decisions go by the learned thresholds (else the best alone).
-  bool MultiLabel() const { return m_options.decision == SSoundOptions::Decision::Multi && !m_thresholds.empty(); }
+  bool MultiLabel() const { return m_chosen.decision == SSoundOptions::Decision::Multi && !m_thresholds.empty(); }
+
+  // The settings of the fitted scorer: the options with every "auto"
+  // replaced by what the training file gave (the decision: Multi or
+  // Single). With the thresholds, all that a fit needs besides the words.
+  const SSoundOptions& Chosen() const { return m_chosen; }
+  // Whether the decision followed the training file ("auto").
+  bool DecisionFollowsTraining() const { return m_options.decision == SSoundOptions::Decision::Auto; }
+  // How many settings cross-validation compared (1: nothing to choose), of
+  // how many the grid holds.
+  size_t CandidateCount() const { return m_candidates; }
+  size_t GridSize() const { return m_gridSize; }
 
   // The micro-averaged F1 of the cross-validated decisions on the training
   // set (0 when the decision is single-best and there is
   // nothing to choose: then no folds are run).
   double CrossValidatedF1() const { return m_crossValidatedF1; }
   const std::vector<float>& Thresholds() const { return m_thresholds; }
-  // The chosen candidate's description (see ISoundScorer::Choice).
-  std::string Choice() const { return m_scorer ? m_scorer->Choice() : std::string(); }
+  // The chosen settings for the summary (code page 1250; empty before training).
+  std::string Choice() const { return m_scorer ? m_scorer->Describe(m_chosen) : std::string(); }
+  // The decision for the summary (code page 1250), e.g. "jedna kategorija
+  // po dokumentu (kao u skupu za učenje)".
+  std::string DecisionText() const;
   const CTermVocabulary& Vocabulary() const { return m_vocabulary; }
   // The fitted scorer (nullptr before training) and the numbers of the
   // training documents it was fitted on, in its order.
@@ -98,6 +129,16 @@ class CSoundClassifier {
   const std::string& Title() const { return m_title; }  // code page 1250
 
  private:
+  // Scores of every learned document by a fit on the other folds, the
+  // thresholds learned from them (multi-label) and the micro-F1 of the
+  // decisions they give.
+  struct SFoldResult {
+    double f1 = 0.0;
+    std::vector<float> thresholds;
+  };
+  SFoldResult CrossValidate(const SSoundOptions& candidate, const std::vector<STermDocument>& documents,
+                            const std::vector<size_t>& learned, const SFoldSplit& split, bool multi,
+                            const std::vector<std::vector<int32_t>>& truth);
   // Chooses among the candidates, learns the thresholds and fits the
   // scorer on the training documents read into m_vocabulary; closes the
   // progress window.
@@ -109,7 +150,10 @@ class CSoundClassifier {
 
   std::unique_ptr<ISoundScorer> m_prototype;  // gives the candidates
   std::unique_ptr<ISoundScorer> m_scorer;     // the chosen one, fitted
-  SSoundOptions m_options;
+  SSoundOptions m_options;                    // as given, "auto" included
+  SSoundOptions m_chosen;
+  size_t m_candidates = 0;
+  size_t m_gridSize = 0;
   int32_t m_minOccurrences;
   std::string m_title;
   std::string m_algorithm;

@@ -324,9 +324,11 @@ void CAlgorithmMenuDialog::ClassifyTextSound() {
   const CWordFilter filter = m_engine.WordFilter();
   m_engine.m_pPostavke = m_pSettings;
   const CSoundClassifier& classifier = *m_soundClassifier;
-  const QString decides = classifier.MultiLabel()
-                              ? QStringLiteral("odluka: najbolja kategorija i svaka druga s ocjenom na svom naučenom pragu ili iznad njega")
-                              : QStringLiteral("odluka: kategorija s najboljom ocjenom");
+  QString decides = classifier.MultiLabel()
+                        ? QStringLiteral("odluka: najbolja kategorija i svaka druga s ocjenom na svom naučenom pragu ili iznad njega")
+                        : QStringLiteral("odluka: kategorija s najboljom ocjenom");
+  // The settings it was fitted with, chosen on the training file where they were left to it.
+  decides = QStringLiteral("%1; %2").arg(ToQt(classifier.Choice()), decides);
   CClassifyTextDialog dialog([&classifier, filter](std::string_view text) { return classifier.ScoreText(filter, text); },
                              CClassifyTextDialog::EScores::Sound,
                              QStringLiteral("Ocjenjuje: %1; %2.").arg(ToQt(classifier.Title()), decides), this);

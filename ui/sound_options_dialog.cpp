@@ -34,9 +34,17 @@ CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptio
   if (knn) {
     m_k = new QSpinBox(group);
     m_k->setObjectName(QStringLiteral("k"));
-    m_k->setRange(1, 1000);
+    m_k->setRange(SSoundOptions::kAutoNumber, 1000);
+    m_k->setSpecialValueText(QStringLiteral("automatski (unakrsna provjera)"));
     m_k->setValue(options.k);
     form->addRow(QStringLiteral("k (broj susjeda):"), m_k);
+    m_vote = new QComboBox(group);
+    m_vote->setObjectName(QStringLiteral("vote"));
+    m_vote->addItem(QStringLiteral("automatski (unakrsna provjera)"), static_cast<int>(SSoundOptions::Vote::Auto));
+    m_vote->addItem(QStringLiteral("sličnost"), static_cast<int>(SSoundOptions::Vote::Similarity));
+    m_vote->addItem(QStringLiteral("kvadrat sličnosti"), static_cast<int>(SSoundOptions::Vote::Squared));
+    m_vote->setCurrentIndex(m_vote->findData(static_cast<int>(options.vote)));
+    form->addRow(QStringLiteral("Glas susjeda:"), m_vote);
     m_sublinear = new QCheckBox(QStringLiteral("sublinearni tf (1 + ln tf)"), group);
     m_sublinear->setChecked(options.sublinearTf);
     form->addRow(QString(), m_sublinear);
@@ -62,6 +70,7 @@ CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptio
   } else {
     m_model = new QComboBox(group);
     m_model->setObjectName(QStringLiteral("model"));
+    m_model->addItem(QStringLiteral("automatski (unakrsna provjera)"), static_cast<int>(SSoundOptions::BayesModel::Auto));
     for (const auto model : {SSoundOptions::BayesModel::OneVsRest, SSoundOptions::BayesModel::Complement,
                              SSoundOptions::BayesModel::Multinomial})
       m_model->addItem(QString::fromLatin1(BayesModelTitle(model)), static_cast<int>(model));
@@ -70,23 +79,30 @@ CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptio
     m_alpha = new QDoubleSpinBox(group);
     m_alpha->setObjectName(QStringLiteral("alpha"));
     m_alpha->setDecimals(4);
-    m_alpha->setRange(0.0001, 1000.0);
+    m_alpha->setRange(SSoundOptions::kAutoAlpha, 1000.0);
+    m_alpha->setSpecialValueText(QStringLiteral("automatski (unakrsna provjera)"));
     m_alpha->setSingleStep(0.05);
     m_alpha->setValue(options.alpha);
     form->addRow(QStringLiteral("Alfa (zaglađivanje):"), m_alpha);
-    m_tfIdf = new QCheckBox(QStringLiteral("tf-idf"), group);
-    m_tfIdf->setChecked(options.bayesTfIdf);
-    form->addRow(QString(), m_tfIdf);
+    m_tfIdf = new QComboBox(group);
+    m_tfIdf->setObjectName(QStringLiteral("tfidf"));
+    m_tfIdf->addItem(QStringLiteral("automatski (unakrsna provjera)"), static_cast<int>(SSoundOptions::Toggle::Auto));
+    m_tfIdf->addItem(QStringLiteral("broj pojavljivanja"), static_cast<int>(SSoundOptions::Toggle::Off));
+    m_tfIdf->addItem(QStringLiteral("tf-idf"), static_cast<int>(SSoundOptions::Toggle::On));
+    m_tfIdf->setCurrentIndex(m_tfIdf->findData(static_cast<int>(options.bayesTfIdf)));
+    form->addRow(QStringLiteral("Težine riječi:"), m_tfIdf);
   }
   m_minOccurrences = new QSpinBox(group);
-  m_minOccurrences->setRange(1, 1000);
+  m_minOccurrences->setRange(knn ? 1 : SSoundOptions::kAutoNumber, 1000);
+  if (!knn) m_minOccurrences->setSpecialValueText(QStringLiteral("automatski (unakrsna provjera)"));
   m_minOccurrences->setValue(knn ? options.knnMinOccurrences : options.bayesMinOccurrences);
   form->addRow(QStringLiteral("Najmanje pojavljivanja riječi:"), m_minOccurrences);
   m_decision = new QComboBox(group);
   m_decision->setObjectName(QStringLiteral("decision"));
+  m_decision->addItem(QStringLiteral("kao u skupu za učenje (automatski)"), static_cast<int>(SSoundOptions::Decision::Auto));
   m_decision->addItem(QStringLiteral("više kategorija (pragovi unakrsnom provjerom)"), static_cast<int>(SSoundOptions::Decision::Multi));
   m_decision->addItem(QStringLiteral("jedna, najbolja kategorija"), static_cast<int>(SSoundOptions::Decision::Single));
-  m_decision->setCurrentIndex(options.decision == SSoundOptions::Decision::Multi ? 0 : 1);
+  m_decision->setCurrentIndex(m_decision->findData(static_cast<int>(options.decision)));
   form->addRow(QStringLiteral("Odluka:"), m_decision);
   m_folds = new QSpinBox(group);
   m_folds->setObjectName(QStringLiteral("folds"));
@@ -116,13 +132,14 @@ SSoundOptions CSoundOptionsDialog::Options() const {
   SSoundOptions options = m_base;
   if (m_knn) {
     options.k = m_k->value();
+    options.vote = static_cast<SSoundOptions::Vote>(m_vote->currentData().toInt());
     options.sublinearTf = m_sublinear->isChecked();
     options.knnFeatures = m_features->currentIndex() == 2 ? m_featureCount->value() : m_features->currentData().toInt();
     options.knnMinOccurrences = m_minOccurrences->value();
   } else {
     options.bayesModel = static_cast<SSoundOptions::BayesModel>(m_model->currentData().toInt());
     options.alpha = m_alpha->value();
-    options.bayesTfIdf = m_tfIdf->isChecked();
+    options.bayesTfIdf = static_cast<SSoundOptions::Toggle>(m_tfIdf->currentData().toInt());
     options.bayesMinOccurrences = m_minOccurrences->value();
   }
   options.decision = static_cast<SSoundOptions::Decision>(m_decision->currentData().toInt());

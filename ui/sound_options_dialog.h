@@ -30,7 +30,8 @@ class CSoundOptionsDialog final : public QDialog {
   QRadioButton* m_sound = nullptr;
   QComboBox* m_model = nullptr;
   QDoubleSpinBox* m_alpha = nullptr;
-  QCheckBox* m_tfIdf = nullptr;
+  QComboBox* m_tfIdf = nullptr;
+  QComboBox* m_vote = nullptr;
   QSpinBox* m_k = nullptr;
   QCheckBox* m_sublinear = nullptr;
   QComboBox* m_features = nullptr;

@@ -147,7 +147,7 @@ TEST_P(ExplainOnDemo, SoundBayesPartsAddUpToTheLogScores) {
     for (const bool tfIdf : {false, true}) {
       SCOPED_TRACE(static_cast<int>(model) * 2 + tfIdf);
       SSoundOptions options = Options(model);
-      options.bayesTfIdf = tfIdf;
+      options.bayesTfIdf = tfIdf ? SSoundOptions::Toggle::On : SSoundOptions::Toggle::Off;
       const auto classifier = MakeSoundBayes(options);
       ASSERT_TRUE(classifier->Train(m_engine));
       for (const auto& text : m_texts) {
@@ -160,18 +160,23 @@ TEST_P(ExplainOnDemo, SoundBayesPartsAddUpToTheLogScores) {
 }
 
 TEST_P(ExplainOnDemo, SoundKnnVotesAndSharedWordsAddUp) {
-  const auto classifier = MakeSoundKnn(Options(SSoundOptions::BayesModel::Multinomial));
-  ASSERT_TRUE(classifier->Train(m_engine));
-  for (const auto& text : m_texts) {
-    const SExplanation e = ExplainSound(*classifier, m_engine.WordFilter(), text, 0);
-    double share = 0.0;
-    for (const auto& neighbour : e.neighbours) {
-      ExpectNear(neighbour.closeness, neighbour.sumOfParts);
-      for (const auto& name : neighbour.categories) {
-        if (name == e.decided) share += neighbour.vote;
+  for (const auto vote : {SSoundOptions::Vote::Similarity, SSoundOptions::Vote::Squared}) {
+    SCOPED_TRACE(VoteName(vote));
+    SSoundOptions options = Options(SSoundOptions::BayesModel::Multinomial);
+    options.vote = vote;
+    const auto classifier = MakeSoundKnn(options);
+    ASSERT_TRUE(classifier->Train(m_engine));
+    for (const auto& text : m_texts) {
+      const SExplanation e = ExplainSound(*classifier, m_engine.WordFilter(), text, 0);
+      double share = 0.0;
+      for (const auto& neighbour : e.neighbours) {
+        ExpectNear(neighbour.closeness, neighbour.sumOfParts);
+        for (const auto& name : neighbour.categories) {
+          if (name == e.decided) share += neighbour.vote;
+        }
       }
+      if (!e.neighbours.empty()) ExpectNear(e.decidedScore, share);
     }
-    if (!e.neighbours.empty()) ExpectNear(e.decidedScore, share);
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,14 +53,16 @@ double ScoreOf(const SDocumentPrediction& document, const std::string& name) {
   return 0.0;
 }
 
-// Single-best decisions (two training documents give no useful folds).
+// Single-best decisions and every setting given (two training documents
+// give no useful folds).
 SSoundOptions TinyOptions(SSoundOptions::BayesModel model) {
   SSoundOptions options;
   options.bayesModel = model;
   options.alpha = 1.0;
-  options.bayesTfIdf = false;
+  options.bayesTfIdf = SSoundOptions::Toggle::Off;
   options.bayesMinOccurrences = 1;
   options.knnMinOccurrences = 1;
+  options.vote = SSoundOptions::Vote::Squared;
   options.decision = SSoundOptions::Decision::Single;
   return options;
 }
@@ -194,7 +197,107 @@ TEST(SoundClassifiers, KnnWithSelectedWordsUsesOnlyThem) {
   ASSERT_EQ(set.documents[0].scores.size(), 1u);
   EXPECT_EQ(set.documents[0].scores[0].first, "A");
   EXPECT_NEAR(set.documents[0].scores[0].second, 1.0, 1e-6);
-  EXPECT_EQ(classifier->Choice(), "1 rije\xE8i najja\xE8" "e vezanih uz kategorije (hi-kvadrat)");
+  EXPECT_EQ(classifier->Choice(), "k 2, glas: kvadrat sli\xE8nosti, rije\xE8i: 1 najja\xE8" "e vezanih uz kategorije (hi-kvadrat)");
+  EXPECT_EQ(classifier->CandidateCount(), 1u);
+}
+
+// A classifier trained on one corpus of the demo folder (copied into the
+// current directory) and the predictions of its test file.
+struct STrained {
+  std::unique_ptr<CSoundClassifier> classifier;
+  SPredictionSet predictions;
+};
+
+STrained TrainOnDemo(bool knn, int32_t dataset, const SSoundOptions& options) {
+  CNullProgressSink progress;
+  CRecordingMessages messages;
+  CClassifierEngine engine(progress, messages);
+  CPostavke settings;
+  settings.m_nDataset = dataset;
+  settings.m_bUseStopWords = 1;
+  engine.m_pPostavke = &settings;
+  engine.LoadStopWords();
+  STrained trained{knn ? MakeSoundKnn(options) : MakeSoundBayes(options), {}};
+  EXPECT_TRUE(trained.classifier->Train(engine));
+  auto set = trained.classifier->Classify(engine);
+  EXPECT_TRUE(set.has_value());
+  if (set) trained.predictions = std::move(*set);
+  EXPECT_TRUE(messages.messages.empty());
+  return trained;
+}
+
+// Without a given decision, a document gets several categories only when
+// some training document has several; a given decision stays. The summary
+// text and the reports' algorithm name say which was used.
+TEST(SoundClassifiers, DecisionFollowsTheTrainingFileUnlessGiven) {
+  using D = SSoundOptions::Decision;
+  struct Case {
+    int32_t dataset;  // demo: 0 has documents of several categories, 2 none
+    D given;
+    D used;
+  };
+  const Case cases[] = {{0, D::Auto, D::Multi}, {2, D::Auto, D::Single}, {0, D::Single, D::Single}, {2, D::Multi, D::Multi}};
+  for (const bool knn : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(knn ? "k-NN " : "naive Bayes ") + std::to_string(c.dataset) + " " + DecisionName(c.given));
+      CScopedWorkDir dir;
+      testing_support::CopyDemoCorpus(dir.path());
+      SSoundOptions options;
+      options.folds = 3;
+      options.decision = c.given;
+      const STrained trained = TrainOnDemo(knn, c.dataset, options);
+      const CSoundClassifier& classifier = *trained.classifier;
+      EXPECT_EQ(classifier.Chosen().decision, c.used);
+      EXPECT_EQ(classifier.MultiLabel(), c.used == D::Multi);
+      const bool single = c.used == D::Single;
+      EXPECT_EQ(classifier.DecisionText().rfind(single ? "jedna kategorija" : "vi\x9A" "e kategorija", 0), 0u)
+          << classifier.DecisionText();
+      EXPECT_EQ(classifier.DecisionText().find("kao u skupu za u\xE8" "enje") != std::string::npos, c.given == D::Auto);
+      EXPECT_NE(trained.predictions.algorithm.find(single ? "; jedna kategorija)" : "; vi\x9A" "e kategorija)"),
+                std::string::npos)
+          << trained.predictions.algorithm;
+      if (single) {
+        for (const auto& document : trained.predictions.documents) EXPECT_LE(document.decided.size(), 1u);
+      }
+    }
+  }
+}
+
+// The settings, the thresholds and the figure of the folds come from the
+// training file alone: a test file whose every label is wrong, and one
+// made of the training documents themselves, change none of them.
+TEST(SoundClassifiers, ChoiceComesFromTheTrainingFoldsOnly) {
+  for (const bool knn : {false, true}) {
+    for (const int32_t dataset : {0, 2}) {
+      SCOPED_TRACE(std::string(knn ? "k-NN " : "naive Bayes ") + std::to_string(dataset));
+      CScopedWorkDir dir;
+      testing_support::CopyDemoCorpus(dir.path());
+      SSoundOptions options;
+      options.folds = 3;
+      const char* test = dataset == 0 ? "ReutersTest.txt" : "MedlineTestK31.txt";
+      const char* training = dataset == 0 ? "ReutersTraining.txt" : "MedlineTrainingK31.txt";
+      const STrained first = TrainOnDemo(knn, dataset, options);
+      ASSERT_GT(first.classifier->CandidateCount(), 1u);
+
+      // Every category line replaced by one name, wrong for almost every document.
+      std::string wrong = testing_support::ReadFile(test);
+      const std::string other = dataset == 0 ? "wheat" : "K9";
+      for (size_t at = wrong.find(".C\r\n"); at != std::string::npos; at = wrong.find(".C\r\n", at)) {
+        at += 4;
+        const size_t end = wrong.find("\r\n", at);
+        wrong.replace(at, end - at, other);
+      }
+      const std::vector<std::string> tests{wrong, testing_support::ReadFile(training)};
+      for (const auto& text : tests) {
+        WriteFile(test, text);
+        const STrained again = TrainOnDemo(knn, dataset, options);
+        EXPECT_EQ(again.classifier->Chosen(), first.classifier->Chosen());
+        EXPECT_EQ(again.classifier->Thresholds(), first.classifier->Thresholds());
+        EXPECT_EQ(again.classifier->CrossValidatedF1(), first.classifier->CrossValidatedF1());
+        EXPECT_EQ(again.classifier->Choice(), first.classifier->Choice());
+      }
+    }
+  }
 }
 
 TEST(SoundClassifiers, MissingCorpusGivesNothingAndNamesTheFile) {

@@ -31,15 +31,19 @@ TEST(SoundCli, RunsBothAlgorithmsAndReportsPairFigures) {
     EXPECT_NE(out.find("\nMikro F1 unakrsne provjere na skupu za u\xC4\x8D" "enje: "), std::string::npos) << out;
     EXPECT_EQ(ReadFile("err.txt"), "");
   }
-  // Single-best decisions run no folds.
-  ASSERT_EQ(RunCli("--variant sound --dataset 1 --decision single"), 0);
+  // Single-best decisions with every setting given run no folds.
+  ASSERT_EQ(RunCli("--variant sound --dataset 1 --decision single --bayes-model one-vs-rest --alpha 0.1 --no-tfidf "
+                   "--min-occurrences 3"),
+            0);
   EXPECT_EQ(ReadFile("out.txt").find("unakrsne"), std::string::npos);
   // k beyond the faithful range, with the report and the predictions of the run.
   ASSERT_EQ(RunCli("--variant sound --algorithm knn --dataset 0 --k=60 --report r.json --predictions p.csv"), 0);
   EXPECT_EQ(ReadFile("err.txt"), "");
   EXPECT_NE(ReadFile("r.json").find("\"micro\""), std::string::npos);
-  EXPECT_NE(ReadFile("r.json").find("\"algorithm\": \"k-NN (pobolj\xC5\xA1" "ana ina\xC4\x8Dica, kosinusna sli\xC4\x8Dnost)\""),
+  // The report names the settings the run used (k given, the rest chosen) and its decision.
+  EXPECT_NE(ReadFile("r.json").find("\"algorithm\": \"k-NN (pobolj\xC5\xA1" "ana ina\xC4\x8Dica, kosinusna sli\xC4\x8Dnost, k 60, "),
             std::string::npos);
+  EXPECT_NE(ReadFile("r.json").find("; vi\xC5\xA1" "e kategorija)\""), std::string::npos);
   EXPECT_EQ(ReadFile("p.csv").rfind("number,true,decided", 0), 0u);
   // A corpus of the user's own.
   fs::copy_file("MedlineTraining.txt", "own-training.txt");
@@ -90,7 +94,7 @@ TEST(SoundCli, SavedOptionsLiveBesideTheSettingsFile) {
   EXPECT_EQ(saved.minWordLength, 3);
   // Flags not given keep the sound defaults, not the faithful settings.
   EXPECT_EQ(saved.knnMinOccurrences, SSoundOptions{}.knnMinOccurrences);
-  EXPECT_EQ(saved.decision, SSoundOptions::Decision::Multi);
+  EXPECT_EQ(saved.decision, SSoundOptions::Decision::Auto);
 }
 
 TEST(SoundCli, BadArgumentsAndMissingCorpus) {

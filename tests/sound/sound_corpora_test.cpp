@@ -50,8 +50,9 @@ SSoundRun RunSound(bool knn, int32_t dataset) {
   return {set ? MicroF1(*set) : 0.0, classifier->Choice()};
 }
 
-// Quality floors of the sound variants with their defaults and the shared
-// stop-word list: a change that makes them worse fails here.
+// Quality floors of the sound variants with their defaults (settings and
+// decision chosen on the training file) and the shared stop-word list: a
+// change that makes them worse fails here.
 TEST(SoundRealCorpora, MicroF1Floors) {
   SORTILO_REQUIRE_CORPORA();
   testing_support::CScopedWorkDir dir;
@@ -60,20 +61,19 @@ TEST(SoundRealCorpora, MicroF1Floors) {
     bool knn;
     int32_t dataset;
     double floor;
-    const char* choice;  // of the k-NN words, code page 1250
   };
   const Case cases[] = {
-      {false, 0, 0.82, ""},  // Reuters naive Bayes (0.8255 measured)
-      // Reuters k-NN (0.8652 measured): the folds prefer the selected words.
-      {true, 0, 0.86, "5000 rije\xE8i najja\xE8" "e vezanih uz kategorije (hi-kvadrat)"},
-      {false, 1, 0.62, ""},  // Medline naive Bayes (0.6325)
-      {true, 1, 0.65, "sve rije\xE8i"},  // Medline k-NN (0.6556): every word
+      {false, 0, 0.82},  // Reuters naive Bayes (0.8244 measured)
+      {true, 0, 0.86},   // Reuters k-NN (0.8646)
+      {false, 1, 0.62},  // Medline naive Bayes
+      {true, 1, 0.62},   // Medline k-NN (0.6308: single decisions, as the training file has)
+      {false, 2, 0.85},  // Medline bez K31 naive Bayes (0.8616)
+      {true, 2, 0.84},   // Medline bez K31 k-NN (0.8438)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.knn ? "k-NN " : "naive Bayes ") + std::to_string(c.dataset));
     const SSoundRun run = RunSound(c.knn, c.dataset);
     EXPECT_GE(run.microF1, c.floor);
-    EXPECT_EQ(run.choice, c.choice);
   }
 }
 

@@ -22,7 +22,8 @@ TEST(SoundOptionsFile, RoundTripAndAtomicWrite) {
   SSoundOptions options;
   options.bayesModel = SSoundOptions::BayesModel::Complement;
   options.alpha = 0.25;
-  options.bayesTfIdf = true;
+  options.bayesTfIdf = SSoundOptions::Toggle::On;
+  options.vote = SSoundOptions::Vote::Similarity;
   options.k = 12;
   options.sublinearTf = false;
   options.decision = SSoundOptions::Decision::Single;

@@ -245,10 +245,13 @@ class EvaluationDialogTest : public QObject {
     Button(*menu, "IDC_1074").click();
     QVERIFY(services.viewer.m_evaluation.has_value());
     QCOMPARE(services.viewer.m_evaluation->Documents(), 3);
-    // The evaluation names the variant in the interface's language.
-    QCOMPARE(ToQt(services.viewer.m_evaluation->Algorithm()),
-             knn ? QStringLiteral("k-NN (poboljšana inačica, kosinusna sličnost)")
-                 : QStringLiteral("naivni Bayes (poboljšana inačica, jedan protiv ostalih)"));
+    // The evaluation names the variant in the interface's language, with
+    // the settings it chose and its decision.
+    const QString algorithm = ToQt(services.viewer.m_evaluation->Algorithm());
+    QVERIFY2(algorithm.startsWith(knn ? QStringLiteral("k-NN (poboljšana inačica, kosinusna sličnost, k ")
+                                      : QStringLiteral("naivni Bayes (poboljšana inačica, ")),
+             qPrintable(algorithm));
+    QVERIFY2(algorithm.endsWith(QStringLiteral(" kategorija)")), qPrintable(algorithm));
     QVERIFY(Button(*menu, "evaluationButton").isEnabled());
     QVERIFY(services.messages.m_messages.empty());
     for (const char* faithful : {"postavke.data", CClassificationResults::kResultsFile, CBayesModel::kDiagnosticsFile,
