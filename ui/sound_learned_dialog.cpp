@@ -22,34 +22,26 @@ std::vector<std::pair<QString, QString>> LearnedFigures(const CSoundClassifier& 
   figures.emplace_back(QStringLiteral("Dokumenata za u\u010Denje:"), QString::number(c.FittedNumbers().size()));
   figures.emplace_back(QStringLiteral("Rije\u010Di u rje\u010Dniku:"), QString::number(c.Vocabulary().size()));
   figures.emplace_back(QStringLiteral("Kategorija:"), QString::number(c.Vocabulary().Categories().size()));
-  if (knn)
-    figures.emplace_back(QStringLiteral("Mogu\u0107nosti:"),
-                         QStringLiteral("k = %1, %2, najmanje pojavljivanja rije\u010Di %3")
-                             .arg(o.k)
-                             .arg(o.sublinearTf ? QStringLiteral("sublinearni tf") : QStringLiteral("tf"))
-                             .arg(o.knnMinOccurrences));
-  else
-    figures.emplace_back(QStringLiteral("Mogu\u0107nosti:"),
-                         QStringLiteral("model: %1, alfa %2%3, najmanje pojavljivanja rije\u010Di %4")
-                             .arg(QString::fromLatin1(BayesModelTitle(o.bayesModel)))
-                             .arg(o.alpha)
-                             .arg(o.bayesTfIdf ? QStringLiteral(", tf-idf") : QString())
-                             .arg(o.bayesMinOccurrences));
+  // The settings it was fitted with: those given, and for those left to
+  // it, what cross-validation on the training file chose.
+  QString settings = c.Scorer() != nullptr ? ToQt(c.Scorer()->DescribeForReports(c.Chosen())) : QString();
+  if (c.CandidateCount() > 1)
+    settings += QStringLiteral(" (odabrano unakrsnom provjerom izme\u0111u %1 mogu\u0107nosti)").arg(c.CandidateCount());
+  figures.emplace_back(QStringLiteral("Postavke:"), settings);
+  if (knn) figures.emplace_back(QStringLiteral("Te\u017Eine rije\u010Di:"),
+                                o.sublinearTf ? QStringLiteral("1 + ln tf (sublinearne)") : QStringLiteral("tf"));
   figures.emplace_back(QStringLiteral("Pravilo rije\u010Di:"),
                        o.useStopWords ? QStringLiteral("bez stop rije\u010Di")
                                       : QStringLiteral("rije\u010Di dulje od %1 znakova").arg(o.minWordLength));
-  if (const std::string choice = c.Choice(); !choice.empty())
-    figures.emplace_back(QStringLiteral("Odabir rije\u010Di:"), ToQt(choice));
-  figures.emplace_back(QStringLiteral("Odluka:"),
-                       c.MultiLabel() ? QStringLiteral("najbolja kategorija i svaka druga s ocjenom na svom pragu ili "
-                                                       "iznad njega (pragovi nau\u010Deni unakrsnom provjerom)")
-                                      : QStringLiteral("jedna, najbolja kategorija"));
+  figures.emplace_back(QStringLiteral("Odluka:"), ToQt(c.DecisionText()) +
+                                                   (c.MultiLabel() ? QStringLiteral(" (pragovi nau\u010Deni unakrsnom provjerom)")
+                                                                   : QString()));
   figures.emplace_back(QStringLiteral("Unakrsna provjera:"),
                        c.CrossValidatedF1() > 0.0
                            ? QStringLiteral("mikro F1 %1 na skupu za u\u010Denje (%2 preklopa)")
                                  .arg(QString::number(c.CrossValidatedF1(), 'f', 4))
                                  .arg(o.folds)
-                           : QStringLiteral("nije provedena (odluka bez pragova)"));
+                           : QStringLiteral("nije provedena (ni\u0161ta nije trebalo odabrati)"));
   return figures;
 }
 
