@@ -59,6 +59,25 @@ void CWordEntry::CountIn(int32_t categoryIndex, std::string_view category) {
   }
 }
 
+void CWordEntry::AddCount(int32_t categoryIndex, std::string_view category, int32_t count) {
+  m_nTotal += count;
+  for (auto& occurrence : m_lstOccurrences) {
+    if (occurrence.m_nCategory == categoryIndex) {
+      occurrence.m_nCount += count;
+      return;
+    }
+  }
+  m_lstOccurrences.emplace_back(category, categoryIndex);
+  m_lstOccurrences.back().m_nCount = count;
+  if (m_bIndexed && categoryIndex >= 0) {
+    const auto at = static_cast<size_t>(categoryIndex);
+    if (at < (size_t{1} << 12)) {
+      if (at >= m_vecRecordOf.size()) m_vecRecordOf.resize(at + 1, 0);
+      m_vecRecordOf[at] = static_cast<int32_t>(m_lstOccurrences.size());
+    }
+  }
+}
+
 size_t CWordDictionary::BucketOf(std::string_view word) {
   if (word.empty()) return 27;
   const auto first = static_cast<unsigned char>(word.front());

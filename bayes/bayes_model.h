@@ -53,6 +53,10 @@ class CWordEntry {
   // (named `category`), finding its record through an index once the word
   // has many.
   void CountIn(int32_t categoryIndex, std::string_view category);
+  // Adds `count` occurrences in the category at `categoryIndex` (a model
+  // read from a file, shards added together); the caller keeps the total
+  // within 32 bits.
+  void AddCount(int32_t categoryIndex, std::string_view category, int32_t count);
 
   std::string m_strWord;
   std::vector<CWordOccurrence> m_lstOccurrences;

@@ -55,6 +55,7 @@ class CSoundBayesScorer final : public ISoundScorer {
   void EndFolds() override { m_foldCounts.clear(); }
   std::string Describe(const SSoundOptions& options) const override;
   std::string DescribeForReports(const SSoundOptions& options) const override;
+  const SSoundOptions& Options() const override { return m_options; }
 
   // The factor a unit of (transformed) count of a term adds to a
   // category's score, and each category's constant: for tests.

@@ -16,6 +16,7 @@
 #include "bayes/sound_bayes.h"
 #include "cli/classify_input.h"
 #include "cli/cli_explain.h"
+#include "cli/cli_model_classify.h"
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
 #include "cli/gnu_options.h"
@@ -164,6 +165,7 @@ int ClassifySound(const CliOptions& options, std::vector<CClassifyInput>& inputs
 }  // namespace
 
 int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  if (NamesModel(args)) return RunModelClassifyCommand(args, out, err);
   std::vector<SOptionSpec> specs(RunOptionSpecs().begin(), RunOptionSpecs().end());
   specs.push_back({"top", 0, true});
   specs.push_back({"explain", 0, true});

@@ -16,6 +16,8 @@ enum CliStatus : int {
   kCliEmptyInput = 4,  // no stop words, or a corpus without records (unless --allow-empty)
   kCliOutOfMemory = 5,
   kCliOutputFailed = 7,  // standard output could not be written
+  kCliModelRefused = 8,  // a model file that is not one, damaged, or of a newer format
+  kCliBadInput = 9,       // input lines or records that could not be classified
 };
 
 class CClassifierEngine;

@@ -45,6 +45,7 @@ class CSoundKnnScorer final : public ISoundScorer {
   void EndFolds() override { m_folds.clear(); }
   std::string Describe(const SSoundOptions& options) const override;
   std::string DescribeForReports(const SSoundOptions& options) const override;
+  const SSoundOptions& Options() const override { return m_options; }
 
   // A document's unit vector under the fitted weights: (term, weight), for tests.
   std::vector<std::pair<int32_t, float>> Vector(const STermDocument& document) const;

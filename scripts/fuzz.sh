@@ -13,7 +13,7 @@ CXX=clang++ CC=clang cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build build-fuzz -j "$(nproc)" > /dev/null
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-for target in settings corpus stopwords passes sound predictions history import_csv import_reuters import_smart import_folders; do
+for target in settings corpus stopwords passes sound predictions history model import_csv import_reuters import_smart import_folders; do
   mkdir -p "$scratch/$target"
   # Whole passes get small inputs, so that each execution stays short.
   case "$target" in passes | sound) max_len=2048 ;; *) max_len=65536 ;; esac

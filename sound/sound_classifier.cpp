@@ -127,6 +127,11 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
   engine.Progress().SetStatus("Izra\xE8un te\x9Eina u tijeku");
   engine.Progress().Refresh();
   m_scorer->Fit(documents, learned, terms, categories);
+  m_fittedDocuments.clear();
+  if (m_keepDocuments) {
+    m_fittedDocuments.reserve(learned.size());
+    for (const size_t d : learned) m_fittedDocuments.push_back(documents[d]);
+  }
   m_fittedNumbers.clear();
   for (const size_t d : learned) m_fittedNumbers.push_back(documents[d].number);
   m_trained = true;
@@ -171,6 +176,24 @@ std::string CSoundClassifier::DecisionText() const {
   return text + (m_chosen.decision == SSoundOptions::Decision::Multi
                      ? ", kao u skupu za u\xE8" "enje (neki dokumenti imaju vi\x9A" "e kategorija)"
                      : ", kao u skupu za u\xE8" "enje (svaki dokument ima jednu kategoriju)");
+}
+
+void CSoundClassifier::Restore(std::unique_ptr<ISoundScorer> scorer, SLearned learned) {
+  m_options = learned.options;
+  m_chosen = learned.options;
+  m_vocabulary = std::move(learned.vocabulary);
+  m_thresholds = std::move(learned.thresholds);
+  m_crossValidatedF1 = learned.crossValidatedF1;
+  m_dataset = std::move(learned.dataset);
+  m_fittedDocuments = std::move(learned.documents);
+  m_fittedNumbers.clear();
+  for (const auto& document : m_fittedDocuments) m_fittedNumbers.push_back(document.number);
+  std::vector<size_t> all(m_fittedDocuments.size());
+  for (size_t d = 0; d < all.size(); ++d) all[d] = d;
+  m_scorer = std::move(scorer);
+  m_scorer->Fit(m_fittedDocuments, all, m_vocabulary.size(), m_vocabulary.Categories().size());
+  if (!m_keepDocuments) m_fittedDocuments = {};
+  m_trained = true;
 }
 
 std::optional<SPredictionSet> CSoundClassifier::Classify(CClassifierEngine& engine) {

@@ -66,6 +66,8 @@ class ISoundScorer {
   virtual std::string Describe(const SSoundOptions& options) const = 0;
   // The same for reports, in English, e.g. "one-vs-rest, alpha 0.1".
   virtual std::string DescribeForReports(const SSoundOptions& options) const = 0;
+  // The options this scorer was made with (after training: the chosen ones).
+  virtual const SSoundOptions& Options() const = 0;
 };
 
 // Training and classification of a sound classifier through the engine's
@@ -127,6 +129,29 @@ class CSoundClassifier {
   const ISoundScorer* Scorer() const { return m_trained ? m_scorer.get() : nullptr; }
   const std::vector<int32_t>& FittedNumbers() const { return m_fittedNumbers; }
   const std::string& Title() const { return m_title; }  // code page 1250
+  const std::string& Dataset() const { return m_dataset; }
+
+  // What a model file keeps of a trained classifier so that it scores again
+  // without its training file: the chosen scorer's options, the thresholds,
+  // the vocabulary and the documents the scorer was fitted on (refitting
+  // them gives the same scorer).
+  struct SLearned {
+    SSoundOptions options;
+    std::vector<float> thresholds;
+    double crossValidatedF1 = 0.0;
+    CTermVocabulary vocabulary;
+    std::vector<STermDocument> documents;
+    std::string dataset;
+  };
+  // Makes Train keep the documents the scorer is fitted on (off by default).
+  void KeepFittedDocuments(bool keep) { m_keepDocuments = keep; }
+  // The fitted documents kept by the last training (with KeepFittedDocuments).
+  const std::vector<STermDocument>& FittedDocuments() const { return m_fittedDocuments; }
+  // The chosen options once trained; those given before training.
+  const SSoundOptions& ChosenOptions() const { return m_trained ? m_chosen : m_options; }
+  // Becomes the trained classifier `learned` describes, `scorer` (unfitted,
+  // made with learned.options) fitted on its documents.
+  void Restore(std::unique_ptr<ISoundScorer> scorer, SLearned learned);
 
  private:
   // Scores of every learned document by a fit on the other folds, the
@@ -163,4 +188,6 @@ class CSoundClassifier {
   std::vector<int32_t> m_fittedNumbers;
   double m_crossValidatedF1 = 0.0;
   bool m_trained = false;
+  bool m_keepDocuments = false;
+  std::vector<STermDocument> m_fittedDocuments;
 };

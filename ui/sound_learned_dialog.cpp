@@ -26,10 +26,15 @@ std::vector<std::pair<QString, QString>> LearnedFigures(const CSoundClassifier& 
   // it, what cross-validation on the training file chose.
   QString settings = c.Scorer() != nullptr ? ToQt(c.Scorer()->DescribeForReports(c.Chosen())) : QString();
   if (c.CandidateCount() > 1)
-    settings += QStringLiteral(" (odabrano unakrsnom provjerom izme\u0111u %1 mogu\u0107nosti)").arg(c.CandidateCount());
+    settings += QStringLiteral(" (unakrsnom provjerom odabrane izme\u0111u %1 od %2 postavki mre\u017Ee)")
+                    .arg(c.CandidateCount())
+                    .arg(c.GridSize());
   figures.emplace_back(QStringLiteral("Postavke:"), settings);
-  if (knn) figures.emplace_back(QStringLiteral("Te\u017Eine rije\u010Di:"),
-                                o.sublinearTf ? QStringLiteral("1 + ln tf (sublinearne)") : QStringLiteral("tf"));
+  if (knn) {
+    figures.emplace_back(QStringLiteral("Te\u017Eine rije\u010Di:"),
+                         o.sublinearTf ? QStringLiteral("1 + ln tf (sublinearne)") : QStringLiteral("tf"));
+    figures.emplace_back(QStringLiteral("Najmanje pojavljivanja rije\u010Di:"), QString::number(o.knnMinOccurrences));
+  }
   figures.emplace_back(QStringLiteral("Pravilo rije\u010Di:"),
                        o.useStopWords ? QStringLiteral("bez stop rije\u010Di")
                                       : QStringLiteral("rije\u010Di dulje od %1 znakova").arg(o.minWordLength));

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/byte_io.h"
+#include "model/json_line.h"
+#include "model/model_file.h"
+#include "model/sha256.h"
+#include "tests/model/model_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using model_testing::STrainedRun;
+using model_testing::TrainAndClassify;
+
+TEST(Sha256, KnownDigests) {
+  EXPECT_EQ(CSha256::Hex(CSha256::Of("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(CSha256::Hex(CSha256::Of("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  // Two blocks, fed in uneven pieces.
+  const std::string text = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+  CSha256 pieces;
+  for (size_t at = 0; at < text.size(); at += 7) pieces.Update(std::string_view(text).substr(at, 7));
+  EXPECT_EQ(CSha256::Hex(pieces.Finish()), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(CSha256::Hex(CSha256::Of(std::string(1000000, 'a'))),
+            "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+// Every test record judged by the loaded model as by the run that trained
+// it: the same category string, the same ranked scores.
+void ExpectSameJudgements(const STrainedRun& run) {
+  ASSERT_FALSE(run.bytes.empty());
+  const SModelLoad load = DecodeModel(run.bytes);
+  ASSERT_TRUE(load.Ok()) << load.detail;
+  size_t differing = 0;
+  for (size_t i = 0; i < run.texts.size(); ++i) {
+    const SDocumentScores scores = load.model->Score(run.texts[i]);
+    bool same = scores.decision == run.decisions[i] && scores.ranked.size() == run.scores[i].ranked.size();
+    for (size_t j = 0; same && j < scores.ranked.size(); ++j) {
+      same = scores.ranked[j].category == run.scores[i].ranked[j].category &&
+             scores.ranked[j].score == run.scores[i].ranked[j].score;
+    }
+    if (!same && ++differing <= 3) ADD_FAILURE() << "record " << i << ": " << scores.decision << " / " << run.decisions[i];
+  }
+  EXPECT_EQ(differing, 0u) << "of " << run.texts.size();
+}
+
+struct SClassifierCase {
+  bool knn;
+  bool sound;
+};
+
+class ModelRoundTrip : public testing::TestWithParam<SClassifierCase> {};
+
+TEST_P(ModelRoundTrip, DemoCorpus) {
+  testing_support::CScopedWorkDir dir;
+  testing_support::CopyDemoCorpus(dir.path());
+  ExpectSameJudgements(TrainAndClassify(dir.path(), 0, GetParam().knn, GetParam().sound));
+}
+
+TEST_P(ModelRoundTrip, ReutersAndMedline) {
+  SORTILO_REQUIRE_CORPORA();
+  for (const int dataset : {0, 1}) {
+    SCOPED_TRACE(dataset);
+    ExpectSameJudgements(TrainAndClassify(testing_support::CorporaDir(), dataset, GetParam().knn, GetParam().sound));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFour, ModelRoundTrip,
+                         testing::Values(SClassifierCase{false, false}, SClassifierCase{true, false},
+                                         SClassifierCase{false, true}, SClassifierCase{true, true}),
+                         [](const testing::TestParamInfo<SClassifierCase>& info) {
+                           return std::string(info.param.knn ? "Knn" : "Bayes") + (info.param.sound ? "Sound" : "Faithful");
+                         });
+
+// The sections of a model file: (tag, offset of its header, payload size).
+struct SSectionAt {
+  std::string tag;
+  size_t header;
+  size_t size;
+};
+
+std::vector<SSectionAt> Sections(const std::string& bytes) {
+  std::vector<SSectionAt> sections;
+  CByteReader in(std::string_view(bytes).substr(12, bytes.size() - 12 - 32));
+  const uint32_t count = in.U32();
+  size_t at = 16;
+  for (uint32_t s = 0; s < count; ++s) {
+    const std::string tag(in.Take(4));
+    const uint64_t size = in.U64();
+    in.Take(size);
+    sections.push_back({tag, at, static_cast<size_t>(size)});
+    at += 12 + static_cast<size_t>(size);
+  }
+  return sections;
+}
+
+// Puts a fresh checksum at the end: the file passes for undamaged, so the
+// checks behind the checksum are reached.
+std::string Rechecksummed(std::string bytes) {
+  bytes.resize(bytes.size() - 32);
+  const CSha256::Digest digest = CSha256::Of(bytes);
+  bytes.append(reinterpret_cast<const char*>(digest.data()), digest.size());
+  return bytes;
+}
+
+void PutU32(std::string& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+TEST(ModelFile, DamagedFilesAreRefusedSayingWhy) {
+  testing_support::CScopedWorkDir dir;
+  testing_support::CopyDemoCorpus(dir.path());
+  for (const bool knn : {false, true}) {
+    SCOPED_TRACE(knn ? "k-NN" : "naive Bayes");
+    const std::string good = TrainAndClassify(dir.path(), 0, knn, false).bytes;
+    ASSERT_TRUE(DecodeModel(good).Ok());
+    const std::vector<SSectionAt> sections = Sections(good);
+    ASSERT_GE(sections.size(), 4u);
+
+    struct Case {
+      std::string name;
+      std::string bytes;
+      EModelError expected;
+    };
+    std::vector<Case> cases;
+    // Cut inside the header, at every section's header and in the middle
+    // of its payload, and just before the checksum.
+    cases.push_back({"empty", "", EModelError::Truncated});
+    cases.push_back({"signature only", good.substr(0, 8), EModelError::Truncated});
+    for (const auto& section : sections) {
+      cases.push_back({"cut at " + section.tag, good.substr(0, section.header + 6), EModelError::Truncated});
+      cases.push_back({"cut in " + section.tag, good.substr(0, section.header + 12 + section.size / 2),
+                       EModelError::Truncated});
+    }
+    cases.push_back({"checksum cut", good.substr(0, good.size() - 5), EModelError::Truncated});
+    // One flipped byte in each section's payload and in the checksum.
+    for (const auto& section : sections) {
+      std::string flipped = good;
+      flipped[section.header + 12 + section.size / 2] ^= 0x10;
+      cases.push_back({"flip in " + section.tag, flipped, EModelError::Damaged});
+    }
+    std::string flippedSum = good;
+    flippedSum.back() ^= 1;
+    cases.push_back({"flip in checksum", flippedSum, EModelError::Damaged});
+    std::string wrongSignature = good;
+    wrongSignature[1] = 'X';
+    cases.push_back({"signature", wrongSignature, EModelError::NotAModel});
+    cases.push_back({"text file", ".I 1\r\n.C\r\nearn\r\n", EModelError::NotAModel});
+    std::string newer = good;
+    PutU32(newer, 8, kModelFormatVersion + 1);
+    cases.push_back({"newer version", newer, EModelError::NewerVersion});
+    // Declared sizes far beyond the file: a section length, and with a
+    // fresh checksum element counts of every section.
+    std::string hugeSection = good;
+    hugeSection[sections.back().header + 4 + 7] = 0x7F;
+    cases.push_back({"huge section", hugeSection, EModelError::Truncated});
+    for (const auto& section : sections) {
+      if (section.tag == "INFO") continue;
+      std::string huge = good;
+      // SETS declares its stop words after 13 bytes and 3 strings... the
+      // other sections start with their count.
+      const size_t countAt = section.header + 12 + (section.tag == "SETS" ? 13 + 4 : 0);
+      if (section.tag == "SETS") {
+        uint32_t optionsLength = 0;
+        std::memcpy(&optionsLength, good.data() + section.header + 12 + 13, 4);
+        PutU32(huge, countAt + optionsLength, 0xFFFFFFFFu);
+      } else {
+        PutU32(huge, countAt, 0xFFFFFFFFu);
+      }
+      cases.push_back({"huge count in " + section.tag, Rechecksummed(huge), EModelError::Inconsistent});
+    }
+    // A category index past the list, behind a valid checksum.
+    if (!knn) {
+      const SSectionAt& words = sections.back();
+      std::string bytes = good;
+      CByteReader in(std::string_view(good).substr(words.header + 12));
+      in.U32();
+      const uint32_t length = in.U32();
+      PutU32(bytes, words.header + 12 + 4 + 4 + length + 4, 1000000);
+      cases.push_back({"unknown category", Rechecksummed(bytes), EModelError::Inconsistent});
+    }
+
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const SModelLoad load = DecodeModel(c.bytes);
+      EXPECT_FALSE(load.Ok());
+      EXPECT_EQ(load.error, c.expected) << load.detail;
+      EXPECT_FALSE(ModelErrorMessage("m.model", load).empty());
+    }
+  }
+}
+
+TEST(JsonDocumentLine, ParsesTheDocumentsAndNamesTheFault) {
+  struct Case {
+    std::string line;
+    bool ok;
+    std::string id;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {R"({"id": "a1", "text": "Oil \u010De\u0161\u0107i\n"})", true, R"("a1")", "Oil \xC4\x8D" "e\xC5\xA1\xC4\x87i\n"},
+      {R"( {"text":"x","meta":{"a":[1,2,{"b":null}],"c":true},"id":-12.5e3} )", true, "-12.5e3", "x"},
+      {R"({"id":"\"q\"","text":"\ud83d\ude00"})", true, R"("\"q\"")", "\xF0\x9F\x98\x80"},
+      {R"({"id":1})", false, "", ""},
+      {R"({"text":"x"})", false, "", ""},
+      {R"({"id":1,"text":5})", false, "", ""},
+      {R"({"id":[1],"text":"x"})", false, "", ""},
+      {R"({"id":1,"text":"x"} x)", false, "", ""},
+      {R"({"id":1,"text":"x)", false, "", ""},
+      {R"({"id":1,"id":2,"text":"x"})", false, "", ""},
+      {R"({"id":01,"text":"x"})", false, "", ""},
+      {R"({"id":1,"text":"\ud800"})", false, "", ""},
+      {"{\"id\":1,\"text\":\"a\x01\"}", false, "", ""},
+      {"{\"id\":1,\"text\":\"\xC3\x28\"}", false, "", ""},
+      {"{\"id\":1,\"text\":\"\xED\xA0\x80\"}", false, "", ""},
+      {std::string(100, '[') + std::string(100, ']'), false, "", ""},
+      {R"({"id":1,"x":)" + std::string(100, '[') + std::string(100, ']') + R"(,"text":"x"})", false, "", ""},
+      {"", false, "", ""},
+      {"[1,2]", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    SJsonDocument document;
+    std::string error;
+    EXPECT_EQ(ParseJsonDocument(c.line, document, error), c.ok) << error;
+    if (c.ok) {
+      EXPECT_EQ(document.id, c.id);
+      EXPECT_EQ(document.text, c.text);
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+  std::string out;
+  AppendJsonString(out, "a\"b\\c\n\x01\xC4\x8D");
+  EXPECT_EQ(out, "\"a\\\"b\\\\c\\n\\u0001\xC4\x8D\"");
+}
+
+}  // namespace
