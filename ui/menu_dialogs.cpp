@@ -17,6 +17,7 @@
 #include "ui/run_history_dialog.h"
 #include "knn/sound_knn.h"
 #include "settings/postavke.h"
+#include "ui/sound_learned_dialog.h"
 #include "ui/sound_options_dialog.h"
 #include "ui/analysis_dialogs.h"
 #include "ui/corpus_choice.h"
@@ -302,29 +303,8 @@ void CAlgorithmMenuDialog::TrainSound() {
 void CAlgorithmMenuDialog::ShowSoundLearned() {
   // What the sound training learned, in a window of its own, as a faithful
   // training opens its learned data.
-  const CSoundClassifier& c = *m_soundClassifier;
-  const SSoundOptions& o = m_soundOptions;
-  QStringList lines;
-  lines << QStringLiteral("Naučeno: %1").arg(ToQt(c.Title()));
-  lines << QStringLiteral("Rječnik: %1 riječi, %2 kategorija")
-               .arg(c.Vocabulary().size())
-               .arg(c.Vocabulary().Categories().size());
-  if (const ISoundScorer* scorer = c.Scorer(); scorer != nullptr)
-    lines << QStringLiteral("Postavke: %1").arg(ToQt(scorer->DescribeForReports(c.Chosen())));
-  if (IsKnn()) lines << QStringLiteral("Najmanje pojavljivanja riječi: %1").arg(o.knnMinOccurrences);
-  lines << (o.useStopWords ? QStringLiteral("Riječi: bez stop riječi")
-                           : QStringLiteral("Riječi: dulje od %1 znakova").arg(o.minWordLength));
-  lines << QStringLiteral("Odluka: %1").arg(ToQt(c.DecisionText()));
-  if (c.CandidateCount() > 1)
-    lines << QStringLiteral("Unakrsnom provjerom uspoređeno postavki: %1 (od %2 u mreži)")
-                 .arg(c.CandidateCount())
-                 .arg(c.GridSize());
-  if (c.CrossValidatedF1() > 0.0)
-    lines << QStringLiteral("Mikro F1 unakrsne provjere na skupu za učenje (%1 preklopa): %2")
-                 .arg(o.folds)
-                 .arg(QString::number(c.CrossValidatedF1(), 'f', 4));
-  IMessageSink* notices = m_services.notices != nullptr ? m_services.notices : m_services.messages;
-  notices->ShowMessage(FromQt(lines.join(QLatin1Char('\n'))));
+  CSoundLearnedDialog dialog(*m_soundClassifier, m_soundOptions, IsKnn(), this);
+  m_services.viewer->ShowWindow(dialog);
 }
 
 void CAlgorithmMenuDialog::ClassifySound() {
