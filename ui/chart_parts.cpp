@@ -88,7 +88,7 @@ void CChartView::LayOutLegend() {
   // than half the width; the pie the room left of it.
   const int w = width();
   const int h = height();
-  const int legendWidth = std::min(marker + kGap + widest, static_cast<int>(w * 0.55));
+  const int legendWidth = std::min(marker + kGap + widest + 4, static_cast<int>(w * 0.55));
   const int left = std::max(w - legendWidth - 2 * kGap, 0);
   // A line a little taller than the text where there is room, no more than
   // the text where there is not.

@@ -123,6 +123,7 @@ CImportDialog::CImportDialog(const CUiServices& services, QWidget* parent)
       m_import(new QPushButton(QStringLiteral("Uvezi"), this)),
       m_use(new QPushButton(QStringLiteral("Koristi kao vlastiti korpus"), this)) {
   setWindowTitle(QStringLiteral("Uvoz korpusa"));
+  m_format->setObjectName(QStringLiteral("format"));
   setFont(DialogFont());
   m_format->addItem(QStringLiteral("Mape (jedna mapa po kategoriji)"), int(SourceFormat::Folders));
   m_format->addItem(QStringLiteral("CSV (s retkom zaglavlja)"), int(SourceFormat::Csv));

@@ -2,13 +2,14 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "sound/sound_classifier.h"
 #include "ui/dialog_units.h"
@@ -26,7 +27,7 @@ std::vector<std::pair<QString, QString>> LearnedFigures(const CSoundClassifier& 
   // it, what cross-validation on the training file chose.
   QString settings = c.Scorer() != nullptr ? ToQt(c.Scorer()->DescribeForReports(c.Chosen())) : QString();
   if (c.CandidateCount() > 1)
-    settings += QStringLiteral(" (unakrsnom provjerom odabrane izme\u0111u %1 od %2 postavki mre\u017Ee)")
+    settings += QStringLiteral(" (odabrane unakrsnom provjerom; uspore\u0111eno %1 od %2 postavki mre\u017Ee)")
                     .arg(c.CandidateCount())
                     .arg(c.GridSize());
   figures.emplace_back(QStringLiteral("Postavke:"), settings);
@@ -36,11 +37,9 @@ std::vector<std::pair<QString, QString>> LearnedFigures(const CSoundClassifier& 
     figures.emplace_back(QStringLiteral("Najmanje pojavljivanja rije\u010Di:"), QString::number(o.knnMinOccurrences));
   }
   figures.emplace_back(QStringLiteral("Pravilo rije\u010Di:"),
-                       o.useStopWords ? QStringLiteral("bez stop rije\u010Di")
+                       o.useStopWords ? QStringLiteral("stop rije\u010Di izba\u010Dene")
                                       : QStringLiteral("rije\u010Di dulje od %1 znakova").arg(o.minWordLength));
-  figures.emplace_back(QStringLiteral("Odluka:"), ToQt(c.DecisionText()) +
-                                                   (c.MultiLabel() ? QStringLiteral(" (pragovi nau\u010Deni unakrsnom provjerom)")
-                                                                   : QString()));
+  figures.emplace_back(QStringLiteral("Odluka:"), ToQt(c.DecisionText()));
   figures.emplace_back(QStringLiteral("Unakrsna provjera:"),
                        c.CrossValidatedF1() > 0.0
                            ? QStringLiteral("mikro F1 %1 na skupu za u\u010Denje (%2 preklopa)")
@@ -79,23 +78,32 @@ CSoundLearnedDialog::CSoundLearnedDialog(const CSoundClassifier& classifier, con
   m_categories->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_categories->verticalHeader()->setDefaultSectionSize(m_categories->fontMetrics().height() + 4);
   m_categories->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  if (withThresholds) m_categories->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   for (int row = 0; row < static_cast<int>(categories.size()); ++row) {
     m_categories->setItem(row, 0, new QTableWidgetItem(ToQt(categories[static_cast<size_t>(row)])));
     if (withThresholds) {
-      auto* item = new QTableWidgetItem(QString::number(thresholds[static_cast<size_t>(row)], 'g', 4));
+      // A category whose threshold no score reaches is decided only as the best.
+      const float threshold = thresholds[static_cast<size_t>(row)];
+      auto* item = new QTableWidgetItem(std::isfinite(threshold) ? QString::number(threshold, 'g', 4)
+                                                                 : QStringLiteral("\u221E (samo kao najbolja)"));
       item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       m_categories->setItem(row, 1, item);
     }
   }
   layout->addWidget(m_categories, 1);
 
-  auto* buttons = new QDialogButtonBox(this);
-  auto* copy = buttons->addButton(QStringLiteral("Kopiraj zapis"), QDialogButtonBox::ActionRole);
+  // "Kopiraj zapis" left of OK, as in the other windows of learned data.
+  auto* buttons = new QHBoxLayout;
+  auto* copy = new QPushButton(QStringLiteral("Kopiraj zapis"), this);
   copy->setAutoDefault(false);
-  buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setDefault(true);
+  buttons->addStretch();
+  buttons->addWidget(copy);
+  buttons->addWidget(ok);
   connect(copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(Record()); });
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  layout->addWidget(buttons);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  layout->addLayout(buttons);
   resize(640, 560);
 }
 
