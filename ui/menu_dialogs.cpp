@@ -83,6 +83,8 @@ void CAlgorithmMenuDialog::Initialise() {
   connect(Button("variantButton"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnVariant);
   Button("classifyTextButton")->setEnabled(false);
   connect(Button("classifyTextButton"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnClassifyText);
+  Button("saveModelButton")->setEnabled(false);
+  connect(Button("saveModelButton"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnSaveModel);
   connect(Button("IDOK"), &QPushButton::clicked, this, &QDialog::accept);
 
   // Below "Izlaz", across the window: the file last written, in full.
@@ -109,6 +111,10 @@ void CAlgorithmMenuDialog::ShowWritten(const char* fileName) {
   const QString path = m_services.corpus != nullptr
                            ? m_services.corpus->ShownOutputPath(fileName)
                            : QDir::toNativeSeparators(QDir::current().absoluteFilePath(QString::fromLatin1(fileName)));
+  ShowWrittenPath(path);
+}
+
+void CAlgorithmMenuDialog::ShowWrittenPath(const QString& path) {
   // The middle of a long path gives way; the whole of it is in the tip.
   const QString text = QStringLiteral("Zapisano: %1").arg(path);
   m_written->setText(m_written->fontMetrics().elidedText(text, Qt::ElideMiddle, m_written->width()));
@@ -148,7 +154,9 @@ void CAlgorithmMenuDialog::OnTrain() {
   if (switches.showLearned) ShowLearned();
   m_faithfulTrained = true;
   ++m_trainings;
+  m_faithfulSource = TakeTrainingSource();
   Button("classifyTextButton")->setEnabled(true);
+  Button("saveModelButton")->setEnabled(true);
   Button("IDC_1073")->setEnabled(true);
   Button("IDC_1074")->setEnabled(true);
 }
@@ -255,6 +263,7 @@ void CAlgorithmMenuDialog::UpdateClassifyButton() {
   const bool trained = m_sound ? m_soundClassifier != nullptr : m_faithfulTrained;
   Button("IDC_1074")->setEnabled(trained);
   Button("classifyTextButton")->setEnabled(trained);
+  Button("saveModelButton")->setEnabled(trained);
 }
 
 void CAlgorithmMenuDialog::OnVariant() {
@@ -286,6 +295,7 @@ void CAlgorithmMenuDialog::TrainSound() {
   settings.m_nMinWordLength = m_soundOptions.minWordLength;
   m_engine.m_pPostavke = &settings;
   auto classifier = IsKnn() ? MakeSoundKnn(m_soundOptions) : MakeSoundBayes(m_soundOptions);
+  classifier->KeepFittedDocuments(true);  // what a model file keeps of it
   bool trained = false;
   RunJob([&] {
     m_runner.Plan({{1000, 0}});
@@ -296,6 +306,7 @@ void CAlgorithmMenuDialog::TrainSound() {
   if (!trained) return;  // the earlier classifier stays
   m_soundClassifier = std::move(classifier);
   ++m_trainings;
+  m_soundSource = TakeTrainingSource();
   UpdateClassifyButton();
   ShowSoundLearned();
 }
