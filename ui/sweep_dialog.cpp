@@ -74,7 +74,7 @@ CSweepDialog::CSweepDialog(const CPostavke& settings, const CUiServices& service
       m_knn(knn),
       m_sound(sound),
       m_soundOptions(soundOptions),
-      m_runner(*services.progress, *services.messages) {
+      m_runner(*services.progress, *services.messages, this) {
   setWindowTitle(QStringLiteral("Raspon postavki"));
   setObjectName(QStringLiteral("SweepDialog"));
   setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -248,8 +248,8 @@ void CSweepDialog::AddRow(const SSweepRow& f) {
   const QString cells[] = {f.k ? QString::number(*f.k) : QString(),
                            QString::number(f.minOccurrences),
                            QString::number(f.minWordLength),
-                           Figure(f.microP),
-                           Figure(f.microR),
+                           Figure(f.microPrecision),
+                           Figure(f.microRecall),
                            Figure(f.microF1),
                            Figure(f.macroF1),
                            QString::number(f.seconds, 'f', 3)};
