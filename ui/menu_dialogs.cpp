@@ -286,6 +286,9 @@ void CAlgorithmMenuDialog::ShowSoundLearned() {
     lines << QStringLiteral("Unakrsnom provjerom uspoređeno postavki: %1 (od %2 u mreži)")
                  .arg(c.CandidateCount())
                  .arg(c.GridSize());
+  else if (c.ChoiceSkipped())
+    lines << QStringLiteral("Postavke su početne: za %1 kategorija izbor bi trajao predugo")
+                 .arg(c.Vocabulary().Categories().size());
   if (c.CrossValidatedF1() > 0.0)
     lines << QStringLiteral("Mikro F1 unakrsne provjere na skupu za učenje (%1 preklopa): %2")
                  .arg(o.folds)
