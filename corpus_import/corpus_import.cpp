@@ -117,6 +117,7 @@ ImportResult ImportCorpus(const ImportOptions& options, const ProgressCallback& 
   result.failure = ImportFailure::None;
   if (!ReadSources(context)) return result;
 
+  if (!context.Report(ImportProgress::Stage::Splitting, 0, 1)) return result;
   auto& documents = context.documents();
   if (!options.leaveOut.empty()) {
     const std::set<int32_t> leaveOut(options.leaveOut.begin(), options.leaveOut.end());
@@ -145,8 +146,7 @@ ImportResult ImportCorpus(const ImportOptions& options, const ProgressCallback& 
     return result;
   }
 
-  const auto total = static_cast<int64_t>(documents.size());
-  if (!context.Report(ImportProgress::Stage::Writing, 0, total)) return result;
+  if (!context.Report(ImportProgress::Stage::Splitting, 1, 1)) return result;
 
   // The folders that the import creates, deepest last, removed again when it fails.
   std::error_code ec;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Turns labelled text from other formats into a training and a test corpus
@@ -109,13 +110,18 @@ struct ImportResult {
   int32_t escapedCategoryNames = 0;
 };
 
-// The importer's progress: `done` of `total` steps of a stage (files read,
-// or documents written). Return false to cancel; the import then stops and
-// writes nothing.
+// The importer's progress through its stages, `done` of `total` units of
+// each: reading the sources (a thousand units for each source file, advanced
+// as its documents are taken, so that one large file moves the bar too),
+// dividing the documents between the two files (0 of 1, then 1 of 1), and
+// writing them (documents written of all). `file` names the file read or
+// written at the moment (UTF-8, valid during the call; empty when none).
+// Return false to cancel; the import then stops and writes nothing.
 struct ImportProgress {
-  enum class Stage { Reading, Writing } stage;
+  enum class Stage { Reading, Splitting, Writing } stage;
   int64_t done;
   int64_t total;
+  std::string_view file = {};
 };
 using ProgressCallback = std::function<bool(const ImportProgress&)>;
 

@@ -25,6 +25,9 @@ class CCsvReader {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") m_at = 3;
   }
 
+  // How far into the bytes the reader is.
+  size_t Offset() const { return m_at; }
+
   // The next record into `record`; false at the end, or with `openQuote`
   // set (the offset of a quote that never closes).
   bool Next(CsvRecord& record, std::optional<uint64_t>& openQuote) {
@@ -138,12 +141,11 @@ bool ReadCsv(ImportContext& context) {
   const ImportOptions& options = context.options();
   auto& documents = context.documents();
   int64_t& replaced = context.result().replacedCharacters;
-  const auto total = static_cast<int64_t>(options.sources.size());
   int32_t number = 0;
   for (size_t s = 0; s < options.sources.size(); ++s) {
-    if (!context.Report(ImportProgress::Stage::Reading, static_cast<int64_t>(s), total)) return false;
     const auto& path = options.sources[s];
     const std::string shown = ShowPath(path);
+    if (!context.ReportReading(s, options.sources.size(), 0.0, shown)) return false;
     std::string reason;
     const auto bytes = ReadSourceFile(path, options.maxFileBytes, reason);
     if (!bytes) return context.Fail("Datoteka " + shown + ": " + reason + ".");
@@ -182,8 +184,12 @@ bool ReadCsv(ImportContext& context) {
 
     CsvRecord record;
     std::string text;
+    int64_t rows = 0;
     while (reader.Next(record, openQuote)) {
       ++number;
+      if (++rows % 512 == 0 &&
+          !context.ReportReading(s, options.sources.size(), static_cast<double>(reader.Offset()) / static_cast<double>(bytes->size()), shown))
+        return false;
       const auto where = [&] { return shown + ", redak " + std::to_string(record.line); };
       if (record.count != header.count) {
         context.Skip(where(), SkipReason::BadRow);
@@ -239,7 +245,7 @@ bool ReadCsv(ImportContext& context) {
       documents.push_back(std::move(document));
     }
   }
-  return context.Report(ImportProgress::Stage::Reading, total, total);
+  return context.ReportReading(options.sources.size(), options.sources.size());
 }
 
 }  // namespace corpus_import

@@ -90,12 +90,11 @@ bool ReadFolders(ImportContext& context) {
   auto& documents = context.documents();
   // (side, file name) -> the document read from it, for files filed under several categories.
   std::map<std::pair<Split, std::string>, std::vector<size_t>> byName;
-  const auto total = static_cast<int64_t>(files.size());
   int32_t number = 0;
   for (size_t i = 0; i < files.size(); ++i) {
-    if (!context.Report(ImportProgress::Stage::Reading, static_cast<int64_t>(i), total)) return false;
     const FoundFile& file = files[i];
     const std::string shown = ShowPath(file.path);
+    if (!context.ReportReading(i, files.size(), 0.0, shown)) return false;
     std::string reason;
     const auto bytes = ReadSourceFile(file.path, options.maxFileBytes, reason);
     if (!bytes) {
@@ -150,7 +149,7 @@ bool ReadFolders(ImportContext& context) {
     sameName.push_back(documents.size());
     documents.push_back(std::move(document));
   }
-  return context.Report(ImportProgress::Stage::Reading, total, total);
+  return context.ReportReading(files.size(), files.size());
 }
 
 }  // namespace corpus_import

@@ -43,7 +43,9 @@ class ImportContext {
   const std::vector<std::string>& CategoryNames(uint32_t line) const { return m_lines[line]; }
 
   // Tells the callback; false (and the result marked cancelled) when it cancels.
-  bool Report(ImportProgress::Stage stage, int64_t done, int64_t total);
+  bool Report(ImportProgress::Stage stage, int64_t done, int64_t total, std::string_view file = {});
+  // Reading: `part` (0 to 1) of source file `index` of `files` taken.
+  bool ReportReading(size_t index, size_t files, double part = 0.0, std::string_view file = {});
   void Skip(std::string source, SkipReason reason, uint64_t offset = 0, std::string detail = {});
   // Marks the import failed with `error`; returns false for the caller to pass on.
   bool Fail(std::string error);

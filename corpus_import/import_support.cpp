@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -93,8 +94,15 @@ bool DecodeUtf8(std::string_view bytes, std::string* out, int64_t& replaced, uin
 
 }  // namespace
 
-bool ImportContext::Report(ImportProgress::Stage stage, int64_t done, int64_t total) {
-  if (!m_progress || m_progress(ImportProgress{stage, done, total})) return true;
+bool ImportContext::ReportReading(size_t index, size_t files, double part, std::string_view file) {
+  constexpr int64_t kPerFile = 1000;
+  const auto within = static_cast<int64_t>(std::clamp(part, 0.0, 1.0) * (kPerFile - 1));
+  return Report(ImportProgress::Stage::Reading, static_cast<int64_t>(index) * kPerFile + within,
+                static_cast<int64_t>(files) * kPerFile, file);
+}
+
+bool ImportContext::Report(ImportProgress::Stage stage, int64_t done, int64_t total, std::string_view file) {
+  if (!m_progress || m_progress(ImportProgress{stage, done, total, file})) return true;
   m_result.cancelled = true;
   m_result.failure = ImportFailure::Cancelled;
   return false;
@@ -324,7 +332,7 @@ std::string CategoryLineText(const std::vector<std::string>& names) {
 
 bool WriteRecords(const ImportContext& context, const std::vector<const ImportedDocument*>& documents,
                   const FlushBytes& flush) {
-  constexpr size_t kBuffer = size_t{1} << 20;
+  constexpr size_t kBuffer = size_t{256} << 10;  // also how often progress is told
   std::string out;
   out.reserve(kBuffer + 4096);
   std::vector<std::string> lineTexts;
@@ -371,9 +379,11 @@ bool WriteTemporary(ImportContext& context, const std::filesystem::path& target,
     error = "Datoteka " + ShowPath(target) + " ne mo\xC5\xBE" "e se zapisati (" + SystemReason(file.Error()) + ").";
     return false;
   }
+  const std::string shown = ShowPath(target);
+  if (!context.Report(ImportProgress::Stage::Writing, before, total, shown)) return false;
   const auto flush = [&](std::string_view bytes, size_t done) {
     return file.Write(bytes) &&
-           context.Report(ImportProgress::Stage::Writing, before + static_cast<int64_t>(done), total);
+           context.Report(ImportProgress::Stage::Writing, before + static_cast<int64_t>(done), total, shown);
   };
   if (!WriteRecords(context, documents, flush) || !file.Close()) {
     error = "Datoteka " + ShowPath(target) + " nije cijela zapisana (" + SystemReason(file.Error()) + ").";

@@ -159,10 +159,14 @@ std::optional<std::string> TopicName(std::string_view text) {
 
 // The candidate stories of one file (TOPICS="YES", LEWISSPLIT TRAIN or TEST);
 // false when the file holds no REUTERS element at all.
-bool ReadStories(std::string_view file, StoryPart part, std::vector<Story>& stories, int64_t& dropped) {
+// `progress` hears of the offset reached every hundred stories; when it
+// returns false the reading stops there.
+bool ReadStories(std::string_view file, StoryPart part, std::vector<Story>& stories, int64_t& dropped,
+                 const std::function<bool(size_t)>& progress) {
   size_t from = 0;
   bool any = false;
-  for (;;) {
+  for (int64_t seen = 1;; ++seen) {
+    if (seen % 100 == 0 && !progress(from)) return any;
     const size_t start = file.find("<REUTERS", from);
     if (start == std::string_view::npos) return any;
     const size_t tagEnd = file.find('>', start);
@@ -210,19 +214,24 @@ bool ReadStories(std::string_view file, StoryPart part, std::vector<Story>& stor
 bool ReadReutersSgml(ImportContext& context) {
   const ImportOptions& options = context.options();
   std::vector<Story> stories;
-  const auto total = static_cast<int64_t>(options.sources.size());
   for (size_t i = 0; i < options.sources.size(); ++i) {
-    if (!context.Report(ImportProgress::Stage::Reading, static_cast<int64_t>(i), total)) return false;
+    const std::string shown = ShowPath(options.sources[i]);
+    if (!context.ReportReading(i, options.sources.size(), 0.0, shown)) return false;
     std::string reason;
     const auto bytes = ReadSourceFile(options.sources[i], options.maxFileBytes, reason);
-    if (!bytes) return context.Fail("Datoteka " + ShowPath(options.sources[i]) + ": " + reason + ".");
-    if (bytes->empty()) return context.Fail("Datoteka " + ShowPath(options.sources[i]) + " je prazna.");
-    if (!ReadStories(*bytes, options.part, stories, context.result().droppedCharacters)) {
+    if (!bytes) return context.Fail("Datoteka " + shown + ": " + reason + ".");
+    if (bytes->empty()) return context.Fail("Datoteka " + shown + " je prazna.");
+    const auto storyProgress = [&](size_t offset) {
+      return context.ReportReading(i, options.sources.size(), static_cast<double>(offset) / static_cast<double>(bytes->size()), shown);
+    };
+    const bool any = ReadStories(*bytes, options.part, stories, context.result().droppedCharacters, storyProgress);
+    if (context.result().cancelled) return false;
+    if (!any) {
       return context.Fail("Datoteka " + ShowPath(options.sources[i]) +
                           " nije datoteka zbirke Reuters-21578 (nema nijednog elementa <REUTERS>).");
     }
   }
-  if (!context.Report(ImportProgress::Stage::Reading, total, total)) return false;
+  if (!context.ReportReading(options.sources.size(), options.sources.size())) return false;
 
   // The categories with at least one training and one test candidate.
   std::set<std::string> inTraining;

@@ -49,14 +49,14 @@ bool ReadSmart(ImportContext& context) {
   const auto& documentsPath = options.sources[0];
   const auto& relevancePath = options.sources[1];
   std::string reason;
-  if (!context.Report(ImportProgress::Stage::Reading, 0, 2)) return false;
+  const std::string shown = ShowPath(documentsPath);
+  if (!context.ReportReading(0, 1, 0.0, shown)) return false;
   const auto raw = ReadSourceFile(documentsPath, options.maxFileBytes, reason);
   if (!raw) return context.Fail("Datoteka " + ShowPath(documentsPath) + ": " + reason + ".");
   if (raw->empty()) return context.Fail("Datoteka " + ShowPath(documentsPath) + " je prazna.");
   const auto relevance = ReadSourceFile(relevancePath, options.maxFileBytes, reason);
   if (!relevance) return context.Fail("Datoteka " + ShowPath(relevancePath) + ": " + reason + ".");
   if (relevance->empty()) return context.Fail("Datoteka " + ShowPath(relevancePath) + " je prazna.");
-  if (!context.Report(ImportProgress::Stage::Reading, 1, 2)) return false;
 
   std::string text;
   uint64_t badOffset = 0;
@@ -146,6 +146,7 @@ bool ReadSmart(ImportContext& context) {
       }
     }
     ++textLine;
+    if (textLine % 4096 == 0 && !context.ReportReading(0, 1, static_cast<double>(at) / static_cast<double>(text.size()), shown)) return false;
     at = end + (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
     if (line.compare(0, 3, ".I ") == 0) {
       finish();
@@ -172,7 +173,7 @@ bool ReadSmart(ImportContext& context) {
     return context.Fail("Datoteka " + ShowPath(documentsPath) + " nije zbirka SMART (nema nijednog retka \".I broj\").");
   }
   context.result().replacedCharacters += replaced;
-  if (!context.Report(ImportProgress::Stage::Reading, 2, 2)) return false;
+  if (!context.ReportReading(1, 1)) return false;
   return true;
 }
 

@@ -8,5 +8,5 @@ $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
   g++ cmake make libgtest-dev \
   qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev qt6-translations-l10n \
-  xvfb xauth imagemagick python3 desktop-file-utils parallel \
+  xvfb xauth openbox imagemagick python3 desktop-file-utils parallel \
   clang libclang-rt-14-dev

@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 #include <initializer_list>
 
 #include "bayes/bayes_model.h"
@@ -49,8 +52,50 @@ class CProportionalResizer final : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == &m_dialog && event->type() == QEvent::Resize) Place();
+    // Once filled, the window can be made no smaller than its texts and
+    // charts allow.
+    if (watched == &m_dialog && event->type() == QEvent::Show)
+      m_dialog.setMinimumSize(Minimum().boundedTo(m_dialog.size()));
     return false;
   }
+
+ public:
+  // The least size at which no text is cut or covers another and every
+  // chart keeps its labels whole and apart: a text keeps its width and its
+  // height, rows of texts close up no further than they are high, a chart
+  // keeps its own least size.
+  QSize Minimum() const {
+    double sx = 0.25;
+    double sy = 0.25;
+    std::vector<std::pair<QRect, int>> texts;  // template geometry, height kept
+    for (auto it = m_geometry.cbegin(); it != m_geometry.cend(); ++it) {
+      QWidget* widget = it.key();
+      const QRect& g = it.value();
+      if (g.width() <= 0 || g.height() <= 0) continue;
+      if (auto* chart = qobject_cast<CMSChart*>(widget)) {
+        const QSize need = chart->MinimumChartSize();
+        sx = std::max(sx, static_cast<double>(need.width()) / g.width());
+        sy = std::max(sy, static_cast<double>(need.height()) / g.height());
+      } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        if (label->text().isEmpty()) continue;
+        if (!label->wordWrap())
+          sx = std::max(sx, static_cast<double>(std::min(label->sizeHint().width(), g.width())) / g.width());
+        texts.emplace_back(g, label->height());
+      } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        sx = std::max(sx, static_cast<double>(std::min(button->sizeHint().width(), g.width())) / g.width());
+        texts.emplace_back(g, button->height());
+      }
+    }
+    for (const auto& [upper, height] : texts)
+      for (const auto& [lower, unused] : texts) {
+        const int apart = lower.top() - upper.top();
+        const bool sideBySide = lower.left() <= upper.right() && upper.left() <= lower.right();
+        if (sideBySide && apart > 0 && apart >= upper.height()) sy = std::max(sy, static_cast<double>(height) / apart);
+      }
+    return {static_cast<int>(std::ceil(m_base.width() * std::min(sx, 1.0))),
+            static_cast<int>(std::ceil(m_base.height() * std::min(sy, 1.0)))};
+  }
+
 
  private:
   void Place() {

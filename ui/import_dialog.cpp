@@ -38,6 +38,69 @@ constexpr int kListedSkips = 200;
 QString FromPath(const std::filesystem::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.string())); }
 std::filesystem::path ToPath(const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); }
 
+// Follows the importer on the progress window: its stage and the file it
+// is on in the status line, and the bar, which reading the sources moves
+// through its first part, dividing the documents a step, writing the files
+// the rest.
+class CImportProgress {
+ public:
+  explicit CImportProgress(CJobRunner& runner) : m_runner(runner) {
+    m_runner.Plan({{600, 0}, {20, 1}, {380, 0}});
+  }
+
+  void Step(const corpus_import::ImportProgress& step) {
+    using Stage = corpus_import::ImportProgress::Stage;
+    const size_t phase = step.stage == Stage::Reading ? 0 : step.stage == Stage::Splitting ? 1 : 2;
+    ShowStage(step, phase);
+    if (phase != 1) m_runner.SetUnits(phase, step.total);
+    if (step.done > m_done[phase]) {
+      m_runner.Advance(phase, step.done - m_done[phase]);
+      m_done[phase] = step.done;
+    }
+  }
+
+ private:
+  // The status line: the stage, and the file it is on.
+  void ShowStage(const corpus_import::ImportProgress& step, size_t phase) {
+    using Stage = corpus_import::ImportProgress::Stage;
+    const QString file = step.file.empty() ? QString() : QFileInfo(QString::fromUtf8(step.file.data(),
+                                                                                       static_cast<qsizetype>(step.file.size()))).fileName();
+    if (phase == m_phase && (file == m_file || file.isEmpty())) return;
+    // Thousands of small files: the line changes every hundredth of them.
+    const int64_t index = step.done / 1000;
+    const int64_t files = std::max<int64_t>(step.total / 1000, 1);
+    if (phase == 0 && m_phase == 0 && !m_file.isEmpty() && index - m_shownIndex < std::max<int64_t>(files / 100, 1))
+      return;
+    m_shownIndex = index;
+    m_phase = phase;
+    m_file = file;
+    QString status;
+    switch (step.stage) {
+      case Stage::Reading:
+        // A thousand units for each source file.
+        status = file.isEmpty() ? QStringLiteral("\u010Citanje izvora")
+                                : QStringLiteral("\u010Citanje izvora: %1 (%2 od %3)")
+                                      .arg(file)
+                                      .arg(index + 1)
+                                      .arg(files);
+        break;
+      case Stage::Splitting:
+        status = QStringLiteral("Podjela dokumenata na skup za u\u010Denje i skup za testiranje");
+        break;
+      case Stage::Writing:
+        status = QStringLiteral("Zapisivanje datoteke %1").arg(file);
+        break;
+    }
+    m_runner.SetStatus(FromQt(status));
+  }
+
+  CJobRunner& m_runner;
+  int64_t m_done[3] = {0, 0, 0};
+  size_t m_phase = 0;
+  int64_t m_shownIndex = 0;
+  QString m_file;
+};
+
 }  // namespace
 
 CImportDialog::CImportDialog(const CUiServices& services, QWidget* parent)
@@ -60,6 +123,7 @@ CImportDialog::CImportDialog(const CUiServices& services, QWidget* parent)
       m_import(new QPushButton(QStringLiteral("Uvezi"), this)),
       m_use(new QPushButton(QStringLiteral("Koristi kao vlastiti korpus"), this)) {
   setWindowTitle(QStringLiteral("Uvoz korpusa"));
+  m_format->setObjectName(QStringLiteral("format"));
   setFont(DialogFont());
   m_format->addItem(QStringLiteral("Mape (jedna mapa po kategoriji)"), int(SourceFormat::Folders));
   m_format->addItem(QStringLiteral("CSV (s retkom zaglavlja)"), int(SourceFormat::Csv));
@@ -222,17 +286,9 @@ bool CImportDialog::RunImport() {
     progress.Open();
     progress.SetTexts("Uvoz korpusa", "Uvoz korpusa u tijeku", "Napredak:", "\xC8itanje izvora");
     progress.Refresh();
-    // Reading the sources takes the first half of the bar, writing the files the second.
-    m_runner.Plan({{500, 0}, {500, 0}});
-    int64_t done[2] = {0, 0};
+    CImportProgress follow(m_runner);
     result = corpus_import::ImportCorpus(*options, [&](const corpus_import::ImportProgress& step) {
-      const size_t phase = step.stage == corpus_import::ImportProgress::Stage::Reading ? 0 : 1;
-      if (phase == 1 && done[1] == 0 && step.done == 0) m_runner.SetStatus("Zapisivanje datoteka");
-      m_runner.SetUnits(phase, step.total);
-      if (step.done > done[phase]) {
-        m_runner.Advance(phase, step.done - done[phase]);
-        done[phase] = step.done;
-      }
+      follow.Step(step);
       return !m_runner.StopRequested();
     });
     ended = true;

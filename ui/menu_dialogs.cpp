@@ -16,6 +16,7 @@
 #include "ui/run_history_dialog.h"
 #include "knn/sound_knn.h"
 #include "settings/postavke.h"
+#include "ui/sound_learned_dialog.h"
 #include "ui/sound_options_dialog.h"
 #include "ui/analysis_dialogs.h"
 #include "ui/corpus_choice.h"
@@ -81,6 +82,8 @@ void CAlgorithmMenuDialog::Initialise() {
   connect(Button("variantButton"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnVariant);
   Button("classifyTextButton")->setEnabled(false);
   connect(Button("classifyTextButton"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnClassifyText);
+  Button("saveModelButton")->setEnabled(false);
+  connect(Button("saveModelButton"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnSaveModel);
   connect(Button("IDOK"), &QPushButton::clicked, this, &QDialog::accept);
 
   // Below "Izlaz", across the window: the file last written, in full.
@@ -107,6 +110,10 @@ void CAlgorithmMenuDialog::ShowWritten(const char* fileName) {
   const QString path = m_services.corpus != nullptr
                            ? m_services.corpus->ShownOutputPath(fileName)
                            : QDir::toNativeSeparators(QDir::current().absoluteFilePath(QString::fromLatin1(fileName)));
+  ShowWrittenPath(path);
+}
+
+void CAlgorithmMenuDialog::ShowWrittenPath(const QString& path) {
   // The middle of a long path gives way; the whole of it is in the tip.
   const QString text = QStringLiteral("Zapisano: %1").arg(path);
   m_written->setText(m_written->fontMetrics().elidedText(text, Qt::ElideMiddle, m_written->width()));
@@ -145,7 +152,9 @@ void CAlgorithmMenuDialog::OnTrain() {
   if (switches.writeLearned && m_learnedWritten) ShowWritten(LearnedFileName());
   if (switches.showLearned) ShowLearned();
   m_faithfulTrained = true;
+  m_faithfulSource = TakeTrainingSource();
   Button("classifyTextButton")->setEnabled(true);
+  Button("saveModelButton")->setEnabled(true);
   Button("IDC_1073")->setEnabled(true);
   Button("IDC_1074")->setEnabled(true);
 }
@@ -222,6 +231,7 @@ void CAlgorithmMenuDialog::UpdateClassifyButton() {
   const bool trained = m_sound ? m_soundClassifier != nullptr : m_faithfulTrained;
   Button("IDC_1074")->setEnabled(trained);
   Button("classifyTextButton")->setEnabled(trained);
+  Button("saveModelButton")->setEnabled(trained);
 }
 
 void CAlgorithmMenuDialog::OnVariant() {
@@ -253,6 +263,7 @@ void CAlgorithmMenuDialog::TrainSound() {
   settings.m_nMinWordLength = m_soundOptions.minWordLength;
   m_engine.m_pPostavke = &settings;
   auto classifier = IsKnn() ? MakeSoundKnn(m_soundOptions) : MakeSoundBayes(m_soundOptions);
+  classifier->KeepFittedDocuments(true);  // what a model file keeps of it
   bool trained = false;
   RunJob([&] {
     m_runner.Plan({{1000, 0}});
@@ -262,6 +273,7 @@ void CAlgorithmMenuDialog::TrainSound() {
   m_engine.m_pPostavke = m_pSettings;
   if (!trained) return;  // the earlier classifier stays
   m_soundClassifier = std::move(classifier);
+  m_soundSource = TakeTrainingSource();
   UpdateClassifyButton();
   ShowSoundLearned();
 }
@@ -269,32 +281,8 @@ void CAlgorithmMenuDialog::TrainSound() {
 void CAlgorithmMenuDialog::ShowSoundLearned() {
   // What the sound training learned, in a window of its own, as a faithful
   // training opens its learned data.
-  const CSoundClassifier& c = *m_soundClassifier;
-  const SSoundOptions& o = m_soundOptions;
-  QStringList lines;
-  lines << QStringLiteral("Naučeno: %1").arg(ToQt(c.Title()));
-  lines << QStringLiteral("Rječnik: %1 riječi, %2 kategorija")
-               .arg(c.Vocabulary().size())
-               .arg(c.Vocabulary().Categories().size());
-  if (const ISoundScorer* scorer = c.Scorer(); scorer != nullptr)
-    lines << QStringLiteral("Postavke: %1").arg(ToQt(scorer->DescribeForReports(c.Chosen())));
-  if (IsKnn()) lines << QStringLiteral("Najmanje pojavljivanja riječi: %1").arg(o.knnMinOccurrences);
-  lines << (o.useStopWords ? QStringLiteral("Riječi: bez stop riječi")
-                           : QStringLiteral("Riječi: dulje od %1 znakova").arg(o.minWordLength));
-  lines << QStringLiteral("Odluka: %1").arg(ToQt(c.DecisionText()));
-  if (c.CandidateCount() > 1)
-    lines << QStringLiteral("Unakrsnom provjerom uspoređeno postavki: %1 (od %2 u mreži)")
-                 .arg(c.CandidateCount())
-                 .arg(c.GridSize());
-  else if (c.ChoiceSkipped())
-    lines << QStringLiteral("Postavke su početne: za %1 kategorija izbor bi trajao predugo")
-                 .arg(c.Vocabulary().Categories().size());
-  if (c.CrossValidatedF1() > 0.0)
-    lines << QStringLiteral("Mikro F1 unakrsne provjere na skupu za učenje (%1 preklopa): %2")
-                 .arg(o.folds)
-                 .arg(QString::number(c.CrossValidatedF1(), 'f', 4));
-  IMessageSink* notices = m_services.notices != nullptr ? m_services.notices : m_services.messages;
-  notices->ShowMessage(FromQt(lines.join(QLatin1Char('\n'))));
+  CSoundLearnedDialog dialog(*m_soundClassifier, m_soundOptions, IsKnn(), this);
+  m_services.viewer->ShowWindow(dialog);
 }
 
 void CAlgorithmMenuDialog::ClassifySound() {

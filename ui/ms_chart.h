@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <vector>
 
@@ -101,6 +103,11 @@ class CMSChart : public QWidget {
   // and the pixels the view has there.
   int CategoryLabelRoomNeeded() const;
   int CategoryLabelRoomGiven() const;
+  // The lines of a pie's legend as written (a long name shortened; whole in
+  // the line's tool tip).
+  QStringList LegendLines() const;
+  // The least size at which the chart keeps its labels whole and apart.
+  QSize MinimumChartSize();
 
   // The chart as a picture, and the menu of the chart: save as PNG or SVG,
   // copy the picture, copy the values as text.

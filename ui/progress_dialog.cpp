@@ -45,6 +45,7 @@ void CProgressDialog::showEvent(QShowEvent* event) {
 
 void CProgressDialog::Refresh() {
   m_ui->IDC_1013->setText(m_strTitle);
+  setWindowTitle(m_strTitle);  // what a task bar names it
   // A long status (a file name) keeps its start and end.
   QLabel& status = *m_ui->IDC_1010;
   const QString shown = status.fontMetrics().elidedText(m_strStatus, Qt::ElideMiddle, status.width());

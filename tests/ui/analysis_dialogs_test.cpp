@@ -24,6 +24,7 @@
 #include "knn/knn_model.h"
 #include "ui/analysis_dialogs.h"
 #include "ui/analysis_figures.h"
+#include "ui/chart_parts.h"
 #include "ui/dialog_units.h"
 #include "ui/ms_chart.h"
 #include "ui_test_support.h"
@@ -65,6 +66,14 @@ void AddTally(CClassificationResults& results, const char* name, int32_t correct
   tally->m_nIncorrect = incorrect;
   results.m_lstCategoryTallies.push_back(std::move(tally));
 }
+
+
+// Where the view writes line `index` of a pie's legend, in its viewport.
+QRect LegendRect(CMSChart& chart, int index) {
+  auto* view = static_cast<CChartView*>(chart.findChild<QChartView*>());
+  return view->LegendRects()[static_cast<size_t>(index)].toRect();
+}
+QPoint LegendPoint(CMSChart& chart, int index) { return LegendRect(chart, index).center(); }
 
 }  // namespace
 
@@ -355,6 +364,67 @@ class AnalysisDialogsTest : public QObject {
     QCOMPARE(QToolTip::text(), QStringLiteral("K2: 20"));
     emit bars->barSets().first()->hovered(false, 1);
     QTRY_VERIFY(!QToolTip::isVisible());
+  }
+
+  // The learned data of 90 categories, one with a long name, at the size
+  // the window opens with and at the least size it can be given: every
+  // legend line of both pies within its chart and apart from the next,
+  // "Ostale" included, a long name shortened there and whole in the line's
+  // tool tip; no text over another; every chart at least its least size.
+  void ninetyCategoriesKeepTheirLabelsApartAtEverySize() {
+    CBayesModel model;
+    model.m_strDataset = "Reuters";
+    const QString longName = QStringLiteral("a-category-name-of-forty-letters-or-so-x");
+    std::vector<std::string> names;
+    for (int i = 0; i < 90; ++i) names.push_back(i == 0 ? longName.toStdString() : "category-" + std::to_string(i));
+    for (int i = 0; i < 90; ++i)
+      AddCategory(model, names[static_cast<size_t>(i)].c_str(), i == 0 ? 3000 : 100 - i, i == 0 ? 0.3f : 0.005f, 50 + i);
+    model.m_Categories.m_nTotal = 9000;
+    model.m_Dictionary.m_nWords = 18000;
+    CBayesLearnedDialog dialog(model);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QSize opening = dialog.size();
+    QVERIFY(dialog.minimumSize().width() <= opening.width() && dialog.minimumSize().height() <= opening.height());
+    for (const QSize size : {opening, dialog.minimumSize()}) {
+      dialog.resize(size);
+      QCoreApplication::processEvents();
+      const QString at = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+      for (int id : {1018, 1020}) {
+        CMSChart& chart = dialog.Chart(id);
+        QCOMPARE(chart.ChartKind(), CMSChart::Kind::Pie);
+        auto* view = chart.findChild<QChartView*>();
+        const QStringList lines = chart.LegendLines();
+        QCOMPARE(lines.size(), 10);
+        QVERIFY2(lines.last().startsWith(QStringLiteral("Ostale (81) (")), qPrintable(lines.last()));
+        QVERIFY2(lines.first().endsWith(QStringLiteral(" %)")), qPrintable(lines.first()));
+        QVERIFY2(lines.first().startsWith(longName.left(8)) && !lines.first().contains(longName), qPrintable(lines.first()));
+        // The long name whole in its line's tool tip.
+        QHelpEvent first(QEvent::ToolTip, LegendPoint(chart, 0), view->viewport()->mapToGlobal(LegendPoint(chart, 0)));
+        QCoreApplication::sendEvent(view->viewport(), &first);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QVERIFY2(QToolTip::text().startsWith(longName + QStringLiteral(": ")), qPrintable(QToolTip::text()));
+        QToolTip::hideText();
+        QVERIFY2(view->viewport()->rect().contains(LegendRect(chart, 9)), qPrintable(at));
+        for (int i = 0; i + 1 < 10; ++i) QVERIFY2(LegendRect(chart, i).bottom() < LegendRect(chart, i + 1).top() + 1, qPrintable(at));
+        QVERIFY2(chart.width() >= chart.MinimumChartSize().width() && chart.height() >= chart.MinimumChartSize().height(),
+                 qPrintable(at));
+      }
+      for (int id : {1017, 1019, 1021}) {
+        CMSChart& chart = dialog.Chart(id);
+        QVERIFY2(chart.width() >= chart.MinimumChartSize().width() && chart.height() >= chart.MinimumChartSize().height(),
+                 qPrintable(at));
+        QVERIFY2(chart.CategoryLabelRoomGiven() >= chart.CategoryLabelRoomNeeded(), qPrintable(at));
+      }
+      // No text covers another.
+      std::vector<QLabel*> labels;
+      for (QLabel* label : dialog.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!label->text().isEmpty() && label->isVisible()) labels.push_back(label);
+      for (size_t a = 0; a < labels.size(); ++a)
+        for (size_t b = a + 1; b < labels.size(); ++b)
+          QVERIFY2(!labels[a]->geometry().intersects(labels[b]->geometry()),
+                   qPrintable(at + QLatin1Char(' ') + labels[a]->objectName() + QLatin1Char('/') + labels[b]->objectName()));
+    }
   }
 
   // A pie leaves out the entries of no share (a tie string with no correct

@@ -257,7 +257,11 @@ class EvaluationDialogTest : public QObject {
     for (const char* faithful : {"postavke.data", CClassificationResults::kResultsFile, CBayesModel::kDiagnosticsFile,
                                  CKnnModel::kDiagnosticsFile})
       QVERIFY2(!QFile::exists(QString::fromLatin1(faithful)), faithful);
-    for (const auto& event : services.viewer.m_events) QCOMPARE(event.kind, QStringLiteral("evaluation"));
+    // The improved training's window of what it learned, then the
+    // evaluation: no faithful window.
+    QStringList kinds;
+    for (const auto& event : services.viewer.m_events) kinds << event.kind;
+    QCOMPARE(kinds, (QStringList{QStringLiteral("window"), QStringLiteral("evaluation")}));
   }
 
   // "Tekst..." after training: a document whose category is obvious.

@@ -180,8 +180,9 @@ class UserStopTest : public QObject {
   }
 
   // The import from the main window's "Uvoz korpusa": its progress window
-  // names the import and its stage, the bar has moved, and a stop while the
-  // files are written leaves no file.
+  // names the import and its stage with the file it is on, the bar has
+  // passed reading and dividing, and a stop while the files are written
+  // leaves no file.
   void stopInTheImportWritesNothing() {
     CTempWorkDir dir;
     for (const char* category : {"K1", "K2"}) {
@@ -202,7 +203,7 @@ class UserStopTest : public QObject {
           auto& import = static_cast<CImportDialog&>(dialog);
           import.AddSources({QStringLiteral("izvor")});
           import.SetOutputFolder(QStringLiteral("izlaz"));
-          HoldAndStop(import.Runner(), import, view, 1, false, seen);
+          HoldAndStop(import.Runner(), import, view, 2, false, seen);
           ClickThroughWindow(ButtonNamed(import, QStringLiteral("Uvezi")));
           report = import.Report();
         },
@@ -211,8 +212,8 @@ class UserStopTest : public QObject {
     QVERIFY(seen.held);
     QVERIFY(seen.aboveOwner);
     QCOMPARE(seen.title, QStringLiteral("Uvoz korpusa"));
-    QCOMPARE(seen.status, QStringLiteral("Zapisivanje datoteka"));
-    QVERIFY(seen.bar >= 500);
+    QVERIFY2(seen.status.startsWith(QStringLiteral("Zapisivanje datoteke KorpusTraining.txt")), qPrintable(seen.status));
+    QVERIFY(seen.bar >= 620);
     QVERIFY2(report.startsWith(QStringLiteral("Uvoz je prekinut")), qPrintable(report));
     QCOMPARE(QDir(QStringLiteral("izlaz")).entryList(QDir::Files | QDir::Hidden), QStringList());
     QVERIFY(messages.m_messages.empty());

@@ -1,13 +1,17 @@
-// sortilo-screenshots CORPUS_DIR OUTPUT_DIR [PREFIX] [DATASET]
+// sortilo-screenshots CORPUS_DIR OUTPUT_DIR [PREFIX] [DATASET] [REUTERS_SGML_DIR]
 //
 // Walks through training and classification with both algorithms on the
 // corpus in CORPUS_DIR (dataset 0 Reuters, 1 Medline, 2 Medline bez K31;
 // the settings' default when left out), opening every window in turn, and
 // saves a picture of each into OUTPUT_DIR as PREFIX + name + ".png"
-// (QWidget::grab). Messages go to stderr instead of message boxes, so the
-// walk never waits for anyone.
+// (QWidget::grab). Each menu then trains the improved variant and pictures
+// the window of what it learned. With REUTERS_SGML_DIR (the reut2-*.sgm
+// files), the import window imports them into CORPUS_DIR/uvoz and is
+// pictured during the import (its progress window) and after it. Messages
+// go to stderr instead of message boxes, so the walk never waits for anyone.
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +32,7 @@
 #include "ui/classify_text_dialog.h"
 #include "ui/cross_validation_dialog.h"
 #include "ui/run_history_dialog.h"
+#include "ui/sound_learned_dialog.h"
 #include "ui/corpus_choice.h"
 #include "ui/evaluation_dialog.h"
 #include "ui/import_dialog.h"
@@ -143,6 +148,8 @@ class CPicturedViewer final : public IAnalysisViewer {
       folds->show();
       folds->RunButton().click();
       m_tour.Picture(window, m_prefix + QStringLiteral("_cross_validation"));
+    } else if (qobject_cast<CSoundLearnedDialog*>(&window) != nullptr) {
+      m_tour.Picture(window, m_prefix + QStringLiteral("_sound_learned"));
     } else if (auto* history = qobject_cast<CRunHistoryDialog*>(&window)) {
       // The two newest runs compared.
       if (history->Runs().rowCount() >= 2) {
@@ -171,7 +178,7 @@ void Click(QWidget& dialog, const char* name) {
   if (auto* button = dialog.findChild<QAbstractButton*>(QLatin1String(name))) button->click();
 }
 
-int RunTour(const QString& folder, const QString& prefix, int dataset) {
+int RunTour(const QString& folder, const QString& prefix, int dataset, const QString& sgml) {
   QDir().mkpath(folder);
   CTour tour(folder, prefix);
   CStderrMessages messages;
@@ -193,7 +200,23 @@ int RunTour(const QString& folder, const QString& prefix, int dataset) {
   }
   {
     CImportDialog importer(services);
-    tour.Picture(importer, QStringLiteral("import"));
+    if (sgml.isEmpty()) {
+      tour.Picture(importer, QStringLiteral("import"));
+    } else {
+      // Reuters-21578 as the user imports it: the format, the 22 files, a
+      // folder of its own.
+      if (auto* format = importer.findChild<QComboBox*>(QStringLiteral("format"))) format->setCurrentIndex(2);
+      const QDir source(sgml);
+      QStringList files;
+      for (const QString& name : source.entryList({QStringLiteral("reut2-*.sgm")}, QDir::Files, QDir::Name))
+        files << source.filePath(name);
+      importer.AddSources(files);
+      importer.SetOutputFolder(QDir::current().filePath(QStringLiteral("uvoz")));
+      importer.show();
+      progress.SetName(QStringLiteral("import_progress"));
+      importer.RunImport();
+      tour.Picture(importer, QStringLiteral("import"));
+    }
   }
 
   main.SetMenuRunner([&](int algorithm, const CPostavke& settings, const CUiServices& lent) {
@@ -215,6 +238,10 @@ int RunTour(const QString& folder, const QString& prefix, int dataset) {
     Click(*menu, "classifyTextButton");
     Click(*menu, "crossValidationButton");
     Click(*menu, "historyButton");
+    // The improved variant at its defaults: its training ends in the window
+    // of what it learned.
+    menu->SetVariant(true, SSoundOptions{});
+    Click(*menu, "IDC_1072");
     menu->accept();
   });
 
@@ -247,5 +274,6 @@ int main(int argc, char** argv) {
   }
   const QString prefix = arguments.size() > 3 ? arguments.at(3) : QString();
   const int dataset = arguments.size() > 4 ? arguments.at(4).toInt() : -1;
-  return RunTour(output, prefix, dataset);
+  const QString sgml = arguments.size() > 5 ? QDir(arguments.at(5)).absolutePath() : QString();
+  return RunTour(output, prefix, dataset, sgml);
 }
