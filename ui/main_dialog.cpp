@@ -23,6 +23,7 @@
 #include "ui/dialog_units.h"
 #include "ui/import_dialog.h"
 #include "ui/menu_dialogs.h"
+#include "ui/model_window.h"
 #include "ui/qt_text.h"
 #include "ui_about_dialog.h"
 #include "ui_main_dialog.h"
@@ -108,7 +109,11 @@ void RunMenuDialog(int algorithm, const CPostavke& settings, const CUiServices& 
 }
 
 CMainDialog::CMainDialog(const CUiServices& services, QWidget* parent)
-    : QDialog(parent), m_services(services), m_runMenu(&RunMenuDialog), m_ui(std::make_unique<Ui::MainDialog>()) {
+    : QDialog(parent),
+      m_services(services),
+      m_runner(*services.progress, *services.messages, this),
+      m_runMenu(&RunMenuDialog),
+      m_ui(std::make_unique<Ui::MainDialog>()) {
   m_ui->setupUi(this);
   SetDialogFrame(*this, true);
   ApplyDialogTemplate(*this, {339, 447});  // the template 339 x 345 and the folder group below
@@ -132,6 +137,7 @@ CMainDialog::CMainDialog(const CUiServices& services, QWidget* parent)
   connect(m_ui->buttonOwnTraining, &QPushButton::clicked, this, [this] { OnPickOwnFile(true); });
   connect(m_ui->buttonOwnTest, &QPushButton::clicked, this, [this] { OnPickOwnFile(false); });
   connect(m_ui->buttonImport, &QPushButton::clicked, this, &CMainDialog::OnImport);
+  connect(m_ui->loadModelButton, &QPushButton::clicked, this, &CMainDialog::OnLoadModel);
   connect(m_ui->buttonOutputFolder, &QPushButton::clicked, this, [this] {
     ChooseOutputFolder(
         QFileDialog::getExistingDirectory(this, QStringLiteral("Izlazna mapa"), m_corpus.ShownOutputFolder()));
@@ -281,6 +287,21 @@ void CMainDialog::OnImport() {
     ChooseOwnCorpus(dialog.Imported()->trainingFile, dialog.Imported()->testFile, dialog.Imported()->name);
 }
 
+void CMainDialog::OnLoadModel() {
+  if (m_runner.Busy()) return;
+  OpenModel(QFileDialog::getOpenFileName(this, QStringLiteral("Učitaj model"), m_corpus.ShownOutputFolder(),
+                                         QStringLiteral("Modeli Sortila (*.model);;Sve datoteke (*)")));
+}
+
+bool CMainDialog::OpenModel(const QString& path) {
+  if (path.isEmpty() || m_runner.Busy()) return false;
+  std::unique_ptr<CTrainedModel> model = LoadModelAsJob(path, m_runner, *m_services.messages);
+  if (!model) return false;
+  CModelWindow window(std::move(model), path, m_services, this);
+  m_services.viewer->ShowWindow(window);
+  return true;
+}
+
 void CMainDialog::OnPickCorpusFolder() {
   ChooseCorpusFolder(QFileDialog::getExistingDirectory(this, QStringLiteral("Mapa korpusa"), m_corpus.ShownFolder()));
 }
@@ -368,6 +389,7 @@ void CMainDialog::accept() { done(QDialog::Accepted); }
 void CMainDialog::reject() { done(QDialog::Rejected); }
 
 void CMainDialog::done(int result) {
+  if (m_runner.Busy()) return;  // a model is being loaded: stop it first
   if (Unsaved()) {
     const ECloseAnswer answer = m_askOnClose ? m_askOnClose() : AskAboutUnsavedSettings(this);
     if (answer == ECloseAnswer::Stay) return;

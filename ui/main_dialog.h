@@ -10,6 +10,7 @@
 #include "settings/postavke.h"
 #include "ui/corpus_choice.h"
 #include "ui/dialog_services.h"
+#include "ui/job_runner.h"
 
 namespace Ui {
 class MainDialog;
@@ -50,6 +51,11 @@ class CMainDialog : public QDialog {
   // The same for "Odaberi..." of the output folder.
   void ChooseOutputFolder(const QString& folder);
   void ChooseOwnFile(bool training, const QString& file);
+  // What "Učitaj model..." does with the model file the user picked: loads
+  // it as a job (progress above this window, "Prekini") and opens the model
+  // window on it; a refused file gets a message that says why. False when
+  // nothing was opened.
+  bool OpenModel(const QString& path);
   // Takes a pair of files (an import's) as the own corpus.
   void ChooseOwnCorpus(const QString& trainingFile, const QString& testFile, const QString& name);
 
@@ -89,6 +95,7 @@ class CMainDialog : public QDialog {
   void OnPickCorpusFolder();
   void OnPickOwnFile(bool training);
   void OnImport();
+  void OnLoadModel();
   void ShowCorpusChoice();
   void RememberCorpusChoice();
 
@@ -106,6 +113,7 @@ class CMainDialog : public QDialog {
   SCorpusChoice m_corpus;
 
   CUiServices m_services;
+  CJobRunner m_runner;  // loads model files
   MenuRunner m_runMenu;
   CloseQuestion m_askOnClose;
   std::unique_ptr<Ui::MainDialog> m_ui;

@@ -82,6 +82,8 @@ void CAlgorithmMenuDialog::Initialise() {
   connect(Button("variantButton"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnVariant);
   Button("classifyTextButton")->setEnabled(false);
   connect(Button("classifyTextButton"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnClassifyText);
+  Button("saveModelButton")->setEnabled(false);
+  connect(Button("saveModelButton"), &QPushButton::clicked, this, &CAlgorithmMenuDialog::OnSaveModel);
   connect(Button("IDOK"), &QPushButton::clicked, this, &QDialog::accept);
 
   // Below "Izlaz", across the window: the file last written, in full.
@@ -108,6 +110,10 @@ void CAlgorithmMenuDialog::ShowWritten(const char* fileName) {
   const QString path = m_services.corpus != nullptr
                            ? m_services.corpus->ShownOutputPath(fileName)
                            : QDir::toNativeSeparators(QDir::current().absoluteFilePath(QString::fromLatin1(fileName)));
+  ShowWrittenPath(path);
+}
+
+void CAlgorithmMenuDialog::ShowWrittenPath(const QString& path) {
   // The middle of a long path gives way; the whole of it is in the tip.
   const QString text = QStringLiteral("Zapisano: %1").arg(path);
   m_written->setText(m_written->fontMetrics().elidedText(text, Qt::ElideMiddle, m_written->width()));
@@ -146,7 +152,9 @@ void CAlgorithmMenuDialog::OnTrain() {
   if (switches.writeLearned && m_learnedWritten) ShowWritten(LearnedFileName());
   if (switches.showLearned) ShowLearned();
   m_faithfulTrained = true;
+  m_faithfulSource = TakeTrainingSource();
   Button("classifyTextButton")->setEnabled(true);
+  Button("saveModelButton")->setEnabled(true);
   Button("IDC_1073")->setEnabled(true);
   Button("IDC_1074")->setEnabled(true);
 }
@@ -223,6 +231,7 @@ void CAlgorithmMenuDialog::UpdateClassifyButton() {
   const bool trained = m_sound ? m_soundClassifier != nullptr : m_faithfulTrained;
   Button("IDC_1074")->setEnabled(trained);
   Button("classifyTextButton")->setEnabled(trained);
+  Button("saveModelButton")->setEnabled(trained);
 }
 
 void CAlgorithmMenuDialog::OnVariant() {
@@ -254,6 +263,7 @@ void CAlgorithmMenuDialog::TrainSound() {
   settings.m_nMinWordLength = m_soundOptions.minWordLength;
   m_engine.m_pPostavke = &settings;
   auto classifier = IsKnn() ? MakeSoundKnn(m_soundOptions) : MakeSoundBayes(m_soundOptions);
+  classifier->KeepFittedDocuments(true);  // what a model file keeps of it
   bool trained = false;
   RunJob([&] {
     m_runner.Plan({{1000, 0}});
@@ -263,6 +273,7 @@ void CAlgorithmMenuDialog::TrainSound() {
   m_engine.m_pPostavke = m_pSettings;
   if (!trained) return;  // the earlier classifier stays
   m_soundClassifier = std::move(classifier);
+  m_soundSource = TakeTrainingSource();
   UpdateClassifyButton();
   ShowSoundLearned();
 }

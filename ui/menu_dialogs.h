@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "evaluation/classification_results.h"
 #include "evaluation/evaluation.h"
 #include "knn/knn_model.h"
+#include "model/trained_model.h"
 #include "settings/sound_options.h"
 #include "sound/sound_classifier.h"
 #include "ui/dialog_services.h"
@@ -62,6 +64,13 @@ class CAlgorithmMenuDialog : public QDialog {
   bool Busy() const { return m_runner.Busy(); }
   CJobRunner& Runner() { return m_runner; }
   void done(int result) override;  // "Izlaz", Escape and the close box release the result set
+  // "Spremi model..." (saveModelButton, left of 1075, enabled once the
+  // chosen variant is trained): the trained classifier of the chosen
+  // variant, its settings, stop words and where it came from, into the
+  // model file `path`, written as a job through the atomic writer. False
+  // after a message (nothing trained, the training file changed since the
+  // training, the file not written) or when stopped.
+  bool SaveModel(const QString& path);
 
  protected:
   CAlgorithmMenuDialog(const CPostavke& settings, const CUiServices& services);
@@ -94,6 +103,8 @@ class CAlgorithmMenuDialog : public QDialog {
   virtual bool IsKnn() const = 0;
   // The current faithful model's judgement of one text (code page 1250).
   virtual SDocumentScores ScoreText(std::string_view text) = 0;
+  // The current faithful model as a model file.
+  virtual std::string EncodeFaithfulModel(const SModelInfo& info) const = 0;
 
   // Where an output file goes: the output folder of the main window, else
   // the working directory.
@@ -115,6 +126,19 @@ class CAlgorithmMenuDialog : public QDialog {
   QLabel* m_written = nullptr;                  // "Zapisano: <full path>"
 
  private:
+  // Where a trained classifier came from, taken when its training ends:
+  // the training file (its size and time to see that it is still the one
+  // trained on when the model is saved), records, corpus name and date.
+  struct STrainingSource {
+    SModelInfo info;
+    std::string path;
+    uint64_t bytes = 0;
+    int64_t modified = 0;
+  };
+  STrainingSource TakeTrainingSource() const;
+  std::optional<STrainingSource> m_faithfulSource;
+  std::optional<STrainingSource> m_soundSource;
+  void OnSaveModel();
   void OnTrain();
   void OnShowLearned();
   void OnClassify();
@@ -129,6 +153,7 @@ class CAlgorithmMenuDialog : public QDialog {
   bool RunJob(const std::function<void()>& job);
   // The line under the buttons that names the last file written, in full.
   void ShowWritten(const char* fileName);
+  void ShowWrittenPath(const QString& path);
   void ShowSoundLearned();
   QPushButton* Button(const char* name) const;
 };
@@ -154,6 +179,7 @@ class CBayesMenuDialog : public CAlgorithmMenuDialog {
   std::vector<std::string> ModelCategories() const override;
   bool IsKnn() const override { return false; }
   SDocumentScores ScoreText(std::string_view text) override;
+  std::string EncodeFaithfulModel(const SModelInfo& info) const override;
 
  private:
   std::unique_ptr<CBayesModel> m_model;
@@ -182,6 +208,7 @@ class CKnnMenuDialog : public CAlgorithmMenuDialog {
   std::vector<std::string> ModelCategories() const override;
   bool IsKnn() const override { return true; }
   SDocumentScores ScoreText(std::string_view text) override;
+  std::string EncodeFaithfulModel(const SModelInfo& info) const override;
 
  private:
   std::unique_ptr<CKnnModel> m_model;
