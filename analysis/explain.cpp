@@ -18,14 +18,29 @@
 namespace {
 
 // The category explained (the first name of the decision, or the best
-// ranked when nothing was decided) and the best other one.
-void ChooseCategories(const SDocumentScores& scores, SExplanation& out) {
+// ranked when nothing was decided) and the best other one, or `against`
+// (see ExplainBayes).
+void ChooseCategories(const SDocumentScores& scores, SExplanation& out, std::string_view against, bool unranked) {
   out.decision = scores.decision;
   const std::vector<std::string> names = CategoryNamesOf(scores.decision);
   if (!names.empty()) out.decided = names.front();
   else if (!scores.ranked.empty()) out.decided = scores.ranked.front().category;
   for (const auto& ranked : scores.ranked) {
     if (ranked.category == out.decided) out.decidedScore = ranked.score;
+  }
+  if (!against.empty() && against != out.decided) {
+    for (const auto& ranked : scores.ranked) {
+      if (ranked.category == against) {
+        out.runnerUp = ranked.category;
+        out.runnerUpScore = ranked.score;
+        return;
+      }
+    }
+    if (unranked) {
+      out.runnerUp = std::string(against);
+      out.runnerUpScore = 0.0;
+      return;
+    }
   }
   for (const auto& ranked : scores.ranked) {
     if (ranked.category != out.decided) {
@@ -48,9 +63,10 @@ void SortWords(std::vector<SWordWeight>& words, size_t keep, bool byProduct = fa
 
 }  // namespace
 
-SExplanation ExplainBayes(CBayesModel& model, const CWordFilter& filter, std::string_view text, size_t wordsPerPart) {
+SExplanation ExplainBayes(CBayesModel& model, const CWordFilter& filter, std::string_view text, size_t wordsPerPart,
+                          std::string_view against) {
   SExplanation out;
-  ChooseCategories(ScoreBayesDocument(model, filter, text), out);
+  ChooseCategories(ScoreBayesDocument(model, filter, text), out, against, false);
   // The known words of the document with their numbers of occurrences.
   std::map<std::string, int32_t> counts;
   std::string scratch;
@@ -92,10 +108,10 @@ SExplanation ExplainBayes(CBayesModel& model, const CWordFilter& filter, std::st
 }
 
 SExplanation ExplainKnn(CKnnModel& model, const CWordFilter& filter, std::string_view text, int32_t k, int32_t minimum,
-                        size_t wordsPerPart) {
+                        size_t wordsPerPart, std::string_view against) {
   SExplanation out;
   out.knn = true;
-  ChooseCategories(ScoreKnnDocument(model, filter, text, k, minimum), out);
+  ChooseCategories(ScoreKnnDocument(model, filter, text, k, minimum), out, against, true);
   CDocumentVector test;
   FillDocumentVector(model, filter, text, test);
   test.ComputeWeights(model.m_TermIndex, static_cast<int32_t>(model.m_lstVectors.size()), minimum);
@@ -248,12 +264,13 @@ void ExplainSoundKnn(const CSoundClassifier& classifier, const CSoundKnnScorer& 
 }  // namespace
 
 SExplanation ExplainSound(const CSoundClassifier& classifier, const CWordFilter& filter, std::string_view text,
-                          size_t wordsPerPart) {
+                          size_t wordsPerPart, std::string_view against) {
   SExplanation out;
   out.sound = true;
   const ISoundScorer* scorer = classifier.Scorer();
   if (scorer == nullptr) return out;
-  ChooseCategories(classifier.ScoreText(filter, text), out);
+  const bool nearestNeighbours = dynamic_cast<const CSoundKnnScorer*>(scorer) != nullptr;
+  ChooseCategories(classifier.ScoreText(filter, text), out, against, nearestNeighbours);
   const STermDocument document = TextDocument(text, filter, classifier.Vocabulary());
   if (const auto* bayes = dynamic_cast<const CSoundBayesScorer*>(scorer)) {
     ExplainSoundBayes(classifier, *bayes, document, wordsPerPart, out);

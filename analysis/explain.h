@@ -76,14 +76,18 @@ struct SExplanation {
 
 // Each explains a document's text (code page 1250, lines ending in LF or CR
 // LF) against a trained model as the classification of that text decides
-// it, with at most `wordsPerPart` words per list (0: every word).
-SExplanation ExplainBayes(CBayesModel& model, const CWordFilter& filter, std::string_view text, size_t wordsPerPart);
+// it, with at most `wordsPerPart` words per list (0: every word). With
+// `against` (e.g. a document's true category) that category takes the
+// runner-up's place, when it is not the one decided and the model ranked
+// it (k-NN: also when no neighbour voted for it, at score 0).
+SExplanation ExplainBayes(CBayesModel& model, const CWordFilter& filter, std::string_view text, size_t wordsPerPart,
+                          std::string_view against = {});
 SExplanation ExplainKnn(CKnnModel& model, const CWordFilter& filter, std::string_view text, int32_t k, int32_t minimum,
-                        size_t wordsPerPart);
+                        size_t wordsPerPart, std::string_view against = {});
 // The sound classifier's scorer (naive Bayes or k-NN); an untrained one
 // gives an empty explanation.
 SExplanation ExplainSound(const CSoundClassifier& classifier, const CWordFilter& filter, std::string_view text,
-                          size_t wordsPerPart);
+                          size_t wordsPerPart, std::string_view against = {});
 
 // The explanation for the batch runner: indented text lines ("\n" ends),
 // and one JSON object (UTF-8, no line end); docs/reports.md describes both.

@@ -55,7 +55,7 @@ class CResultsDialog : public QDialog {
 void ShowLearnedDataDialog(const CBayesModel& model);
 void ShowLearnedDataDialog(const CKnnModel& model);
 void ShowResultsDialog(const CClassificationResults& results);
-void ShowEvaluationDialog(const CEvaluation& evaluation);  // evaluation_dialog.h
+void ShowEvaluationDialog(const CEvaluation& evaluation, const SEvaluationDocuments* documents = nullptr);  // evaluation_dialog.h
 
 // The viewer of the application: the modal dialogs above.
 class CModalAnalysisViewer final : public IAnalysisViewer {
@@ -64,6 +64,9 @@ class CModalAnalysisViewer final : public IAnalysisViewer {
   void ShowLearned(const CKnnModel& model) override { ShowLearnedDataDialog(model); }
   void ShowResults(const CClassificationResults& results) override { ShowResultsDialog(results); }
   void ShowEvaluation(const CEvaluation& evaluation) override { ShowEvaluationDialog(evaluation); }
+  void ShowEvaluationWithDocuments(const CEvaluation& evaluation, const SEvaluationDocuments& documents) override {
+    ShowEvaluationDialog(evaluation, &documents);
+  }
   void ShowClassifyText(CClassifyTextDialog& dialog) override;
 };
 

@@ -8,6 +8,7 @@ class CClassificationResults;
 class CEvaluation;
 class CClassifyTextDialog;
 class QDialog;
+struct SEvaluationDocuments;
 struct SCorpusChoice;
 
 // Shows the analysis dialogs. The application runs them modally; tests and
@@ -19,6 +20,12 @@ class IAnalysisViewer {
   virtual void ShowLearned(const CKnnModel& model) = 0;
   virtual void ShowResults(const CClassificationResults& results) = 0;
   virtual void ShowEvaluation(const CEvaluation& evaluation) = 0;
+  // The same with the run's test documents, whose cells and rows then list
+  // their documents; without a window for them, as ShowEvaluation.
+  virtual void ShowEvaluationWithDocuments(const CEvaluation& evaluation, const SEvaluationDocuments& documents) {
+    (void)documents;
+    ShowEvaluation(evaluation);
+  }
   // Runs the window of "Klasificiraj tekst" (the application: modally).
   virtual void ShowClassifyText(CClassifyTextDialog& dialog) = 0;
   // Runs a window of the menu's own (cross-validation, the history of

@@ -25,6 +25,7 @@
 #include "ui/analysis_dialogs.h"
 #include "ui/classify_text_dialog.h"
 #include "ui/qt_text.h"
+#include "ui/document_list_dialog.h"
 #include "ui/rotated_header_view.h"
 
 namespace {
@@ -238,6 +239,8 @@ CEvaluationDialog::CEvaluationDialog(CEvaluation evaluation, QWidget* parent)
   m_matrix->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   m_matrix->verticalHeader()->setTextElideMode(Qt::ElideNone);
   m_matrix->setShowGrid(true);
+  connect(m_matrix, &QTableView::clicked, this, &CEvaluationDialog::OnMatrixClicked);
+  connect(m_table, &QTableView::clicked, this, &CEvaluationDialog::OnTableClicked);
   m_largest = new QListWidget(splitter);
   m_largest->setObjectName(QStringLiteral("largest"));
   for (const SConfusion& confusion : m_evaluation.Confusion().LargestConfusions(30))
@@ -297,7 +300,45 @@ void CEvaluationDialog::OnExportMatrix() {
 
 void CModalAnalysisViewer::ShowClassifyText(CClassifyTextDialog& dialog) { dialog.exec(); }
 
-void ShowEvaluationDialog(const CEvaluation& evaluation) {
+void CEvaluationDialog::SetDocuments(SEvaluationDocuments documents) {
+  m_documents = std::make_unique<SEvaluationDocuments>(std::move(documents));
+  m_matrix->setToolTip(QStringLiteral("Klik na polje prikazuje njegove dokumente."));
+  m_table->setToolTip(QStringLiteral("Klik na kategoriju prikazuje njezine dokumente."));
+}
+
+void CEvaluationDialog::ListDocuments(std::vector<size_t> positions, const QString& title) {
+  m_documentList = std::make_unique<CDocumentListDialog>(*m_documents, std::move(positions), title, this);
+  m_documentList->show();
+}
+
+void CEvaluationDialog::OnMatrixClicked(const QModelIndex& index) {
+  if (!m_documents || !index.isValid()) return;
+  const auto& names = m_evaluation.Confusion().Names();
+  const auto row = static_cast<size_t>(index.row());
+  const auto column = static_cast<size_t>(index.column());
+  if (row >= names.size()) return;
+  const EConfusionColumn kind = column < names.size()    ? EConfusionColumn::Category
+                                : column == names.size() ? EConfusionColumn::Tie
+                                                         : EConfusionColumn::Undecided;
+  const QString decided = kind == EConfusionColumn::Category ? ToQt(names[column])
+                          : kind == EConfusionColumn::Tie    ? QStringLiteral("više")
+                                                             : QStringLiteral("nijedna");
+  ListDocuments(ConfusionCellDocuments(m_documents->predictions, names[row], kind,
+                                       kind == EConfusionColumn::Category ? names[column] : std::string()),
+                ToQt(names[row]) + QStringLiteral(" → ") + decided);
+}
+
+void CEvaluationDialog::OnTableClicked(const QModelIndex& index) {
+  if (!m_documents || !index.isValid()) return;
+  const QModelIndex source = m_proxy->mapToSource(index);
+  const auto& categories = m_evaluation.Categories();
+  if (source.row() < 0 || static_cast<size_t>(source.row()) >= categories.size()) return;  // an average row
+  const std::string& name = categories[static_cast<size_t>(source.row())].name;
+  ListDocuments(CategoryDocuments(m_documents->predictions, name), ToQt(name));
+}
+
+void ShowEvaluationDialog(const CEvaluation& evaluation, const SEvaluationDocuments* documents) {
   CEvaluationDialog dialog(evaluation);
+  if (documents != nullptr) dialog.SetDocuments(*documents);
   dialog.exec();
 }

@@ -5,11 +5,13 @@
 #include <QSortFilterProxyModel>
 #include <memory>
 
+#include "analysis/error_analysis.h"
 #include "evaluation/evaluation.h"
 
 class QTableView;
 class QListWidget;
 class QLabel;
+class CDocumentListDialog;
 
 // The per-category table of an evaluation: one row per category, then the
 // micro and macro averages. Columns: category, support, TP, FP, FN,
@@ -81,9 +83,16 @@ class CEvaluationDialog final : public QDialog {
   // false after a message box naming the path and the reason.
   bool ExportTable(const QString& path);
   bool ExportMatrix(const QString& path);
+  // The run's test documents: a click on a confusion cell or a category row
+  // then lists the documents behind it (DocumentList, a window of its own).
+  void SetDocuments(SEvaluationDocuments documents);
+  CDocumentListDialog* DocumentList() const { return m_documentList.get(); }
 
  private:
   bool Export(const QString& path, const std::string& text);
+  void OnMatrixClicked(const QModelIndex& index);
+  void OnTableClicked(const QModelIndex& index);
+  void ListDocuments(std::vector<size_t> positions, const QString& title);
   void OnExportTable();
   void OnExportMatrix();
 
@@ -94,7 +103,9 @@ class CEvaluationDialog final : public QDialog {
   QTableView* m_table = nullptr;
   QTableView* m_matrix = nullptr;
   QListWidget* m_largest = nullptr;
+  std::unique_ptr<SEvaluationDocuments> m_documents;
+  std::unique_ptr<CDocumentListDialog> m_documentList;
 };
 
-// Runs the evaluation window modally.
-void ShowEvaluationDialog(const CEvaluation& evaluation);
+// Runs the evaluation window modally (with the run's documents when given).
+void ShowEvaluationDialog(const CEvaluation& evaluation, const SEvaluationDocuments* documents);

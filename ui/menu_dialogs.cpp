@@ -12,6 +12,7 @@
 #include "bayes/sound_bayes.h"
 #include "knn/knn_document.h"
 #include "ui/classify_text_dialog.h"
+#include "analysis/error_analysis.h"
 #include "ui/cross_validation_dialog.h"
 #include "ui/run_history_dialog.h"
 #include "knn/sound_knn.h"
@@ -152,6 +153,7 @@ void CAlgorithmMenuDialog::OnTrain() {
   if (switches.writeLearned && m_learnedWritten) ShowWritten(LearnedFileName());
   if (switches.showLearned) ShowLearned();
   m_faithfulTrained = true;
+  ++m_trainings;
   m_faithfulSource = TakeTrainingSource();
   Button("classifyTextButton")->setEnabled(true);
   Button("saveModelButton")->setEnabled(true);
@@ -190,6 +192,7 @@ void CAlgorithmMenuDialog::OnClassify() {
   m_pResults = std::move(results);
   m_resultCategories = ModelCategories();
   m_lastWasSound = false;
+  m_classifiedBy = m_trainings;
   if (resultsWritten) ShowWritten(CClassificationResults::kResultsFile);
   {
     const SPredictionSet predictions = PredictionsFromResults(*m_pResults);
@@ -215,7 +218,36 @@ std::optional<CEvaluation> CAlgorithmMenuDialog::Evaluate() const {
 
 void CAlgorithmMenuDialog::OnEvaluate() {
   // A few passes over the result set: quick enough for the interface thread.
-  if (const auto evaluation = Evaluate()) m_services.viewer->ShowEvaluation(*evaluation);
+  const auto evaluation = Evaluate();
+  if (!evaluation) return;
+  if (m_lastWasSound && m_soundPredictions) ShowEvaluationOf(*evaluation, *m_soundPredictions);
+  else if (!m_lastWasSound && m_pResults) ShowEvaluationOf(*evaluation, PredictionsFromResults(*m_pResults));
+  else m_services.viewer->ShowEvaluation(*evaluation);
+}
+
+void CAlgorithmMenuDialog::ShowEvaluationOf(const CEvaluation& evaluation, const SPredictionSet& predictions) {
+  // The test file as the classification read it; without it the window
+  // lists the documents without their text.
+  SEvaluationDocuments documents;
+  documents.predictions = predictions;
+  if (auto texts = ReadRecordTexts(m_engine.CorpusPath(false))) documents.texts = std::move(*texts);
+  // The neighbours of k-NN are training documents.
+  if (IsKnn()) {
+    if (auto texts = ReadRecordTexts(m_engine.CorpusPath(true))) documents.trainingTexts = std::move(*texts);
+  }
+  // Only the classifier that classified the run explains it.
+  if (m_classifiedBy == m_trainings) {
+    if (m_lastWasSound && m_soundClassifier) {
+      const CSoundClassifier* classifier = m_soundClassifier.get();
+      const CWordFilter filter = SoundWordFilter();
+      documents.explain = [classifier, filter](std::string_view text, std::string_view against) {
+        return ExplainSound(*classifier, filter, text, 0, against);
+      };
+    } else if (!m_lastWasSound) {
+      documents.explain = [this](std::string_view text, std::string_view against) { return Explain(text, against); };
+    }
+  }
+  m_services.viewer->ShowEvaluationWithDocuments(evaluation, documents);
 }
 
 void CAlgorithmMenuDialog::SetVariant(bool sound, const SSoundOptions& options) {
@@ -273,6 +305,7 @@ void CAlgorithmMenuDialog::TrainSound() {
   m_engine.m_pPostavke = m_pSettings;
   if (!trained) return;  // the earlier classifier stays
   m_soundClassifier = std::move(classifier);
+  ++m_trainings;
   m_soundSource = TakeTrainingSource();
   UpdateClassifyButton();
   ShowSoundLearned();
@@ -302,13 +335,15 @@ void CAlgorithmMenuDialog::ClassifySound() {
   if (!predictions) return;  // the earlier evaluation stays
   m_soundEvaluation = CEvaluation::Evaluate(*predictions, m_soundClassifier->Vocabulary().Categories());
   m_lastWasSound = true;
+  m_classifiedBy = m_trainings;
+  m_soundPredictions = predictions;
   KeepDesktopRun(*m_soundEvaluation, *predictions, IsKnn(), true,
                  RunSettingsText(IsKnn(), m_soundOptions.k,
                                  IsKnn() ? m_soundOptions.knnMinOccurrences : m_soundOptions.bayesMinOccurrences,
                                  m_soundOptions.minWordLength, m_soundOptions.useStopWords),
                  *m_services.messages);
   Button("evaluationButton")->setEnabled(true);
-  m_services.viewer->ShowEvaluation(*m_soundEvaluation);
+  ShowEvaluationOf(*m_soundEvaluation, *m_soundPredictions);
 }
 
 void CAlgorithmMenuDialog::OnClassifyText() {
@@ -324,8 +359,7 @@ void CAlgorithmMenuDialog::OnClassifyText() {
   m_services.viewer->ShowClassifyText(dialog);
 }
 
-void CAlgorithmMenuDialog::ClassifyTextSound() {
-  if (!m_soundClassifier) return;
+CWordFilter CAlgorithmMenuDialog::SoundWordFilter() {
   // The words as the sound training took them: its word rule over the
   // engine's stop words.
   CPostavke settings = *m_pSettings;
@@ -334,6 +368,12 @@ void CAlgorithmMenuDialog::ClassifyTextSound() {
   m_engine.m_pPostavke = &settings;
   const CWordFilter filter = m_engine.WordFilter();
   m_engine.m_pPostavke = m_pSettings;
+  return filter;
+}
+
+void CAlgorithmMenuDialog::ClassifyTextSound() {
+  if (!m_soundClassifier) return;
+  const CWordFilter filter = SoundWordFilter();
   const CSoundClassifier& classifier = *m_soundClassifier;
   QString decides = classifier.MultiLabel()
                         ? QStringLiteral("odluka: najbolja kategorija i svaka druga s ocjenom na svom naučenom pragu ili iznad njega")
@@ -466,6 +506,15 @@ std::vector<std::string> NamesOf(const CCategoryList& categories) {
 std::vector<std::string> CBayesMenuDialog::ModelCategories() const { return NamesOf(m_model->m_Categories); }
 
 std::vector<std::string> CKnnMenuDialog::ModelCategories() const { return NamesOf(m_model->m_Categories); }
+
+SExplanation CBayesMenuDialog::Explain(std::string_view text, std::string_view against) {
+  return ExplainBayes(*m_model, m_engine.WordFilter(), text, 0, against);
+}
+
+SExplanation CKnnMenuDialog::Explain(std::string_view text, std::string_view against) {
+  return ExplainKnn(*m_model, m_engine.WordFilter(), text, m_pSettings->m_nK, m_pSettings->m_nMinOccurrences, 0,
+                    against);
+}
 
 SDocumentScores CBayesMenuDialog::ScoreText(std::string_view text) {
   return ScoreBayesDocument(*m_model, m_engine.WordFilter(), text);

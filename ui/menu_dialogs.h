@@ -9,7 +9,9 @@
 
 #include "bayes/bayes_model.h"
 #include "engine/classifier_engine.h"
+#include "analysis/explain.h"
 #include "engine/document_scores.h"
+#include "engine/tokenizer.h"
 #include "evaluation/classification_results.h"
 #include "evaluation/evaluation.h"
 #include "knn/knn_model.h"
@@ -103,6 +105,8 @@ class CAlgorithmMenuDialog : public QDialog {
   virtual bool IsKnn() const = 0;
   // The current faithful model's judgement of one text (code page 1250).
   virtual SDocumentScores ScoreText(std::string_view text) = 0;
+  // Why the current faithful model judges it so (against: see ExplainBayes).
+  virtual SExplanation Explain(std::string_view text, std::string_view against) = 0;
   // The current faithful model as a model file.
   virtual std::string EncodeFaithfulModel(const SModelInfo& info) const = 0;
 
@@ -119,6 +123,9 @@ class CAlgorithmMenuDialog : public QDialog {
   SSoundOptions m_soundOptions;
   std::unique_ptr<CSoundClassifier> m_soundClassifier;
   std::optional<CEvaluation> m_soundEvaluation;  // the last sound classification's
+  std::optional<SPredictionSet> m_soundPredictions;
+  int m_trainings = 0;     // trainings completed, of either variant
+  int m_classifiedBy = -1;  // m_trainings when the last classification ran
   bool m_lastWasSound = false;                  // which classification "Evaluacija" shows
   bool m_faithfulTrained = false;
   std::vector<std::string> m_resultCategories;  // the model's categories when m_pResults was classified
@@ -144,9 +151,12 @@ class CAlgorithmMenuDialog : public QDialog {
   void OnClassify();
   void OnShowResults();
   void OnEvaluate();
+  // Shows the evaluation with the predictions and the test file's texts.
+  void ShowEvaluationOf(const CEvaluation& evaluation, const SPredictionSet& predictions);
   void OnVariant();
   void OnClassifyText();
   void ClassifyTextSound();
+  CWordFilter SoundWordFilter();
   void TrainSound();
   void ClassifySound();
   void UpdateClassifyButton();
@@ -179,6 +189,7 @@ class CBayesMenuDialog : public CAlgorithmMenuDialog {
   std::vector<std::string> ModelCategories() const override;
   bool IsKnn() const override { return false; }
   SDocumentScores ScoreText(std::string_view text) override;
+  SExplanation Explain(std::string_view text, std::string_view against) override;
   std::string EncodeFaithfulModel(const SModelInfo& info) const override;
 
  private:
@@ -208,6 +219,7 @@ class CKnnMenuDialog : public CAlgorithmMenuDialog {
   std::vector<std::string> ModelCategories() const override;
   bool IsKnn() const override { return true; }
   SDocumentScores ScoreText(std::string_view text) override;
+  SExplanation Explain(std::string_view text, std::string_view against) override;
   std::string EncodeFaithfulModel(const SModelInfo& info) const override;
 
  private:

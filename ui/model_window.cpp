@@ -167,7 +167,7 @@ CModelWindow::CModelWindow(std::unique_ptr<CTrainedModel> model, const QString& 
   if (m_model->bayes) categories = m_model->bayes->m_Categories.m_lstCategories.size();
   if (m_model->knn) categories = m_model->knn->m_Categories.m_lstCategories.size();
   if (m_model->sound) categories = m_model->sound->Vocabulary().Categories().size();
-  add(QStringLiteral("Kategorija"), QString::number(categories));
+  add(QStringLiteral("Broj kategorija"), QString::number(categories));
   if (info.algorithm == EModelAlgorithm::Knn) add(QStringLiteral("k"), QString::number(info.k));
   if (const CSoundClassifier* sound = m_model->sound.get()) {
     add(QStringLiteral("Postavke"), ToQt(sound->Choice()), true);

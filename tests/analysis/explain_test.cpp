@@ -96,6 +96,14 @@ TEST_P(ExplainOnDemo, FaithfulBayesFactorsMultiplyToTheScores) {
     const SExplanation e = ExplainBayes(model, filter, text, 0);
     ASSERT_FALSE(e.decided.empty());
     CheckBayes(e, true);
+    // Against another category (a document's true one): the same sums with
+    // it in the runner-up's place.
+    const std::string other = model.m_Categories.m_lstCategories.back().m_strName;
+    if (other != e.decided) {
+      const SExplanation against = ExplainBayes(model, filter, text, 0, other);
+      EXPECT_EQ(against.runnerUp, other);
+      CheckBayes(against, true);
+    }
     // The listed factors are the product's own: prior times every factor.
     const int32_t d = model.m_Categories.IndexOf(e.decided);
     double logScore = std::log(static_cast<double>(model.m_Categories.m_lstCategories[static_cast<size_t>(d)].m_fPrior));
@@ -154,6 +162,12 @@ TEST_P(ExplainOnDemo, SoundBayesPartsAddUpToTheLogScores) {
         const SExplanation e = ExplainSound(*classifier, m_engine.WordFilter(), text, 0);
         ASSERT_FALSE(e.decided.empty());
         CheckBayes(e, model == SSoundOptions::BayesModel::Multinomial);
+        const std::string other = classifier->Vocabulary().Categories().back();
+        if (other != e.decided) {
+          const SExplanation against = ExplainSound(*classifier, m_engine.WordFilter(), text, 0, other);
+          EXPECT_EQ(against.runnerUp, other);
+          CheckBayes(against, model == SSoundOptions::BayesModel::Multinomial);
+        }
       }
     }
   }
