@@ -51,7 +51,10 @@ SSweepRow RowOf(const CEvaluation& evaluation) {
 }
 
 SSweepRow RowOf(const CClassificationResults& results, const CCategoryList& categories) {
-  return RowOf(CEvaluation::Evaluate(PredictionsFromResults(results), CategoryNames(categories)));
+  std::vector<std::string> names;
+  names.reserve(categories.m_lstCategories.size());
+  for (const auto& record : categories.m_lstCategories) names.push_back(record.m_strName);
+  return RowOf(CEvaluation::Evaluate(PredictionsFromResults(results), names));
 }
 
 // Hands the rows on, each computed row remembered by (minimum occurrences,

@@ -1,32 +1,16 @@
 #include "cli/cli_sweep.h"
 
-#include <chrono>
-#include <filesystem>
 #include <limits>
-#include <map>
-#include <memory>
 
-#include "bayes/bayes_model.h"
-#include "bayes/sound_bayes.h"
-#include "cli/cli_evaluation.h"
+#include "analysis/sweep.h"
 #include "cli/cli_run.h"
 #include "cli/gnu_options.h"
-#include "cli/terminal_sinks.h"
+#include "cli/sound_flags.h"
 #include "cli/standard_output.h"
+#include "cli/terminal_sinks.h"
 #include "engine/classifier_engine.h"
-#include "engine/text_format.h"
-#include "evaluation/classification_results.h"
-#include "evaluation/evaluation.h"
-#include "evaluation/faithful_predictions.h"
-#include "evaluation/report_files.h"
-#include "knn/knn_every_k.h"
-#include "knn/knn_model.h"
-#include "knn/sound_knn.h"
 #include "settings/postavke.h"
 #include "settings/sound_options.h"
-#include "sound/sound_classifier.h"
-
-const char* const kSweepHeader = "k,min_occurrences,min_word_length,micro_p,micro_r,micro_f1,macro_f1,seconds\n";
 
 const char* const kSweepHelp =
     "Upotreba: sortilo-cli sweep [OPCIJE] [--k A-B] [--min-occurrences A-B] [--min-word-length A-B]\n"
@@ -63,75 +47,6 @@ const char* const kSweepHelp =
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// The figures of one row.
-struct SRowFigures {
-  double microP = 0.0;
-  double microR = 0.0;
-  double microF1 = 0.0;
-  double macroF1 = 0.0;
-};
-
-SRowFigures FiguresOf(const CEvaluation& evaluation) {
-  return {evaluation.Micro().precision, evaluation.Micro().recall, evaluation.Micro().f1, evaluation.Macro().f1};
-}
-
-SRowFigures FiguresOf(const CClassificationResults& results, const CCategoryList& categories) {
-  return FiguresOf(CEvaluation::Evaluate(PredictionsFromResults(results), CategoryNames(categories)));
-}
-
-bool PrintRow(std::FILE* out, std::optional<int> k, int minOccurrences, int minWordLength,
-              const SRowFigures& figures, double seconds) {
-  std::string row = k ? std::to_string(*k) : std::string();
-  for (const int value : {minOccurrences, minWordLength}) {
-    row += ',';
-    row += std::to_string(value);
-  }
-  for (const double value : {figures.microP, figures.microR, figures.microF1, figures.macroF1}) {
-    row += ',';
-    row += RealText(value);
-  }
-  row += ',';
-  row += FormatFixed(seconds, 3);
-  row += '\n';
-  return WriteOut(out, row) && FlushOut(out);
-}
-
-// The rows of a sweep on standard output: the header before the first, and
-// each computed row remembered by (minimum occurrences, k or 0), so that the
-// rows of a minimum word length the word filter ignores repeat them.
-class CSweepRows {
- public:
-  explicit CSweepRows(std::FILE* out) : m_out(out) {}
-
-  // False once standard output has failed: the sweep stops then.
-  bool Print(std::optional<int> k, int minimum, int length, const SRowFigures& figures, double seconds) {
-    if (!m_headerPrinted) WriteOut(m_out, kSweepHeader);
-    m_headerPrinted = true;
-    m_first[{minimum, k.value_or(0)}] = figures;
-    return PrintRow(m_out, k, minimum, length, figures, seconds);
-  }
-
-  // The rows of the first length again, under `length`, taking no time.
-  bool RepeatFirst(int length, const std::vector<int>& minima, const std::vector<int>& ks, bool knn) {
-    for (const int minimum : minima) {
-      if (!knn && !PrintRow(m_out, std::nullopt, minimum, length, m_first[{minimum, 0}], 0.0)) return false;
-      for (const int k : knn ? ks : std::vector<int>{}) {
-        if (!PrintRow(m_out, k, minimum, length, m_first[{minimum, k}], 0.0)) return false;
-      }
-    }
-    return true;
-  }
-
- private:
-  std::FILE* m_out;
-  bool m_headerPrinted = false;
-  std::map<std::pair<int, int>, SRowFigures> m_first;
-};
-
 std::vector<int> Values(const std::optional<std::pair<int, int>>& range, int setting) {
   if (!range) return {setting};
   std::vector<int> values;
@@ -139,93 +54,43 @@ std::vector<int> Values(const std::optional<std::pair<int, int>>& range, int set
   return values;
 }
 
-// An engine on the sweep's settings with its stop words and corpus; gives
-// false (message shown) when the run cannot go on without stop words.
-bool PrepareEngine(CClassifierEngine& engine, CPostavke& settings, const CliOptions& options, IMessageSink& messages) {
-  engine.m_pPostavke = &settings;
-  ApplyCorpusOptions(options, engine);
-  engine.LoadStopWords();
-  return !StopWordsRefused(engine, settings, options, messages);
-}
+// The batch runner's side of a sweep: the corpus and stop words of the
+// options, their refusals, and the rows on standard output, the header with
+// the first, so that a sweep that cannot read its corpus prints nothing.
+class CCliSweepHost final : public ISweepHost {
+ public:
+  CCliSweepHost(const CliOptions& options, IMessageSink& messages, std::FILE* out)
+      : m_options(options), m_messages(messages), m_out(out) {}
 
-// The status after a pass: 0 when it read a file with records (or empty
-// ones are allowed).
-int PassStatus(const CClassifierEngine& engine, bool training, const CliOptions& options, IMessageSink& messages) {
-  if (engine.CorpusWasMissing()) return kCliCorpusMissing;
-  return NoRecordsRefused(engine, training, options, messages) ? kCliEmptyInput : kCliOk;
-}
+  bool PrepareEngine(CClassifierEngine& engine) override {
+    ApplyCorpusOptions(m_options, engine);
+    engine.LoadStopWords();
+    return !StopWordsRefused(engine, *engine.m_pPostavke, m_options, m_messages);
+  }
+  ESweepEnd AfterPass(const CClassifierEngine& engine, bool training) override {
+    if (engine.CorpusWasMissing()) return ESweepEnd::CorpusMissing;
+    return NoRecordsRefused(engine, training, m_options, m_messages) ? ESweepEnd::Refused : ESweepEnd::Done;
+  }
+  bool Row(const SSweepRow& row) override {
+    if (!m_headerPrinted) WriteOut(m_out, kSweepHeader);
+    m_headerPrinted = true;
+    return WriteOut(m_out, SweepCsvRow(row)) && FlushOut(m_out);
+  }
 
-// The sweep of a sound variant. Each setting of the word rules reads the
-// corpus once; every k of it then trains and classifies on that reading (its
-// own thresholds learned on the folds) and shares the neighbour searches of
-// the largest k. A row is what a separate run with the setting gives.
-int RunSoundSweep(const CliOptions& options, const SSweepRanges& ranges, CPostavke settings, IProgressSink& progress,
-                  IMessageSink& messages, std::FILE* out) {
-  // The options file, the command line over it, as a run has them.
-  SSoundOptions sound = LoadSoundOptions(kSoundOptionsFileName);
-  ApplySoundFlags(options.sound, options.useStopWords, options.minWordLength, options.minOccurrences, options.k, sound);
-  settings.m_bUseStopWords = sound.useStopWords ? 1 : 0;
-  const std::vector<int> ks = Values(ranges.k, sound.k);
-  const std::vector<int> minima =
-      Values(ranges.minOccurrences, options.knn ? sound.knnMinOccurrences : sound.bayesMinOccurrences);
-  const std::vector<int> lengths = Values(ranges.minWordLength, sound.minWordLength);
-  const std::optional<int> noK;
-  const std::string title = (options.knn ? MakeSoundKnn(sound) : MakeSoundBayes(sound))->Title();
+ private:
+  const CliOptions& m_options;
+  IMessageSink& m_messages;
+  std::FILE* m_out;
+  bool m_headerPrinted = false;
+};
 
-  CSweepRows rows(out);
-  const bool lengthMatters = !sound.useStopWords;
-
-  for (const int length : lengths) {
-    if (!lengthMatters && length != lengths.front()) {
-      if (!rows.RepeatFirst(length, minima, ks, options.knn)) return kCliOutputFailed;
-      continue;
-    }
-    settings.m_nMinWordLength = length;
-    sound.minWordLength = length;
-    for (const int minimum : minima) {
-      const auto start = Clock::now();
-      sound.bayesMinOccurrences = sound.knnMinOccurrences = minimum;
-      CClassifierEngine engine(progress, messages);
-      if (!PrepareEngine(engine, settings, options, messages)) return kCliEmptyInput;
-      // The corpus as a run reads it: training file, then test file.
-      SSoundCorpus corpus;
-      engine.OpenProgress(title, "Proces u\xE8" "enja u tijeku", "Parsiranje u toku");
-      auto training = ReadTrainingDocuments(engine, minimum, corpus.vocabulary);
-      if (!training) {
-        engine.CloseFailedPass();
-        return kCliCorpusMissing;
-      }
-      engine.Progress().Close();
-      if (const int status = PassStatus(engine, true, options, messages)) return status;
-      corpus.training = std::move(*training);
-      corpus.dataset = engine.CorpusDisplayName();
-      engine.OpenProgress(title, "Proces klasifikacije u tijeku", "Parsiranje u toku");
-      auto test = ReadTestDocuments(engine, corpus.vocabulary);
-      if (!test) {
-        engine.CloseFailedPass();
-        return kCliCorpusMissing;
-      }
-      engine.Progress().Close();
-      if (const int status = PassStatus(engine, false, options, messages)) return status;
-      corpus.test = std::move(*test);
-
-      const auto lists = options.knn ? std::make_shared<CSoundKnnNeighbourLists>(static_cast<size_t>(ks.back()))
-                                     : nullptr;
-      for (const int k : options.knn ? ks : std::vector<int>{0}) {
-        const auto rowStart = Clock::now();
-        sound.k = options.knn ? k : sound.k;
-        const auto classifier = options.knn ? MakeSoundKnn(sound, lists) : MakeSoundBayes(sound);
-        classifier->TrainOn(engine, corpus);
-        const auto predictions = classifier->ClassifyOn(engine, corpus);
-        if (!predictions) return kCliCorpusMissing;
-        const CEvaluation evaluation = CEvaluation::Evaluate(*predictions, corpus.vocabulary.Categories());
-        // Reading the corpus counts in the first row of the minimum.
-        const double seconds = SecondsSince(k == ks.front() || !options.knn ? start : rowStart);
-        if (!rows.Print(options.knn ? std::optional<int>(k) : noK, minimum, length, FiguresOf(evaluation), seconds)) {
-          return kCliOutputFailed;
-        }
-      }
-    }
+int ExitStatus(ESweepEnd end) {
+  switch (end) {
+    case ESweepEnd::Done: return kCliOk;
+    case ESweepEnd::CorpusMissing: return kCliCorpusMissing;
+    case ESweepEnd::Refused: return kCliEmptyInput;
+    case ESweepEnd::RowRefused: return kCliOutputFailed;
+    case ESweepEnd::Stopped: return 6;  // as a stopped cross-validation
   }
   return kCliOk;
 }
@@ -288,76 +153,28 @@ int RunSweep(const CliOptions& options, const SSweepRanges& ranges, std::FILE* o
   if (!EnterDirectory(options, err)) return kCliBadArguments;
   CStreamMessages messages(err);
   CTerminalProgress progress(err);
-  CPostavke settings = RunSettings(options, messages);
-  if (options.sound.sound) return RunSoundSweep(options, ranges, settings, progress, messages, out);
-  const std::vector<int> ks = Values(ranges.k, settings.m_nK);
-  const std::vector<int> minima = Values(ranges.minOccurrences, settings.m_nMinOccurrences);
-  const std::vector<int> lengths = Values(ranges.minWordLength, settings.m_nMinWordLength);
-  const int kMax = ks.back();
-  const std::optional<int> noK;
-
-  // The header comes with the first row, so that a sweep that cannot read
-  // its corpus prints nothing on `out`.
-  CSweepRows rows(out);
-  // Under the stop-word rule the word filter ignores the minimum word
-  // length, so every further length repeats the rows of the first.
-  const bool lengthMatters = settings.m_bUseStopWords == 0;
-
-  for (const int length : lengths) {
-    settings.m_nMinWordLength = length;
-    if (!lengthMatters && length != lengths.front()) {
-      if (!rows.RepeatFirst(length, minima, ks, options.knn)) return kCliOutputFailed;
-      continue;
-    }
-    if (options.knn) {
-      // Training reads the corpus once for every minimum: a larger minimum
-      // re-weights the same vectors, which gives exactly the vectors a
-      // training with that minimum gives (a kept word's weight depends only
-      // on its counts).
-      CClassifierEngine engine(progress, messages);
-      CKnnModel model;
-      engine.m_pKnnModel = &model;
-      model.SetPlainSearch(options.knnPlain);
-      if (!PrepareEngine(engine, settings, options, messages)) return kCliEmptyInput;
-      for (size_t m = 0; m < minima.size(); ++m) {
-        const auto start = Clock::now();
-        settings.m_nMinOccurrences = minima[m];
-        if (m == 0) {
-          engine.TrainKnn();
-          if (const int status = PassStatus(engine, true, options, messages)) return status;
-        } else {
-          model.ComputeWeights(minima[m]);
-        }
-        const auto sets = ClassifyKnnForEveryK(engine, kMax);
-        if (const int status = PassStatus(engine, false, options, messages)) return status;
-        for (const int k : ks) {
-          const auto rowStart = Clock::now();
-          const SRowFigures figures = FiguresOf(*sets[static_cast<size_t>(k - 1)], model.m_Categories);
-          // The training and the search count in the first row of the minimum.
-          if (!rows.Print(k, minima[m], length, figures, SecondsSince(k == ks.front() ? start : rowStart))) {
-            return kCliOutputFailed;
-          }
-        }
-      }
-      continue;
-    }
-    for (const int minimum : minima) {
-      const auto start = Clock::now();
-      settings.m_nMinOccurrences = minimum;
-      CClassifierEngine engine(progress, messages);
-      CBayesModel model;
-      engine.m_pBayesModel = &model;
-      if (!PrepareEngine(engine, settings, options, messages)) return kCliEmptyInput;
-      engine.TrainBayes();
-      if (const int status = PassStatus(engine, true, options, messages)) return status;
-      const auto results = engine.ClassifyBayes();
-      if (const int status = PassStatus(engine, false, options, messages)) return status;
-      if (!rows.Print(noK, minimum, length, FiguresOf(*results, model.m_Categories), SecondsSince(start))) {
-        return kCliOutputFailed;
-      }
-    }
+  SSweepSetup setup;
+  setup.knn = options.knn;
+  setup.sound = options.sound.sound;
+  setup.knnPlain = options.knnPlain;
+  setup.settings = RunSettings(options, messages);
+  if (setup.sound) {
+    // The options file, the command line over it, as a run has them; a
+    // range left out stays at the sound variant's own setting.
+    SSoundOptions& sound = setup.soundOptions;
+    sound = LoadSoundOptions(kSoundOptionsFileName);
+    ApplySoundFlags(options.sound, options.useStopWords, options.minWordLength, options.minOccurrences, options.k,
+                    sound);
+    setup.ks = Values(ranges.k, sound.k);
+    setup.minima = Values(ranges.minOccurrences, options.knn ? sound.knnMinOccurrences : sound.bayesMinOccurrences);
+    setup.lengths = Values(ranges.minWordLength, sound.minWordLength);
+  } else {
+    setup.ks = Values(ranges.k, setup.settings.m_nK);
+    setup.minima = Values(ranges.minOccurrences, setup.settings.m_nMinOccurrences);
+    setup.lengths = Values(ranges.minWordLength, setup.settings.m_nMinWordLength);
   }
-  return kCliOk;
+  CCliSweepHost host(options, messages, out);
+  return ExitStatus(RunSettingsSweep(setup, progress, messages, host));
 }
 
 int RunSweepCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {

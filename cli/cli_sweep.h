@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/sweep.h"  // kSweepHeader, the rows' CSV
 #include "cli/cli_options.h"
 
 // What `sortilo-cli sweep` varies: inclusive ranges; a range left out stays
@@ -16,8 +17,6 @@ struct SSweepRanges {
   std::optional<std::pair<int, int>> minWordLength;
 };
 
-// The CSV header the sweep prints first.
-extern const char* const kSweepHeader;
 extern const char* const kSweepHelp;
 
 // Parses the sweep's arguments: the run options (without the output files)
@@ -26,11 +25,9 @@ extern const char* const kSweepHelp;
 std::optional<std::pair<CliOptions, SSweepRanges>> ParseSweepOptions(const std::vector<std::string>& args,
                                                                     std::string& error);
 
-// Runs the algorithm once per setting of the ranges and prints one CSV row
-// per setting on `out` (docs/reports.md), messages and progress on `err`.
-// Work that provably gives the same results is done once: k-NN training once
-// per word filter (a larger minimum of occurrences only re-weights the
-// vectors), and one neighbour search for every k. Gives the exit status.
+// Runs the algorithm once per setting of the ranges (RunSettingsSweep) and
+// prints one CSV row per setting on `out` (docs/reports.md), messages and
+// progress on `err`. Gives the exit status.
 int RunSweep(const CliOptions& options, const SSweepRanges& ranges, std::FILE* out, std::FILE* err);
 
 // The subcommand: parses, then runs.

@@ -31,7 +31,7 @@ CCrossValidationDialog::CCrossValidationDialog(const CPostavke& settings, const 
       m_knn(knn),
       m_sound(sound),
       m_soundOptions(soundOptions),
-      m_runner(*services.progress, *services.messages) {
+      m_runner(*services.progress, *services.messages, this) {
   setWindowTitle(QStringLiteral("Unakrsna provjera"));
   setSizeGripEnabled(true);
   auto* layout = new QVBoxLayout(this);

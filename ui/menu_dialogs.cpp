@@ -15,6 +15,7 @@
 #include "analysis/error_analysis.h"
 #include "ui/cross_validation_dialog.h"
 #include "ui/run_history_dialog.h"
+#include "ui/sweep_dialog.h"
 #include "knn/sound_knn.h"
 #include "settings/postavke.h"
 #include "ui/sound_learned_dialog.h"
@@ -74,6 +75,11 @@ void CAlgorithmMenuDialog::Initialise() {
   connect(Button("crossValidationButton"), &QPushButton::clicked, this, [this] {
     if (Busy()) return;
     CCrossValidationDialog dialog(*m_pSettings, m_services, IsKnn(), m_sound, m_soundOptions, this);
+    m_services.viewer->ShowWindow(dialog);
+  });
+  connect(Button("sweepButton"), &QPushButton::clicked, this, [this] {
+    if (Busy()) return;
+    CSweepDialog dialog(*m_pSettings, m_services, IsKnn(), m_sound, m_soundOptions, this);
     m_services.viewer->ShowWindow(dialog);
   });
   connect(Button("historyButton"), &QPushButton::clicked, this, [this] {

@@ -74,7 +74,7 @@ CSweepDialog::CSweepDialog(const CPostavke& settings, const CUiServices& service
       m_knn(knn),
       m_sound(sound),
       m_soundOptions(soundOptions),
-      m_runner(*services.progress, *services.messages) {
+      m_runner(*services.progress, *services.messages, this) {
   setWindowTitle(QStringLiteral("Raspon postavki"));
   setObjectName(QStringLiteral("SweepDialog"));
   setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);

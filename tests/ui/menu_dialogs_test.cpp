@@ -468,8 +468,8 @@ class MenuDialogsTest : public QObject {
   void tabOrderOfTheTemplates_data() {
     QTest::addColumn<bool>("knn");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("naive Bayes") << false << QStringList{"IDOK", "IDC_1072", "variantButton", "crossValidationButton", "historyButton", "saveModelButton", "IDC_1073", "IDC_1074", "classifyTextButton", "IDC_1075", "evaluationButton"};
-    QTest::newRow("k-NN") << true << QStringList{"IDOK", "IDC_1075", "evaluationButton", "IDC_1074", "classifyTextButton", "IDC_1073", "IDC_1072", "variantButton", "crossValidationButton", "historyButton", "saveModelButton"};
+    QTest::newRow("naive Bayes") << false << QStringList{"IDOK", "IDC_1072", "variantButton", "crossValidationButton", "historyButton", "saveModelButton", "IDC_1073", "sweepButton", "IDC_1074", "classifyTextButton", "IDC_1075", "evaluationButton"};
+    QTest::newRow("k-NN") << true << QStringList{"IDOK", "IDC_1075", "evaluationButton", "IDC_1074", "classifyTextButton", "IDC_1073", "sweepButton", "IDC_1072", "variantButton", "crossValidationButton", "historyButton", "saveModelButton"};
   }
   void tabOrderOfTheTemplates() {
     QFETCH(bool, knn);
@@ -484,7 +484,7 @@ class MenuDialogsTest : public QObject {
     do {
       if (qobject_cast<QPushButton*>(widget)) chain << widget->objectName();
       widget = widget->nextInFocusChain();
-    } while (widget != &Button(*menu, "IDOK") && chain.size() < 13);
+    } while (widget != &Button(*menu, "IDOK") && chain.size() < 14);
     QCOMPARE(chain, order);
   }
 };
