@@ -134,7 +134,7 @@ def gridsearch(algorithm, training, stop_path):
     if algorithm == "nb":
         pipeline = Pipeline([("counts", CountVectorizer(stop_words=stop)), ("tfidf", "passthrough"),
                              ("model", wrap(MultinomialNB()))])
-        grid = {"counts__min_df": [1, 2, 3], "tfidf": ["passthrough", TfidfTransformer(sublinear_tf=True)],
+        grid = {"counts__min_df": [1, 2, 3, 5], "tfidf": ["passthrough", TfidfTransformer(sublinear_tf=True)],
                 "model": [wrap(MultinomialNB()), wrap(ComplementNB())],
                 prefix + "alpha": [0.01, 0.03, 0.1, 0.3, 1.0]}
         grid = {k.replace(prefix + "alpha", "model__estimator__alpha" if multi else "model__alpha"): v

@@ -112,7 +112,7 @@ const char* const kCliHelp =
     "                          najja\xC4\x8D" "e vezanih uz neku kategoriju (hi-kvadrat na\n"
     "                          skupu za u\xC4\x8D" "enje); auto (zadano): unakrsna provjera\n"
     "                          bira izme\xC4\x91u svih i 5000 najboljih\n"
-    "Bez --min-occurrences naivni Bayes bira 1, 2 ili 3 pojavljivanja, bez --k k-NN\n"
+    "Bez --min-occurrences naivni Bayes bira 1, 2, 3 ili 5 pojavljivanja, bez --k k-NN\n"
     "bira k od 5, 10, 20, 30, 45 i 60.\n"
     "\n"
     "Ostalo:\n"

@@ -66,7 +66,7 @@ struct SSoundGrid {
       SSoundOptions::BayesModel::Multinomial};
   static constexpr double kAlphas[] = {0.01, 0.03, 0.1, 0.3, 1.0};
   static constexpr SSoundOptions::Toggle kTfIdf[] = {SSoundOptions::Toggle::Off, SSoundOptions::Toggle::On};
-  static constexpr int32_t kBayesMinOccurrences[] = {1, 2, 3};
+  static constexpr int32_t kBayesMinOccurrences[] = {1, 2, 3, 5};
   static constexpr int32_t kKs[] = {5, 10, 20, 30, 45, 60};
   static constexpr SSoundOptions::Vote kVotes[] = {SSoundOptions::Vote::Similarity, SSoundOptions::Vote::Squared};
 };

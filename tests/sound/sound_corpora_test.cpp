@@ -63,7 +63,7 @@ TEST(SoundRealCorpora, MicroF1Floors) {
     double floor;
   };
   const Case cases[] = {
-      {false, 0, 0.82},  // Reuters naive Bayes (0.8244 measured)
+      {false, 0, 0.825},  // Reuters naive Bayes (0.8272 measured)
       {true, 0, 0.86},   // Reuters k-NN (0.8646)
       {false, 1, 0.62},  // Medline naive Bayes
       {true, 1, 0.62},   // Medline k-NN (0.6308: single decisions, as the training file has)
