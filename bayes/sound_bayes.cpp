@@ -306,8 +306,8 @@ void CSoundBayesScorer::ScoreFold(const SSoundOptions& candidate, size_t fold,
 }
 
 std::string CSoundBayesScorer::Describe(const SSoundOptions& options) const {
-  // "model one-vs-rest, alfa 0.1, tf-idf (ili: broj pojavljivanja), riječi s barem 3 pojavljivanja"
-  return std::string("model ") + BayesModelName(options.bayesModel) + ", alfa " + AlphaName(options.alpha) +
+  // "model jedan protiv ostalih, alfa 0.1, tf-idf (ili: broj pojavljivanja), riječi s barem 3 pojavljivanja"
+  return std::string("model ") + BayesModelTitle(options.bayesModel) + ", alfa " + AlphaName(options.alpha) +
          (TfIdfOn(options) ? ", tf-idf" : ", broj pojavljivanja") + ", rije\xE8i s barem " +
          std::to_string(options.bayesMinOccurrences) + " pojavljivanja";
 }

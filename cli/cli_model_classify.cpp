@@ -16,6 +16,7 @@
 
 #include "cli/cli_run.h"
 #include "cli/gnu_options.h"
+#include "cli/stream_lines.h"
 #include "engine/batch_pipeline.h"
 #include "engine/corpus.h"
 #include "fileio/file_errors.h"
@@ -133,83 +134,6 @@ void AppendResult(std::string& out, EOutput format, std::string_view id, const S
   out += "]}\n";
 }
 
-// Lines of a file or of standard input, read in blocks: a line runs to
-// its LF (removed, with a CR before it). A line longer than
-// kMaxDocumentBytes is reported as too long, without being held.
-class CStreamLines {
- public:
-  using Source = std::function<int64_t(char*, size_t)>;
-  CStreamLines(Source source, bool endAtCtrlZ) : m_source(std::move(source)), m_endAtCtrlZ(endAtCtrlZ) {}
-
-  // The next line; false at the end (or after a read error: Failed()).
-  bool Next(std::string_view& line, bool& tooLong) {
-    m_line.clear();
-    tooLong = false;
-    bool any = false;
-    for (;;) {
-      if (m_pos == m_filled) {
-        if (m_ended || !Fill()) break;
-      }
-      any = true;
-      const char* start = m_buffer.data() + m_pos;
-      const void* lf = std::memchr(start, '\n', m_filled - m_pos);
-      const size_t take = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - start) : m_filled - m_pos;
-      if (!tooLong) {
-        if (m_line.size() + take > kMaxDocumentBytes) {
-          tooLong = true;
-          m_line.clear();
-        } else {
-          m_line.append(start, take);
-        }
-      }
-      m_pos += take;
-      if (lf != nullptr) {
-        ++m_pos;
-        break;
-      }
-    }
-    if (!any) return false;
-    ++m_number;
-    if (!m_line.empty() && m_line.back() == '\r') m_line.pop_back();
-    line = m_line;
-    return true;
-  }
-  int64_t LineNumber() const { return m_number; }
-  bool Failed() const { return m_failed; }
-
- private:
-  bool Fill() {
-    m_buffer.resize(1 << 20);
-    const int64_t got = m_source(m_buffer.data(), m_buffer.size());
-    m_pos = 0;
-    m_filled = 0;
-    if (got < 0) m_failed = true;
-    if (got <= 0) {
-      m_ended = true;
-      return false;
-    }
-    m_filled = static_cast<size_t>(got);
-    if (m_endAtCtrlZ) {
-      if (const void* eof = std::memchr(m_buffer.data(), '\x1A', m_filled)) {
-        m_filled = static_cast<size_t>(static_cast<const char*>(eof) - m_buffer.data());
-        m_ended = true;
-        return m_filled > 0;
-      }
-    }
-    return true;
-  }
-
-  Source m_source;
-  bool m_endAtCtrlZ;
-  std::vector<char> m_buffer;
-  size_t m_pos = 0;
-  size_t m_filled = 0;
-  bool m_ended = false;
-  bool m_failed = false;
-  std::string m_line;
-  int64_t m_number = 0;
-};
-
 // Documents read and waiting for the scoring side: the id as output
 // shows it and the text in code page 1250.
 struct SDocumentBatch {
@@ -270,7 +194,7 @@ class CStreamClassifier {
       }
       source = [&file](char* buffer, size_t length) { return file.Read(buffer, length); };
     }
-    CStreamLines lines(source, m_options.input == EInput::Records);
+    CStreamLines lines(source, m_options.input == EInput::Records, kMaxDocumentBytes);
     const bool go = m_options.input == EInput::Jsonl ? ReadJsonLines(name, lines) : ReadRecords(name, lines);
     if (lines.Failed()) {
       // "%s: čitanje nije uspjelo (%s)"

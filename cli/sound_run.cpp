@@ -81,6 +81,11 @@ int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IM
   if (classifier->CandidateCount() > 1) {
     AppendFormat(summary, "Postavke (odabrane unakrsnom provjerom me\xC4\x91u %d): %s\n",
                  {static_cast<int32_t>(classifier->CandidateCount()), cp1250::ToUtf8(classifier->Choice())});
+  } else if (classifier->ChoiceSkipped()) {
+    // "Postavke (početne: izbor bi trajao predugo za N kategorija): ..."
+    AppendFormat(summary, "Postavke (po\xC4\x8D" "etne: izbor bi trajao predugo za %d kategorija): %s\n",
+                 {static_cast<int32_t>(classifier->Vocabulary().Categories().size()),
+                  cp1250::ToUtf8(classifier->Choice())});
   } else {
     AppendFormat(summary, "Postavke: %s\n", {cp1250::ToUtf8(classifier->Choice())});
   }

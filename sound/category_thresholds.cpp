@@ -27,32 +27,33 @@ void SScoreTable::SetRow(size_t document, const float* scores) {
     else lowest = std::min(lowest, scores[c]);
   }
   m_lowest[document] = nan ? std::numeric_limits<float>::quiet_NaN() : lowest;
-  const auto better = [scores](int32_t a, int32_t b) {
-    const float ka = Key(scores[a]), kb = Key(scores[b]);
-    return ka > kb || (ka == kb && a < b);
+  // The order is total: equal keys go by category.
+  using Ranked = std::pair<float, int32_t>;  // key, category
+  const auto better = [](const Ranked& a, const Ranked& b) {
+    return a.first > b.first || (a.first == b.first && a.second < b.second);
   };
+  thread_local std::vector<Ranked> ranked;
+  ranked.clear();
   if (m_categories <= m_kept) {
-    std::vector<int32_t> order(m_categories);
-    for (size_t c = 0; c < m_categories; ++c) order[c] = static_cast<int32_t>(c);
-    std::sort(order.begin(), order.end(), better);
-    for (size_t i = 0; i < m_categories; ++i) kept[i] = {order[i], scores[order[i]]};
-    return;
-  }
-  // The best m_kept of many: a bounded heap, worst on top.
-  std::vector<int32_t> heap;
-  heap.reserve(m_kept + 1);
-  for (size_t c = 0; c < m_categories; ++c) {
-    const auto category = static_cast<int32_t>(c);
-    if (heap.size() == m_kept && !better(category, heap.front())) continue;
-    heap.push_back(category);
-    std::push_heap(heap.begin(), heap.end(), better);
-    if (heap.size() > m_kept) {
-      std::pop_heap(heap.begin(), heap.end(), better);
-      heap.pop_back();
+    for (size_t c = 0; c < m_categories; ++c) ranked.emplace_back(Key(scores[c]), static_cast<int32_t>(c));
+  } else {
+    // The best m_kept of many: a bounded heap, worst on top; most
+    // categories fall below its worst key and cost one comparison.
+    float worst = -std::numeric_limits<float>::infinity();
+    for (size_t c = 0; c < m_categories; ++c) {
+      const float key = Key(scores[c]);
+      if (ranked.size() == m_kept && !(key > worst)) continue;  // an equal key of a later category loses too
+      ranked.emplace_back(key, static_cast<int32_t>(c));
+      std::push_heap(ranked.begin(), ranked.end(), better);
+      if (ranked.size() > m_kept) {
+        std::pop_heap(ranked.begin(), ranked.end(), better);
+        ranked.pop_back();
+      }
+      if (ranked.size() == m_kept) worst = ranked.front().first;
     }
   }
-  std::sort(heap.begin(), heap.end(), better);
-  for (size_t i = 0; i < heap.size(); ++i) kept[i] = {heap[i], scores[heap[i]]};
+  std::sort(ranked.begin(), ranked.end(), better);
+  for (size_t i = 0; i < m_kept; ++i) kept[i] = {ranked[i].second, scores[ranked[i].second]};
 }
 
 void SScoreTable::CopyRow(size_t document, const SScoreTable& from, size_t row) {

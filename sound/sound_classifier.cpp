@@ -63,12 +63,18 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
   // Several categories per document only where the training file has them.
   const bool multi = m_options.decision == SSoundOptions::Decision::Multi ||
                      (m_options.decision == SSoundOptions::Decision::Auto && severalCategories);
-  const auto axes = m_prototype->Axes(m_options, terms);
+  auto axes = m_prototype->Axes(m_options, terms);
   SSoundOptions current = m_options;
   for (const auto& axis : axes) axis.front()(current);
   m_gridSize = 1;
   for (const auto& axis : axes) m_gridSize *= axis.size();
   m_candidates = 1;
+  // Each candidate scores every training document for every category once;
+  // past the budget the search would take minutes, so the settings stay
+  // where it starts (the thresholds are still learned on the folds).
+  m_choiceSkipped = !axes.empty() && static_cast<double>(learned.size()) * static_cast<double>(categories) >
+                                         kChoiceCellBudget;
+  if (m_choiceSkipped) axes.clear();
   if ((multi || !axes.empty()) && learned.size() >= 2) {
     // "Unakrsna provjera u tijeku": the settings and the thresholds from
     // scores of held-out folds of the training file, never the test file.

@@ -112,6 +112,11 @@ class CSoundClassifier {
   // how many the grid holds.
   size_t CandidateCount() const { return m_candidates; }
   size_t GridSize() const { return m_gridSize; }
+  // Past this many (training document, category) cells the settings left
+  // at "auto" are not searched: they take the search's start.
+  static constexpr double kChoiceCellBudget = 1e8;
+  // Whether the last training left the search out for the budget.
+  bool ChoiceSkipped() const { return m_choiceSkipped; }
 
   // The micro-averaged F1 of the cross-validated decisions on the training
   // set (0 when the decision is single-best and there is
@@ -179,6 +184,7 @@ class CSoundClassifier {
   SSoundOptions m_chosen;
   size_t m_candidates = 0;
   size_t m_gridSize = 0;
+  bool m_choiceSkipped = false;
   int32_t m_minOccurrences;
   std::string m_title;
   std::string m_algorithm;

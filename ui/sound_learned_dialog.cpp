@@ -30,6 +30,9 @@ std::vector<std::pair<QString, QString>> LearnedFigures(const CSoundClassifier& 
     settings += QStringLiteral(" (odabrane unakrsnom provjerom; uspore\u0111eno %1 od %2 postavki mre\u017Ee)")
                     .arg(c.CandidateCount())
                     .arg(c.GridSize());
+  else if (c.ChoiceSkipped())
+    settings += QStringLiteral(" (po\u010Detne: za %1 kategorija izbor bi trajao predugo)")
+                    .arg(c.Vocabulary().Categories().size());
   figures.emplace_back(QStringLiteral("Postavke:"), settings);
   if (knn) {
     figures.emplace_back(QStringLiteral("Te\u017Eine rije\u010Di:"),
