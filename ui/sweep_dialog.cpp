@@ -177,7 +177,7 @@ CSweepDialog::CSweepDialog(const CPostavke& settings, const CUiServices& service
   auto* view = new QChartView(m_chart, splitter);
   view->setObjectName(QStringLiteral("chart"));
   view->setRenderHint(QPainter::Antialiasing);
-  view->setMinimumHeight(200);
+  view->setMinimumHeight(300);
   m_rows = new QTableWidget(0, 8, splitter);
   m_rows->setObjectName(QStringLiteral("sweepRows"));
   m_rows->setHorizontalHeaderLabels({QStringLiteral("k"), QStringLiteral("Najm. pojavljivanja"),
@@ -187,8 +187,9 @@ CSweepDialog::CSweepDialog(const CPostavke& settings, const CUiServices& service
   m_rows->verticalHeader()->hide();
   m_rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_rows->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  m_rows->setMinimumHeight(110);
   splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
+  splitter->setStretchFactor(1, 1);
   layout->addWidget(splitter, 1);
   m_summary = new QLabel(this);
   m_summary->setObjectName(QStringLiteral("summary"));
