@@ -114,6 +114,7 @@ CEvaluation CEvaluation::Evaluate(const SPredictionSet& predictions,
     }
     if (decidedSet.empty()) ++result.m_undecidedDocuments;
     if (decidedSet.size() > 1) ++result.m_multiplyDecided;
+    if (decidedSet.size() > 1 && truth.size() == 1) ++result.m_multiplyDecidedOfOne;
     if (truth.size() == 1) result.m_confusion.Add(truth.front(), decidedSet);
   }
 

@@ -102,6 +102,9 @@ class CEvaluation {
   // Documents decided for no name, and for more than one.
   int32_t Undecided() const { return m_undecidedDocuments; }
   int32_t MultiplyDecided() const { return m_multiplyDecided; }
+  // Of those decided for more than one, the documents of one true category:
+  // what the results window of the original variant counts as undecided.
+  int32_t MultiplyDecidedOfOne() const { return m_multiplyDecidedOfOne; }
 
   const std::vector<SCategoryScores>& Categories() const { return m_categories; }
   const SCategoryScores& Micro() const { return m_micro; }
@@ -117,6 +120,7 @@ class CEvaluation {
   int32_t m_documents = 0;
   int32_t m_undecidedDocuments = 0;
   int32_t m_multiplyDecided = 0;
+  int32_t m_multiplyDecidedOfOne = 0;
   std::vector<SCategoryScores> m_categories;
   SCategoryScores m_micro;
   SCategoryScores m_macro;

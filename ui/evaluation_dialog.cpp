@@ -175,12 +175,14 @@ CEvaluationDialog::CEvaluationDialog(CEvaluation evaluation, QWidget* parent)
   // here a tie is a decision for several categories, and "bez odluke" is a
   // document decided for none: the summary says so, so that the two agree.
   summary->setText(QStringLiteral("%1, %2: %3 dokumenata, %4 bez odluke (nijedna kategorija), %5 s više "
-                                  "kategorija (neriješen izbor ili više oznaka; analiza rezultata izvorne "
-                                  "inačice neriješene izbore broji kao neodlučene). Mikro F1 %6, makro F1 %7.")
+                                  "kategorija (neriješen izbor ili više oznaka), od toga %6 s jednom pravom "
+                                  "kategorijom, koje analiza rezultata izvorne inačice broji kao neodlučene. "
+                                  "Mikro F1 %7, makro F1 %8.")
                        .arg(ToQt(m_evaluation.Algorithm()), ToQt(m_evaluation.Dataset()))
                        .arg(m_evaluation.Documents())
                        .arg(m_evaluation.Undecided())
                        .arg(m_evaluation.MultiplyDecided())
+                       .arg(m_evaluation.MultiplyDecidedOfOne())
                        .arg(Figure(m_evaluation.Micro().f1), Figure(m_evaluation.Macro().f1)));
   summary->setWordWrap(true);
   layout->addWidget(summary);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -391,3 +392,50 @@ TEST(ImportFailures, NothingIsLeftBehind) {
 }
 
 }  // namespace
+
+// Progress moves within one large source file, stage by stage, naming the
+// file it is on: a CSV file of 5,000 rows is read in steps strictly between
+// its start and its end, then the documents are divided, then written into
+// both files, each named.
+TEST(ImportProgress, MovesWithinAFileStageByStageNamingTheFile) {
+  using Stage = corpus_import::ImportProgress::Stage;
+  CScopedWorkDir dir;
+  std::string csv = "text,label\n";
+  for (int i = 0; i < 5000; ++i) csv += "words of document " + std::to_string(i) + (i % 2 != 0 ? ",odd\n" : ",even\n");
+  WriteFile("big.csv", csv);
+  ImportOptions options = Options(SourceFormat::Csv, {"big.csv"});
+  options.outputDir = "out";
+  struct Step {
+    Stage stage;
+    int64_t done;
+    int64_t total;
+    std::string file;
+  };
+  std::vector<Step> steps;
+  const ImportResult result = ImportCorpus(options, [&](const corpus_import::ImportProgress& step) {
+    steps.push_back({step.stage, step.done, step.total, std::string(step.file)});
+    return true;
+  });
+  ASSERT_TRUE(result.ok) << result.error;
+  ASSERT_FALSE(steps.empty());
+  // Stages never go back, and within a stage `done` never falls.
+  for (size_t i = 1; i < steps.size(); ++i) {
+    ASSERT_GE(steps[i].stage, steps[i - 1].stage);
+    if (steps[i].stage == steps[i - 1].stage) EXPECT_GE(steps[i].done, steps[i - 1].done);
+  }
+  int readingInside = 0;
+  std::vector<std::string> written;
+  for (const Step& step : steps) {
+    EXPECT_LE(step.done, step.total);
+    if (step.stage == Stage::Reading && step.done > 0 && step.done < step.total) {
+      ++readingInside;
+      EXPECT_EQ(step.file, "big.csv");
+    }
+    if (step.stage == Stage::Writing && (written.empty() || written.back() != step.file)) written.push_back(step.file);
+  }
+  EXPECT_GE(readingInside, 5);  // every 512 rows
+  EXPECT_EQ(steps.back().stage, Stage::Writing);
+  EXPECT_EQ(steps.back().done, steps.back().total);
+  EXPECT_TRUE(std::any_of(steps.begin(), steps.end(), [](const Step& s) { return s.stage == Stage::Splitting; }));
+  EXPECT_EQ(written, (std::vector<std::string>{"out/OutTraining.txt", "out/OutTest.txt"}));
+}

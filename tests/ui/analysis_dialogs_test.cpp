@@ -415,6 +415,14 @@ class AnalysisDialogsTest : public QObject {
         QVERIFY2(chart.width() >= chart.MinimumChartSize().width() && chart.height() >= chart.MinimumChartSize().height(),
                  qPrintable(at));
         QVERIFY2(chart.CategoryLabelRoomGiven() >= chart.CategoryLabelRoomNeeded(), qPrintable(at));
+        // The top tick label, centred on the plot's top edge, lies whole
+        // below the chart's title, in the window and in a saved picture.
+        QFont tickFont = DialogFont();
+        tickFont.setPointSize(7);
+        QVERIFY2(chart.Chart()->plotArea().top() - QFontMetrics(tickFont).ascent() / 2.0 - 1 >= 0, qPrintable(at));
+        QCOMPARE(chart.Picture().height(), chart.height() - (chart.ScrollArea().horizontalScrollBar()->isVisible()
+                                                                 ? chart.ScrollArea().horizontalScrollBar()->height()
+                                                                 : 0));
       }
       // No text covers another.
       std::vector<QLabel*> labels;

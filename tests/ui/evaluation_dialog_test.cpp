@@ -114,6 +114,34 @@ class EvaluationDialogTest : public QObject {
     QCOMPARE(dialog.Matrix().model()->index(1, 0).data(Qt::ToolTipRole).toString(), largest.first());
   }
 
+  // The evaluation and the results window of the original variant count
+  // ties their own ways; the summary gives the figure the results window
+  // shows as undecided, and they agree (k-NN with an even k on the demo
+  // Reuters corpus has ties).
+  void summaryGivesTheResultsWindowsUndecided() {
+    CTempWorkDir dir;
+    for (const char* file : {"ReutersTraining.txt", "ReutersTest.txt", "english.stop.txt"})
+      QVERIFY(QFile::copy(QStringLiteral(SORTILO_DEMO_DIR "/") + QLatin1String(file), QLatin1String(file)));
+    CQuietServices services;
+    CPostavke settings;
+    settings.m_nDataset = 0;
+    settings.m_nK = 2;
+    auto menu = OpenMenu(true, settings, services.Lend());
+    Button(*menu, "IDC_1072").click();
+    Button(*menu, "IDC_1074").click();
+    QVERIFY(menu->Results() != nullptr);
+    const int32_t undecided = menu->Results()->m_nUndecided;
+    QVERIFY(undecided > 0);
+    const auto evaluation = menu->Evaluate();
+    QVERIFY(evaluation.has_value());
+    QCOMPARE(evaluation->MultiplyDecidedOfOne(), undecided);
+    CEvaluationDialog dialog(*evaluation);
+    const QString summary = dialog.findChild<QLabel*>(QStringLiteral("summary"))->text();
+    QVERIFY2(summary.contains(QStringLiteral("od toga %1 s jednom pravom kategorijom, koje analiza rezultata izvorne "
+                                             "inačice broji kao neodlučene").arg(undecided)),
+             qPrintable(summary));
+  }
+
   // Ninety categories with names of 32 characters: the column names stand
   // turned and whole above narrow columns, the row names whole beside the
   // rows, the cells keep their heat map and tool tips, and the window still
