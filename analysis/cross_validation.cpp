@@ -211,10 +211,7 @@ ECrossValidationEnd RunCrossValidation(CClassifierEngine& engine, const std::str
       figures.fold = fold + 1;
       figures.testDocuments = static_cast<int32_t>(std::count(foldOf.begin(), foldOf.end(), fold));
       figures.trainingDocuments = static_cast<int32_t>(foldOf.size()) - figures.testDocuments;
-      figures.microPrecision = evaluation.Micro().precision;
-      figures.microRecall = evaluation.Micro().recall;
-      figures.microF1 = evaluation.Micro().f1;
-      figures.macroF1 = evaluation.Macro().f1;
+      static_cast<SSummaryFigures&>(figures) = evaluation.Summary();
       figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
       onFold(figures);
     }

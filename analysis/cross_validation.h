@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "evaluation/evaluation.h"
 #include "settings/sound_options.h"
 
 class CClassifierEngine;
@@ -51,15 +52,12 @@ struct SCrossValidationSetup {
   SSoundOptions soundOptions;  // the poboljšana inačica's options (word rules from the engine's settings)
 };
 
-struct SFoldFigures {
+// A fold's run: its summary figures, and which fold it was.
+struct SFoldFigures : SSummaryFigures {
   int32_t repeat = 0;  // from 1
   int32_t fold = 0;    // from 1
   int32_t trainingDocuments = 0;
   int32_t testDocuments = 0;
-  double microPrecision = 0.0;
-  double microRecall = 0.0;
-  double microF1 = 0.0;
-  double macroF1 = 0.0;
   double seconds = 0.0;
 };
 

@@ -25,7 +25,7 @@ std::string SweepCsvRow(const SSweepRow& r) {
     row += ',';
     row += std::to_string(value);
   }
-  for (const double value : {r.microP, r.microR, r.microF1, r.macroF1}) {
+  for (const double value : {r.microPrecision, r.microRecall, r.microF1, r.macroF1}) {
     row += ',';
     row += RealText(value);
   }
@@ -43,10 +43,7 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 SSweepRow RowOf(const CEvaluation& evaluation) {
   SSweepRow row;
-  row.microP = evaluation.Micro().precision;
-  row.microR = evaluation.Micro().recall;
-  row.microF1 = evaluation.Micro().f1;
-  row.macroF1 = evaluation.Macro().f1;
+  static_cast<SSummaryFigures&>(row) = evaluation.Summary();
   return row;
 }
 

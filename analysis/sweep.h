@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "evaluation/evaluation.h"
 #include "settings/postavke.h"
 #include "settings/sound_options.h"
 
@@ -31,14 +32,11 @@ struct SSweepSetup {
   std::vector<int> ks, minima, lengths;
 };
 
-struct SSweepRow {
+// A row: the setting and its summary figures.
+struct SSweepRow : SSummaryFigures {
   std::optional<int> k;  // none for naive Bayes
   int minOccurrences = 0;
   int minWordLength = 0;
-  double microP = 0.0;
-  double microR = 0.0;
-  double microF1 = 0.0;
-  double macroF1 = 0.0;
   double seconds = 0.0;  // the work done for the row (shared work in the first row using it; 0 when copied)
 };
 

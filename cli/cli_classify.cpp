@@ -192,7 +192,8 @@ int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std
       top = *value;
       continue;
     }
-    for (const char* notHere : {"test", "write-learned", "write-results", "time", "save-settings", "version"}) {
+    for (const char* notHere : {"test", "write-learned", "write-results", "time", "save-settings", "version",
+                                "report", "predictions"}) {
       if (option.name == notHere) return bad("opcija --" + std::string(notHere) + " ne vrijedi za classify");
     }
     if (ApplyRunOption(option, options, error) != EOptionUse::Applied) return bad(error);

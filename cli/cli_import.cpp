@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/cli_run.h"
+#include "cli/files_named_twice.h"
 #include "cli/gnu_options.h"
 #include "cli/standard_output.h"
 #include "corpus_import/corpus_import.h"
@@ -87,7 +88,7 @@ const char* const kImportHelp =
     "  0  uspjeh\n"
     "  1  neispravni argumenti\n"
     "  2  izvor nije mogu\xC4\x87" "e pro\xC4\x8Ditati (ne postoji, nije obi\xC4\x8Dna datoteka, prazan je\n"
-    "     ili nije u svom formatu)\n"
+    "     ili nije u svom formatu), ili je izvor jedna od datoteka koje uvoz pi\xC5\xA1" "e\n"
     "  3  izlaznu datoteku nije mogu\xC4\x87" "e zapisati\n"
     "  4  nijedan dokument nije ostao za datoteku za u\xC4\x8D" "enje\n"
     "  7  standardni izlaz nije mogu\xC4\x87" "e zapisati (pun disk, zatvoren izlaz)\n";
@@ -283,6 +284,14 @@ int RunImportCommand(const std::vector<std::string>& args, std::FILE* out, std::
   if (options.format == SourceFormat::Smart && options.sources.size() != 2) {
     return bad("format smart tra\xC5\xBEi dvije datoteke: .ALL i .REL");
   }
+
+  // A source among the files the import replaces.
+  std::vector<SNamedFile> files;
+  for (const auto& source : options.sources) files.push_back({source.string(), "izvor", false});
+  for (const char* part : {"Training.txt", "Test.txt"}) {
+    files.push_back({(options.outputDir / (options.name + part)).string(), "--out", true});
+  }
+  if (FileNamedTwiceRefused(files, err)) return kCliFileNamedTwice;
 
   const ImportResult result = corpus_import::ImportCorpus(options);
   PrintSkipped(result, listAll, err);

@@ -7,6 +7,7 @@
 
 #include "bayes/bayes_model.h"
 #include "cli/cli_run.h"
+#include "cli/files_named_twice.h"
 #include "cli/gnu_options.h"
 #include "engine/text_output.h"
 #include "model/model_file.h"
@@ -35,7 +36,8 @@ const char* const kMergeHelp =
     "Izlazni status:\n"
     "  0  uspjeh\n"
     "  1  neispravni argumenti ili dijelovi razli\xC4\x8Ditih postavki\n"
-    "  2  dio nije mogu\xC4\x87" "e pro\xC4\x8Ditati\n"
+    "  2  dio nije mogu\xC4\x87" "e pro\xC4\x8Ditati, ili je --model jedan od dijelova (tada se\n"
+    "     ni\xC5\xA1ta ne pi\xC5\xA1" "e)\n"
     "  3  model nije mogu\xC4\x87" "e zapisati\n"
     "  5  nema dovoljno memorije\n"
     "  8  dio je odbijen (nije djelomi\xC4\x8Dni model, krnj je, o\xC5\xA1te\xC4\x87" "en ili novijeg formata)\n";
@@ -66,6 +68,10 @@ int RunMergeCommand(const std::vector<std::string>& args, std::FILE* out, std::F
   }
   if (modelPath.empty()) return bad("nedostaje --model DATOTEKA");
   if (parsed->positional.empty()) return bad("nedostaje barem jedan dio");
+  std::vector<SNamedFile> files;
+  for (const auto& part : parsed->positional) files.push_back({part, "dio", false});
+  files.push_back({modelPath, "--model", true});
+  if (FileNamedTwiceRefused(files, err)) return kCliFileNamedTwice;
 
   CBayesModel sum;
   SModelInfo info;

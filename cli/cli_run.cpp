@@ -11,6 +11,8 @@
 #include "bayes/bayes_model.h"
 #include "cli/cli_compare.h"
 #include "cli/cli_evaluation.h"
+#include "cli/files_named_twice.h"
+#include "cli/memory_check.h"
 #include "cli/sound_run.h"
 #include "cli/terminal_sinks.h"
 #include "cli/standard_output.h"
@@ -173,9 +175,11 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
     faithful.minWordLength.reset();
     faithful.minOccurrences.reset();
     faithful.useStopWords.reset();
-    return RunSoundCli(options, RunSettings(faithful, messages), messages, progress, out);
+    return RunSoundCli(options, RunSettings(faithful, messages), messages, progress, out, err);
   }
   CPostavke settings = RunSettings(options, messages);
+  if (FileNamedTwiceRefused(RunFiles(options, settings, kSettingsFileName), err)) return kCliFileNamedTwice;
+  if (MemoryRefused(options, settings, true, err)) return kCliOutOfMemory;
 
   bool writeFailed = false;
   if (options.saveSettings) {

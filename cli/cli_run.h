@@ -12,6 +12,7 @@ enum CliStatus : int {
   kCliOk = 0,
   kCliBadArguments = 1,
   kCliCorpusMissing = 2,  // a corpus file could not be read
+  kCliFileNamedTwice = 2,  // one file named as two outputs, or as an output and an input
   kCliWriteFailed = 3,
   kCliEmptyInput = 4,  // no stop words, or a corpus without records (unless --allow-empty)
   kCliOutOfMemory = 5,

@@ -5,6 +5,7 @@
 #include "analysis/sweep.h"
 #include "cli/cli_run.h"
 #include "cli/gnu_options.h"
+#include "cli/memory_check.h"
 #include "cli/sound_flags.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_sinks.h"
@@ -158,6 +159,7 @@ int RunSweep(const CliOptions& options, const SSweepRanges& ranges, std::FILE* o
   setup.sound = options.sound.sound;
   setup.knnPlain = options.knnPlain;
   setup.settings = RunSettings(options, messages);
+  if (MemoryRefused(options, setup.settings, true, err)) return kCliOutOfMemory;
   if (setup.sound) {
     // The options file, the command line over it, as a run has them; a
     // range left out stays at the sound variant's own setting.

@@ -10,6 +10,8 @@
 #include "bayes/sound_bayes.h"
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
+#include "cli/files_named_twice.h"
+#include "cli/memory_check.h"
 #include "cli/gnu_options.h"
 #include "cli/sound_flags.h"
 #include "cli/terminal_sinks.h"
@@ -54,7 +56,8 @@ const char* const kTrainHelp =
     "Izlazni status:\n"
     "  0  uspjeh\n"
     "  1  neispravni argumenti\n"
-    "  2  datoteku korpusa nije mogu\xC4\x87" "e pro\xC4\x8Ditati\n"
+    "  2  datoteku korpusa nije mogu\xC4\x87" "e pro\xC4\x8Ditati, ili je --model jedna od ulaznih\n"
+    "     datoteka (tada se ni\xC5\xA1ta ne pi\xC5\xA1" "e)\n"
     "  3  datoteku modela nije mogu\xC4\x87" "e zapisati\n"
     "  4  nema stop rije\xC4\x8Di ili korpus nema nijednog zapisa (bez --allow-empty)\n"
     "  5  nema dovoljno memorije\n";
@@ -130,6 +133,13 @@ int RunTrainCommand(const std::vector<std::string>& args, std::FILE* out, std::F
     if (name.empty()) name = std::filesystem::path(trainFile).stem().string();
     engine.SetOwnCorpus(SOwnCorpus{trainFile, std::string(), cp1250::FromUtf8(name)});
   }
+  std::vector<SNamedFile> files{{engine.CorpusPath(true), trainFile.empty() ? "korpus za u\xC4\x8D" "enje" : "--train", false},
+                                {modelPath, "--model", true}};
+  if (settings.m_bUseStopWords != 0) files.push_back({engine.StopWordsPath(), "popis stop rije\xC4\x8Di", false});
+  if (FileNamedTwiceRefused(files, err)) return kCliFileNamedTwice;
+  CliOptions read = options;  // the training file as this command reads it
+  read.trainFile = trainFile;
+  if (MemoryRefused(read, settings, false, err)) return kCliOutOfMemory;
   engine.LoadStopWords();
   if (StopWordsRefused(engine, settings, options, messages)) return kCliEmptyInput;
 

@@ -5,6 +5,8 @@
 
 #include "bayes/sound_bayes.h"
 #include "cli/cli_evaluation.h"
+#include "cli/files_named_twice.h"
+#include "cli/memory_check.h"
 #include "cli/cli_run.h"
 #include "cli/standard_output.h"
 #include "engine/classifier_engine.h"
@@ -25,16 +27,9 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IMessageSink& messages,
-                IProgressSink& progress, std::FILE* out) {
+                IProgressSink& progress, std::FILE* out, std::FILE* err) {
   SSoundOptions sound = LoadSoundOptions(kSoundOptionsFileName);
   ApplySoundFlags(options.sound, options.useStopWords, options.minWordLength, options.minOccurrences, options.k, sound);
-
-  int status = kCliOk;
-  int saveError = 0;
-  if (options.saveSettings && !SaveSoundOptions(kSoundOptionsFileName, sound, &saveError)) {
-    messages.ShowMessage(CannotWriteMessage(kSoundOptionsFileName, saveError));
-    status = kCliWriteFailed;
-  }
 
   // The corpus and the stop-word file as the faithful run has them; the
   // word rules of the sound variant.
@@ -42,6 +37,15 @@ int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IM
   if (options.dataset) settings.m_nDataset = *options.dataset;
   settings.m_bUseStopWords = sound.useStopWords ? 1 : 0;
   settings.m_nMinWordLength = sound.minWordLength;
+  if (FileNamedTwiceRefused(RunFiles(options, settings, kSoundOptionsFileName), err)) return kCliFileNamedTwice;
+  if (MemoryRefused(options, settings, true, err)) return kCliOutOfMemory;
+
+  int status = kCliOk;
+  int saveError = 0;
+  if (options.saveSettings && !SaveSoundOptions(kSoundOptionsFileName, sound, &saveError)) {
+    messages.ShowMessage(CannotWriteMessage(kSoundOptionsFileName, saveError));
+    status = kCliWriteFailed;
+  }
 
   CClassifierEngine engine(progress, messages);
   engine.m_pPostavke = &settings;

@@ -13,4 +13,4 @@
 // and the stop-word file (--train and --test a corpus of the user's own).
 // Returns an exit status of cli_run.h.
 int RunSoundCli(const CliOptions& options, const CPostavke& settings, IMessageSink& messages, IProgressSink& progress,
-                std::FILE* out);
+                std::FILE* out, std::FILE* err);

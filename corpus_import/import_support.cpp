@@ -19,6 +19,11 @@ namespace {
 
 bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || (c >= 0x0A && c <= 0x0D); }
 
+// The five bytes code page 1250 leaves unassigned.
+bool UnassignedInCp1250(unsigned char byte) {
+  return byte == 0x81 || byte == 0x83 || byte == 0x88 || byte == 0x90 || byte == 0x98;
+}
+
 // Appends one code point as code page 1250, counting what it cannot hold:
 // written as '?', or with `escape` as \uXXXX (\UXXXXXXXX past U+FFFF).
 void AppendCp1250(std::string& out, char32_t code, int64_t& replaced, bool escape = false) {
@@ -175,8 +180,7 @@ bool DecodeText(std::string_view bytes, TextEncoding encoding, std::string& out,
     case TextEncoding::Cp1250:
       for (size_t i = 0; i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
-        // The five bytes the code page leaves unassigned.
-        if (byte == 0x81 || byte == 0x83 || byte == 0x88 || byte == 0x90 || byte == 0x98) {
+        if (UnassignedInCp1250(byte)) {
           badOffset = i;
           return false;
         }
@@ -197,7 +201,7 @@ bool CheckText(std::string_view bytes, TextEncoding encoding, uint64_t& badOffse
     case TextEncoding::Cp1250:
       for (size_t i = 0; i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte == 0x81 || byte == 0x83 || byte == 0x88 || byte == 0x90 || byte == 0x98) {
+        if (UnassignedInCp1250(byte)) {
           badOffset = i;
           return false;
         }

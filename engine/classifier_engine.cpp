@@ -25,10 +25,14 @@ std::string ShownPath(const std::string& path) {
 
 }  // namespace
 
-void CClassifierEngine::LoadStopWords() {
+std::string CClassifierEngine::StopWordsPath() const {
   std::string name = m_pPostavke != nullptr ? m_pPostavke->m_strStopWordsFile : std::string();
   if (name.empty()) name = "english.stop.txt";
-  const std::string path = InFolder(m_strCorpusFolder, name);
+  return InFolder(m_strCorpusFolder, name);
+}
+
+void CClassifierEngine::LoadStopWords() {
+  const std::string path = StopWordsPath();
   SInputText input = ReadInputFile(path, kMaxListBytes);
   m_bStopWordsMissing = !input.Ok();
   if (!input.Ok()) {

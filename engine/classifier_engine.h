@@ -77,6 +77,8 @@ class CClassifierEngine {
   std::string CorpusDisplayName() const;
   // The path of the corpus file a pass reads, as the user is shown it.
   std::string CorpusPath(bool training) const;
+  // The path of the stop-word file LoadStopWords reads.
+  std::string StopWordsPath() const;
 
   // Whether a pass may hand the model's side of its work to a second thread
   // (results are the same either way).

@@ -33,6 +33,15 @@ struct SCategoryScores {
   double f1 = 0.0;
 };
 
+// The four figures a run is summed up by: the micro precision, recall and
+// F1 and the macro F1 (a row of a sweep, a fold of a cross-validation).
+struct SSummaryFigures {
+  double microPrecision = 0.0;
+  double microRecall = 0.0;
+  double microF1 = 0.0;
+  double macroF1 = 0.0;
+};
+
 // One off-diagonal cell of the confusion matrix.
 struct SConfusion {
   std::string trueName;
@@ -109,6 +118,7 @@ class CEvaluation {
   const std::vector<SCategoryScores>& Categories() const { return m_categories; }
   const SCategoryScores& Micro() const { return m_micro; }
   const SCategoryScores& Macro() const { return m_macro; }
+  SSummaryFigures Summary() const { return {m_micro.precision, m_micro.recall, m_micro.f1, m_macro.f1}; }
   // The table as a window shows it: the categories, then micro, then macro.
   std::vector<SCategoryScores> TableRows() const;
 

@@ -182,15 +182,30 @@ std::string EvaluationJson(const CEvaluation& evaluation, size_t largestConfusio
   out += "  \"confusion\": {\n";
   out += "    \"documents\": " + Int(matrix.Documents()) + ",\n";
   out += "    \"names\": " + JsonArray(names, [](const std::string& n) { return JsonString(Name(n)); }) + ",\n";
-  out += "    \"matrix\": [";
-  for (size_t t = 0; t < names.size(); ++t) {
-    out += t > 0 ? ",\n      " : "\n      ";
-    // A row of the matrix as written, from the cells that occur.
-    std::vector<int32_t> row(names.size(), 0);
-    for (const auto& [d, count] : matrix.RowCells(t)) row[d] = count;
-    out += JsonArray(rows, [&](size_t d) { return Int(row[d]); });
+  // Every cell that is not 0, as [true, decided, count]: as long as the
+  // documents, whatever the number of categories.
+  out += "    \"cells\": [";
+  bool firstCell = true;
+  matrix.ForEachCell([&](size_t t, size_t d, int32_t count) {
+    out += firstCell ? "\n      [" : ",\n      [";
+    out += std::to_string(t) + ", " + std::to_string(d) + ", " + Int(count) + "]";
+    firstCell = false;
+  });
+  out += firstCell ? "],\n" : "\n    ],\n";
+  // The full grid only while it stays small; "cells" holds the same counts.
+  if (names.size() > kJsonMatrixNames) {
+    out += "    \"matrix\": null,\n";
+  } else {
+    out += "    \"matrix\": [";
+    for (size_t t = 0; t < names.size(); ++t) {
+      out += t > 0 ? ",\n      " : "\n      ";
+      // A row of the matrix as written, from the cells that occur.
+      std::vector<int32_t> row(names.size(), 0);
+      for (const auto& [d, count] : matrix.RowCells(t)) row[d] = count;
+      out += JsonArray(rows, [&](size_t d) { return Int(row[d]); });
+    }
+    out += names.empty() ? "],\n" : "\n    ],\n";
   }
-  out += names.empty() ? "],\n" : "\n    ],\n";
   out += "    \"tie\": " + JsonArray(rows, [&](size_t t) { return Int(matrix.Ties(t)); }) + ",\n";
   out += "    \"undecided\": " + JsonArray(rows, [&](size_t t) { return Int(matrix.Undecided(t)); }) + "\n";
   out += "  },\n";

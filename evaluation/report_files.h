@@ -27,7 +27,11 @@ std::string EvaluationCsv(const CEvaluation& evaluation);
 // decided names (after an empty corner field) and "tie", "undecided", then a
 // row per true name with its counts.
 std::string ConfusionMatrixCsv(const CConfusionMatrix& matrix);
-// The evaluation as a JSON object, with the largest confusions listed.
+// The evaluation as a JSON object, with the largest confusions listed. The
+// confusion matrix's cells that are not 0 are listed in full; the matrix as
+// a grid only up to kJsonMatrixNames categories (null beyond), so that the
+// file grows with the documents, not with the square of the categories.
+inline constexpr size_t kJsonMatrixNames = 500;
 std::string EvaluationJson(const CEvaluation& evaluation, size_t largestConfusions = 10);
 // One row per test document: number, true names, decided names.
 std::string PredictionsCsv(const SPredictionSet& predictions);

@@ -7,49 +7,15 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "bayes/sound_bayes.h"
-#include "engine/classifier_engine.h"
-#include "engine/corpus.h"
-#include "fuzz/fuzz_common.h"
+#include "fuzz/pass_fuzz_common.h"
 #include "knn/sound_knn.h"
-#include "settings/postavke.h"
 #include "settings/sound_options.h"
+#include "tests/support/record_texts.h"
 
 namespace {
-
-constexpr size_t kBudget = 2048;
-
-// The text of each record of a corpus text, in file order, read by the
-// record loop the passes use.
-class CRecordTexts final : public IRecordActions {
- public:
-  void OnHeader(std::string_view, CLineReader& reader) override {
-    ReadLineOrEmpty(reader);
-    ReadLineOrEmpty(reader);
-    texts.emplace_back();
-  }
-  void OnTextLine(std::string_view line) override {
-    texts.back().append(line);
-    texts.back() += '\n';
-  }
-  void OnTextPiece(std::string_view piece, bool last) override {
-    texts.back().append(piece);
-    if (last) texts.back() += '\n';
-  }
-  void OnEndOfText() override {}
-  std::vector<std::string> texts;
-};
-
-std::vector<std::string> RecordTexts(std::string_view corpus) {
-  CLineReader reader(corpus);
-  CRecordTexts actions;
-  CNullProgressSink progress;
-  RunRecordLoop(reader, actions, progress);
-  return std::move(actions.texts);
-}
 
 std::string CategoryString(const std::vector<std::string>& names) {
   std::string decided;
@@ -60,14 +26,8 @@ std::string CategoryString(const std::vector<std::string>& names) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > kBudget) return -1;  // not added to the corpus
-  fuzzing::EnterScratchFolder();
-  const auto [training, test] = fuzzing::SplitAtZero(std::string_view(reinterpret_cast<const char*>(data), size));
-  fuzzing::WriteBytes("MedlineTrainingK31.txt", training);
-  fuzzing::WriteBytes("MedlineTestK31.txt", test);
-  CPostavke settings;
-  settings.m_bUseStopWords = 0;
-  settings.m_nMinWordLength = 2;
+  if (size > fuzzing::kPassBudget) return -1;  // not added to the corpus
+  const fuzzing::SPassInput input = fuzzing::WritePassCorpus(data, size);
 
   SSoundOptions options;
   options.useStopWords = false;
@@ -78,24 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.decision = size % 4 == 0 ? SSoundOptions::Decision::Single : SSoundOptions::Decision::Multi;
   options.knnFeatures = size % 3 == 0 ? 3 : SSoundOptions::kAllFeatures;
   options.bayesModel = static_cast<SSoundOptions::BayesModel>(size % 3);
-  options.bayesTfIdf = size % 5 == 0;
+  options.bayesTfIdf = size % 5 == 0 ? SSoundOptions::Toggle::On : SSoundOptions::Toggle::Off;
 
   // What the test file holds after its first Ctrl-Z is no part of it.
-  std::string_view testText = test;
+  std::string_view testText = input.test;
   if (const size_t eof = testText.find('\x1A'); eof != std::string_view::npos) testText = testText.substr(0, eof);
-  const std::vector<std::string> texts = RecordTexts(testText);
+  const std::vector<std::string> texts = testing_support::RecordTexts(testText);
 
   for (const bool knn : {false, true}) {
-    CNullProgressSink progress;
-    CNullMessageSink messages;
-    CClassifierEngine engine(progress, messages);
-    engine.SetThreaded(false);
-    engine.m_pPostavke = &settings;
+    fuzzing::SQuietEngine quiet(input.settings);
     const auto classifier = knn ? MakeSoundKnn(options) : MakeSoundBayes(options);
-    if (!classifier->Train(engine)) std::abort();
-    const auto predictions = classifier->Classify(engine);
+    if (!classifier->Train(quiet.engine)) std::abort();
+    const auto predictions = classifier->Classify(quiet.engine);
     if (!predictions) std::abort();
-    const CWordFilter filter = engine.WordFilter();
+    const CWordFilter filter = quiet.engine.WordFilter();
     // A document alone is judged as the pass judged it.
     if (predictions->documents.size() == texts.size()) {
       for (size_t d = 0; d < texts.size(); ++d) {

@@ -249,8 +249,8 @@ void CSweepDialog::AddRow(const SSweepRow& f) {
   const QString cells[] = {f.k ? QString::number(*f.k) : QString(),
                            QString::number(f.minOccurrences),
                            QString::number(f.minWordLength),
-                           Figure(f.microP),
-                           Figure(f.microR),
+                           Figure(f.microPrecision),
+                           Figure(f.microRecall),
                            Figure(f.microF1),
                            Figure(f.macroF1),
                            QString::number(f.seconds, 'f', 3)};

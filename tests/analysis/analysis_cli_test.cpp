@@ -11,11 +11,7 @@ using testing_support::ReadFile;
 using testing_support::RunCli;
 using testing_support::WriteFile;
 
-constexpr const char* kTraining =
-    ".I 1\r\n.C\r\nsport\r\n.W\r\nfootball match goal striker\r\n"
-    ".I 2\r\n.C\r\nsport\r\n.W\r\ngoal keeper football league\r\n"
-    ".I 3\r\n.C\r\nvrijeme\r\n.W\r\nrain cloud storm forecast\r\n"
-    ".I 4\r\n.C\r\nvrijeme\r\n.W\r\nsunny forecast cloud wind\r\n";
+constexpr const char* kTraining = testing_support::kSportWeatherCorpus;
 
 TEST(ClassifyExplain, EveryAlgorithmAndVariantExplainsInTextAndJson) {
   CScopedWorkDir dir;

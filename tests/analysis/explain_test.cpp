@@ -12,37 +12,18 @@
 #include "knn/knn_model.h"
 #include "knn/sound_knn.h"
 #include "settings/postavke.h"
+#include "tests/support/record_texts.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using testing_support::CScopedWorkDir;
 
-// The texts of a corpus file's records, lines joined by LF.
-class CRecordTexts final : public IRecordActions {
- public:
-  void OnHeader(std::string_view, CLineReader& reader) override {
-    ReadLineOrEmpty(reader);
-    ReadLineOrEmpty(reader);
-    texts.emplace_back();
-  }
-  void OnTextLine(std::string_view line) override { texts.back().append(line).append("\n"); }
-  void OnTextPiece(std::string_view piece, bool last) override {
-    texts.back().append(piece);
-    if (last) texts.back() += '\n';
-  }
-  void OnEndOfText() override {}
-  std::vector<std::string> texts;
-};
-
+// The texts of a corpus's test records, lines joined by LF.
 std::vector<std::string> TestTexts(int32_t dataset) {
   const auto text = ReadCorpusFile(CorpusFor(dataset)->testFile);
-  CRecordTexts collect;
-  if (!text) return collect.texts;
-  CLineReader reader(*text);
-  CNullProgressSink progress;
-  RunRecordLoop(reader, collect, progress);
-  return collect.texts;
+  if (!text) return {};
+  return testing_support::RecordTexts(*text);
 }
 
 // Equal to rounding: the scores pass through floats.

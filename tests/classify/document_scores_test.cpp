@@ -11,6 +11,7 @@
 #include "knn/knn_document.h"
 #include "knn/knn_model.h"
 #include "settings/postavke.h"
+#include "tests/support/record_texts.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -18,34 +19,11 @@ namespace {
 using testing_support::CScopedWorkDir;
 
 // The text of every record of a corpus file, its lines joined by LF.
-class CRecordTexts final : public IRecordActions {
- public:
-  void OnHeader(std::string_view, CLineReader& reader) override {
-    ReadLineOrEmpty(reader);
-    ReadLineOrEmpty(reader);
-    texts.emplace_back();
-  }
-  void OnTextLine(std::string_view line) override {
-    texts.back().append(line);
-    texts.back() += '\n';
-  }
-  void OnTextPiece(std::string_view piece, bool last) override {
-    texts.back().append(piece);
-    if (last) texts.back() += '\n';
-  }
-  void OnEndOfText() override {}
-  std::vector<std::string> texts;
-};
-
 std::vector<std::string> RecordTexts(const std::string& path) {
   const auto text = ReadCorpusFile(path);
   EXPECT_TRUE(text) << path;
-  CRecordTexts collect;
-  if (!text) return collect.texts;
-  CLineReader reader(*text);
-  CNullProgressSink progress;
-  RunRecordLoop(reader, collect, progress);
-  return collect.texts;
+  if (!text) return {};
+  return testing_support::RecordTexts(*text);
 }
 
 // On the demo corpora, every test document scored alone gets the decision
@@ -97,11 +75,7 @@ INSTANTIATE_TEST_SUITE_P(DemoCorpora, DocumentScores, ::testing::Values(0, 1, 2)
 
 TEST(DocumentScoresBayes, AnObviousDocumentLeadsWithItsCategory) {
   CScopedWorkDir dir;
-  testing_support::WriteFile("MedlineTrainingK31.txt",
-                             ".I 1\r\n.C\r\nsport\r\n.W\r\nfootball match goal striker\r\n"
-                             ".I 2\r\n.C\r\nsport\r\n.W\r\ngoal keeper football league\r\n"
-                             ".I 3\r\n.C\r\nvrijeme\r\n.W\r\nrain cloud storm forecast\r\n"
-                             ".I 4\r\n.C\r\nvrijeme\r\n.W\r\nsunny forecast cloud wind\r\n");
+  testing_support::WriteFile("MedlineTrainingK31.txt", testing_support::kSportWeatherCorpus);
   CPostavke settings;
   settings.m_bUseStopWords = 0;
   settings.m_nMinWordLength = 2;

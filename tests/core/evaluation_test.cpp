@@ -75,6 +75,7 @@ struct Json {
   double Number() const { return std::get<double>(value); }
   const std::string& Text() const { return std::get<std::string>(value); }
   size_t Size() const { return std::get<JsonArray>(value).size(); }
+  bool IsNull() const { return std::holds_alternative<std::nullptr_t>(value); }
 };
 
 class CJsonReader {
@@ -162,6 +163,10 @@ class CJsonReader {
       while (Take(','));
       if (!Take(']')) Fail("']' expected");
       return {array};
+    }
+    if (m_text.substr(m_at, 4) == "null") {
+      m_at += 4;
+      return {nullptr};
     }
     size_t used = 0;
     const std::string rest(m_text.substr(m_at, 40));
@@ -405,6 +410,16 @@ TEST(Reports, JsonReadsBack) {
     EXPECT_EQ(confusion["tie"][t].Number(), e.Confusion().Ties(t));
     EXPECT_EQ(confusion["undecided"][t].Number(), e.Confusion().Undecided(t));
   }
+  // The cells list every cell that is not 0, in row and column order.
+  std::vector<std::vector<double>> cells;
+  e.Confusion().ForEachCell([&](size_t t, size_t d, int32_t count) {
+    cells.push_back({double(t), double(d), double(count)});
+  });
+  ASSERT_FALSE(cells.empty());
+  ASSERT_EQ(confusion["cells"].Size(), cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) {
+    for (size_t f = 0; f < 3; ++f) EXPECT_EQ(confusion["cells"][i][f].Number(), cells[i][f]) << i;
+  }
   ASSERT_EQ(json["largest_confusions"].Size(), 1u);
   EXPECT_EQ(json["largest_confusions"][0]["true"].Text(), "say \"hi\"");
   EXPECT_EQ(json["largest_confusions"][0]["decided"].Text(), "\xC5\xA0um");
@@ -413,6 +428,42 @@ TEST(Reports, JsonReadsBack) {
   CJsonReader emptyReader(empty);
   emptyReader.ReadDocument();
   EXPECT_FALSE(emptyReader.failed);
+}
+
+// Thousands of categories: the grid is left out (null), the cells that
+// occur are all there, and the file grows with the documents, not with the
+// square of the categories.
+TEST(Reports, JsonOfManyCategoriesListsTheCellsNotTheGrid) {
+  for (const size_t categories : {kJsonMatrixNames, kJsonMatrixNames + 1, size_t{4000}}) {
+    SCOPED_TRACE(categories);
+    SPredictionSet set;
+    std::vector<std::string> model;
+    for (size_t c = 0; c < categories; ++c) model.push_back("c" + std::to_string(c));
+    // A document per category, decided for the next one; every third for itself.
+    for (size_t c = 0; c < categories; ++c) {
+      const std::string decided = c % 3 == 0 ? model[c] : model[(c + 1) % categories];
+      set.documents.push_back({static_cast<int32_t>(c), {model[c]}, {decided}, {}});
+    }
+    const CEvaluation e = CEvaluation::Evaluate(set, model);
+    const std::string text = EvaluationJson(e);
+    CJsonReader reader(text);
+    const Json json = reader.ReadDocument();
+    ASSERT_FALSE(reader.failed);
+    const Json& confusion = json["confusion"];
+    ASSERT_EQ(confusion["cells"].Size(), categories);
+    for (size_t i = 0; i < categories; i += 97) {
+      const Json& cell = confusion["cells"][i];
+      EXPECT_EQ(cell[0].Number(), double(i));
+      EXPECT_EQ(cell[1].Number(), double(i % 3 == 0 ? i : (i + 1) % categories));
+      EXPECT_EQ(cell[2].Number(), 1.0);
+    }
+    if (categories > kJsonMatrixNames) {
+      EXPECT_TRUE(confusion["matrix"].IsNull());
+      EXPECT_LT(text.size(), 400 * categories);
+    } else {
+      EXPECT_EQ(confusion["matrix"].Size(), categories);
+    }
+  }
 }
 
 TEST(Reports, FormatByExtension) {

@@ -9,6 +9,7 @@
 #include "evaluation/classification_results.h"
 #include "knn/knn_model.h"
 #include "settings/postavke.h"
+#include "tests/knn/knn_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -48,20 +49,11 @@ PassOutput ClassifyWith(CClassifierEngine& engine, CKnnModel& model, bool plain)
 // its test file with the plain scan and with the indexed search for every k.
 void ComparePlainAndIndexed(const Config& config) {
   SCOPED_TRACE(config.name);
-  CPostavke settings;
-  settings.m_nDataset = config.dataset;
-  settings.m_bUseStopWords = config.stopWords ? 1 : 0;
-  settings.m_nMinWordLength = config.minWordLength;
-  settings.m_nMinOccurrences = config.minOccurrences;
-  CNullProgressSink progress;
-  CNullMessageSink messages;
-  CClassifierEngine engine(progress, messages);
-  CKnnModel model;
-  engine.m_pPostavke = &settings;
-  engine.m_pKnnModel = &model;
-  engine.LoadStopWords();
-  engine.TrainKnn();
-  ASSERT_FALSE(model.m_lstVectors.empty());
+  knn_testing::STrainedKnn knn(config.dataset, config.stopWords, config.minWordLength, config.minOccurrences);
+  ASSERT_TRUE(knn.trained);
+  CPostavke& settings = knn.settings;
+  CClassifierEngine& engine = knn.engine;
+  CKnnModel& model = knn.model;
   for (const int16_t k : config.ks) {
     SCOPED_TRACE("k " + std::to_string(k));
     settings.m_nK = k;
@@ -91,14 +83,7 @@ TEST(KnnCorpora, IndexedSearchMatchesPlainScanOnReutersSubset) {
   SORTILO_REQUIRE_CORPORA();
   CScopedWorkDir dir;
   testing_support::LinkFiles(testing_support::CorporaDir(), dir.path());
-  const std::string test = testing_support::ReadFile("ReutersTest.txt");
-  size_t end = 0;
-  for (int record = 0; record < 300; ++record) {
-    end = test.find("\n.I ", end + 1);
-    ASSERT_NE(end, std::string::npos);
-  }
-  fs::remove("ReutersTest.txt");
-  testing_support::WriteFile("ReutersTest.txt", test.substr(0, end + 1));
+  ASSERT_TRUE(testing_support::KeepFirstRecords("ReutersTest.txt", 300));
   const Config configs[] = {
       {"Reuters, stop words, minimum 3", 0, true, 4, 3, {1, 3, 10}},
       {"Reuters, length 4, minimum 1", 0, false, 4, 1, {5}},

@@ -11,6 +11,7 @@
 #include "knn/knn_every_k.h"
 #include "knn/knn_model.h"
 #include "settings/postavke.h"
+#include "tests/knn/knn_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -59,21 +60,11 @@ struct Config {
 // (every document's decision and judgement, every figure).
 void CompareWithSeparatePasses(const Config& config) {
   SCOPED_TRACE(config.name);
-  CPostavke settings;
-  settings.m_nDataset = config.dataset;
-  settings.m_bUseStopWords = config.stopWords ? 1 : 0;
-  settings.m_nMinWordLength = config.minWordLength;
-  settings.m_nMinOccurrences = config.minOccurrences;
-  CNullProgressSink progress;
-  CNullMessageSink messages;
-  CClassifierEngine engine(progress, messages);
-  CKnnModel model;
-  model.SetPlainSearch(config.plain);
-  engine.m_pPostavke = &settings;
-  engine.m_pKnnModel = &model;
-  engine.LoadStopWords();
-  engine.TrainKnn();
-  ASSERT_FALSE(model.m_lstVectors.empty());
+  knn_testing::STrainedKnn knn(config.dataset, config.stopWords, config.minWordLength, config.minOccurrences,
+                               config.plain);
+  ASSERT_TRUE(knn.trained);
+  CPostavke& settings = knn.settings;
+  CClassifierEngine& engine = knn.engine;
 
   const auto every = ClassifyKnnForEveryK(engine, config.kMax);
   ASSERT_EQ(every.size(), static_cast<size_t>(config.kMax));
@@ -104,14 +95,7 @@ TEST(KnnEveryK, MatchesSeparatePassesOnReutersSubset) {
   SORTILO_REQUIRE_CORPORA();
   CScopedWorkDir dir;
   testing_support::LinkFiles(testing_support::CorporaDir(), dir.path());
-  const std::string test = testing_support::ReadFile("ReutersTest.txt");
-  size_t end = 0;
-  for (int record = 0; record < 800; ++record) {
-    end = test.find("\n.I ", end + 1);
-    ASSERT_NE(end, std::string::npos);
-  }
-  fs::remove("ReutersTest.txt");
-  testing_support::WriteFile("ReutersTest.txt", test.substr(0, end + 1));
+  ASSERT_TRUE(testing_support::KeepFirstRecords("ReutersTest.txt", 800));
   CompareWithSeparatePasses({"Reuters, stop words, minimum 3", 0, true, 4, 3, 15, false});
 }
 

@@ -9,6 +9,7 @@
 
 #include "knn/knn_model.h"
 #include "knn/knn_search.h"
+#include "tests/knn/knn_test_support.h"
 
 namespace {
 
@@ -340,20 +341,8 @@ TEST(IndexedSearch, FillsTheSlotsExactlyAsThePlainScan) {
     }
     const size_t k = random() % 6;
 
-    std::vector<CScoredCategory> plain(k);
-    for (const auto& vector : training) {
-      InsertIntoSlots(plain, CDocumentVector::Distance(*vector, *test), vector->m_strCategory);
-    }
-    CKnnSearchIndex index;
-    index.Build(training);
-    CKnnSearchScratch scratch;
-    std::vector<CScoredCategory> indexed(k);
-    skipped += static_cast<int64_t>(training.size()) - index.Fill(training, *test, indexed, scratch);
-    ASSERT_EQ(indexed.size(), plain.size());
-    for (size_t s = 0; s < k; ++s) {
-      ASSERT_EQ(indexed[s].m_fValue, plain[s].m_fValue) << "round " << round << " slot " << s;
-      ASSERT_EQ(indexed[s].m_strCategory, plain[s].m_strCategory) << "round " << round << " slot " << s;
-    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_NO_FATAL_FAILURE(knn_testing::ExpectIndexedFillsAsPlain(training, *test, k, skipped));
   }
   EXPECT_GT(skipped, 0);  // the index did prune
 }

@@ -7,6 +7,7 @@
 
 #include "knn/knn_model.h"
 #include "knn/knn_search.h"
+#include "tests/knn/knn_test_support.h"
 
 namespace {
 
@@ -76,19 +77,9 @@ TEST(TermList, IndexedSearchOverSharedVectorsFillsTheSlotsAsThePlainScan) {
     if (n > 0 && random() % 2 == 0) test->m_lstTerms = training[random() % static_cast<size_t>(n)]->m_lstTerms;
     const size_t k = random() % 6;
 
-    std::vector<CScoredCategory> plain(k);
-    for (const auto& vector : training) {
-      InsertIntoSlots(plain, CDocumentVector::Distance(*vector, *test), vector->m_strCategory);
-    }
-    CKnnSearchIndex index;
-    index.Build(training);
-    CKnnSearchScratch scratch;
-    std::vector<CScoredCategory> indexed(k);
-    index.Fill(training, *test, indexed, scratch);
-    for (size_t s = 0; s < k; ++s) {
-      ASSERT_EQ(indexed[s].m_fValue, plain[s].m_fValue) << "round " << round << " slot " << s;
-      ASSERT_EQ(indexed[s].m_strCategory, plain[s].m_strCategory) << "round " << round << " slot " << s;
-    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    int64_t skipped = 0;
+    ASSERT_NO_FATAL_FAILURE(knn_testing::ExpectIndexedFillsAsPlain(training, *test, k, skipped));
   }
 }
 

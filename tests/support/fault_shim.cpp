@@ -65,36 +65,27 @@ int Around(char plan, int signal, int result) {
   return result;
 }
 
+// Calls the real `name` (rename or link) of the C library, with the fault
+// planned for this use of it around the call.
+int Interpose(int call, const char* name, const char* from, const char* to) {
+  using Real = int (*)(const char*, const char*);
+  const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, name));
+  int signal = 0;
+  const char plan = Plan(call, to, &signal);
+  if (plan == 'F') {
+    errno = EIO;
+    return -1;
+  }
+  if (plan == 'B') raise(signal);
+  const int result = real(from, to);
+  const int saved = errno;
+  Around(plan, signal, result);
+  errno = saved;
+  return result;
+}
+
 }  // namespace
 
-extern "C" int rename(const char* from, const char* to) {
-  int (*real)(const char*, const char*) = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
-  int signal = 0;
-  const char plan = Plan(0, to, &signal);
-  if (plan == 'F') {
-    errno = EIO;
-    return -1;
-  }
-  if (plan == 'B') raise(signal);
-  const int result = real(from, to);
-  const int saved = errno;
-  Around(plan, signal, result);
-  errno = saved;
-  return result;
-}
+extern "C" int rename(const char* from, const char* to) { return Interpose(0, "rename", from, to); }
 
-extern "C" int link(const char* from, const char* to) {
-  int (*real)(const char*, const char*) = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "link"));
-  int signal = 0;
-  const char plan = Plan(1, to, &signal);
-  if (plan == 'F') {
-    errno = EIO;
-    return -1;
-  }
-  if (plan == 'B') raise(signal);
-  const int result = real(from, to);
-  const int saved = errno;
-  Around(plan, signal, result);
-  errno = saved;
-  return result;
-}
+extern "C" int link(const char* from, const char* to) { return Interpose(1, "link", from, to); }

@@ -64,6 +64,18 @@ void LinkFiles(const std::filesystem::path& from, const std::filesystem::path& t
   }
 }
 
+bool KeepFirstRecords(const std::filesystem::path& file, int records) {
+  const std::string text = ReadFile(file);
+  size_t end = 0;
+  for (int record = 0; record < records; ++record) {
+    end = text.find("\n.I ", end + 1);
+    if (end == std::string::npos) return false;
+  }
+  std::filesystem::remove(file);
+  WriteFile(file, text.substr(0, end + 1));
+  return true;
+}
+
 void CopyDemoCorpus(const std::filesystem::path& to) {
   for (const auto& entry : std::filesystem::directory_iterator(SORTILO_DEMO_DIR)) {
     if (entry.path().extension() == ".txt") std::filesystem::copy_file(entry.path(), to / entry.path().filename());

@@ -67,6 +67,19 @@ bool RunningUnderCi();
 // Links every file of `from` into `to`.
 void LinkFiles(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Replaces `file` (a link too) by a file of its first `records` records;
+// false when it has fewer than records + 1.
+bool KeepFirstRecords(const std::filesystem::path& file, int records);
+
+// A record file of four documents over two categories, "sport" and
+// "vrijeme" (CR LF line ends), for the commands that train on a file of
+// their own.
+inline constexpr const char* kSportWeatherCorpus =
+    ".I 1\r\n.C\r\nsport\r\n.W\r\nfootball match goal striker\r\n"
+    ".I 2\r\n.C\r\nsport\r\n.W\r\ngoal keeper football league\r\n"
+    ".I 3\r\n.C\r\nvrijeme\r\n.W\r\nrain cloud storm forecast\r\n"
+    ".I 4\r\n.C\r\nvrijeme\r\n.W\r\nsunny forecast cloud wind\r\n";
+
 // Copies the demo corpus (and its stop words) into `to`.
 void CopyDemoCorpus(const std::filesystem::path& to);
 

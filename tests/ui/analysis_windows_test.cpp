@@ -18,17 +18,6 @@
 
 namespace {
 
-std::unique_ptr<CAlgorithmMenuDialog> OpenMenu(bool knn, const CPostavke& settings, const CUiServices& services) {
-  if (knn) return std::make_unique<CKnnMenuDialog>(settings, services);
-  return std::make_unique<CBayesMenuDialog>(settings, services);
-}
-
-QPushButton& Button(QWidget& dialog, const char* name) {
-  auto* button = dialog.findChild<QPushButton*>(QLatin1String(name));
-  Q_ASSERT(button != nullptr);
-  return *button;
-}
-
 void Click(QWidget& widget) { QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center()); }
 
 // Clicks a table row's first cell, with Ctrl to add it to the selection.

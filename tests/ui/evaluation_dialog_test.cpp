@@ -35,17 +35,6 @@
 
 namespace {
 
-std::unique_ptr<CAlgorithmMenuDialog> OpenMenu(bool knn, const CPostavke& settings, const CUiServices& services) {
-  if (knn) return std::make_unique<CKnnMenuDialog>(settings, services);
-  return std::make_unique<CBayesMenuDialog>(settings, services);
-}
-
-QPushButton& Button(QWidget& dialog, const char* name) {
-  auto* button = dialog.findChild<QPushButton*>(QLatin1String(name));
-  Q_ASSERT(button != nullptr);
-  return *button;
-}
-
 // The table as shown, one "name support TP FP FN P R F1" line per row.
 QStringList Rows(const QTableView& table) {
   QStringList rows;

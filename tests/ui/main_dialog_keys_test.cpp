@@ -15,18 +15,27 @@
 
 namespace {
 
-template <typename T>
-T& Get(QWidget& dialog, const char* name) {
-  T* widget = dialog.findChild<T*>(QLatin1String(name));
-  if (widget == nullptr) qFatal("no control %s", name);
-  return *widget;
-}
-
 // A key as the window system delivers it to the focused control.
 void PressInWindow(QWidget& control, Qt::Key key) {
   control.setFocus();
   QTest::keyClick(control.window()->windowHandle(), key);
 }
+
+// The settings dialog shown in a fresh working folder, its close question
+// answered with `answer` and counted in `asked`.
+struct SShownDialog {
+  explicit SShownDialog(CMainDialog::ECloseAnswer answer) : dialog(services.Lend()) {
+    dialog.SetCloseQuestion([this, answer] {
+      ++asked;
+      return answer;
+    });
+    dialog.show();
+  }
+  CTempWorkDir dir;
+  CQuietServices services;
+  CMainDialog dialog;
+  int asked = 0;
+};
 
 }  // namespace
 
@@ -45,15 +54,9 @@ class MainDialogKeysTest : public QObject {
   void enterOnAControlKeepsTheWindowOpen() {
     QFETCH(QString, control);
     QFETCH(int, key);
-    CTempWorkDir dir;
-    CQuietServices services;
-    CMainDialog dialog(services.Lend());
-    int asked = 0;
-    dialog.SetCloseQuestion([&] {
-      ++asked;
-      return CMainDialog::ECloseAnswer::Discard;
-    });
-    dialog.show();
+    SShownDialog shown(CMainDialog::ECloseAnswer::Discard);
+    CMainDialog& dialog = shown.dialog;
+    const int& asked = shown.asked;
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     PressInWindow(*dialog.findChild<QWidget*>(control), Qt::Key(key));
     QVERIFY(dialog.isVisible());
@@ -84,15 +87,9 @@ class MainDialogKeysTest : public QObject {
     QFETCH(int, answer);
     QFETCH(bool, staysOpen);
     QFETCH(bool, saved);
-    CTempWorkDir dir;
-    CQuietServices services;
-    CMainDialog dialog(services.Lend());
-    int asked = 0;
-    dialog.SetCloseQuestion([&] {
-      ++asked;
-      return CMainDialog::ECloseAnswer(answer);
-    });
-    dialog.show();
+    SShownDialog shown{CMainDialog::ECloseAnswer(answer)};
+    CMainDialog& dialog = shown.dialog;
+    const int& asked = shown.asked;
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(!dialog.Unsaved());
     Get<QSlider>(dialog, "IDC_1064").setValue(9);

@@ -25,13 +25,6 @@
 
 namespace {
 
-template <typename T>
-T& Get(QWidget& dialog, const char* name) {
-  T* widget = dialog.findChild<T*>(QLatin1String(name));
-  if (widget == nullptr) qFatal("no control %s", name);
-  return *widget;
-}
-
 const char* const kCheckBoxes[] = {"IDC_1058", "IDC_1059", "IDC_1060", "IDC_1061", "IDC_1062", "IDC_1063",
                                    "IDC_1065", "IDC_1066", "IDC_1067", "IDC_1068", "IDC_1069", "IDC_1070"};
 

@@ -22,17 +22,6 @@
 
 namespace {
 
-std::unique_ptr<CAlgorithmMenuDialog> OpenMenu(bool knn, const CPostavke& settings, const CUiServices& services) {
-  if (knn) return std::make_unique<CKnnMenuDialog>(settings, services);
-  return std::make_unique<CBayesMenuDialog>(settings, services);
-}
-
-QPushButton& Button(QWidget& dialog, const char* name) {
-  auto* button = dialog.findChild<QPushButton*>(QLatin1String(name));
-  if (button == nullptr) qFatal("no button %s", name);
-  return *button;
-}
-
 // Enabled state of 1072, 1073, 1074, 1075 and "Izlaz", as a string of 0 and 1.
 QString EnabledButtons(QWidget& dialog) {
   QString state;

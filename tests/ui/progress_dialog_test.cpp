@@ -17,12 +17,7 @@
 
 namespace {
 
-std::unique_ptr<CAlgorithmMenuDialog> OpenMenu(bool knn, const CPostavke& settings, const CUiServices& services) {
-  if (knn) return std::make_unique<CKnnMenuDialog>(settings, services);
-  return std::make_unique<CBayesMenuDialog>(settings, services);
-}
-
-void Click(QWidget& dialog, const char* name) { dialog.findChild<QPushButton*>(QLatin1String(name))->click(); }
+void Click(QWidget& dialog, const char* name) { Button(dialog, name).click(); }
 
 }  // namespace
 

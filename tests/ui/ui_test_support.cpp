@@ -106,3 +106,8 @@ void CRecordingViewer::ShowEvaluation(const CEvaluation& evaluation) {
 }
 
 QString Cp(std::string_view cp1250) { return ToQt(cp1250); }
+
+std::unique_ptr<CAlgorithmMenuDialog> OpenMenu(bool knn, const CPostavke& settings, const CUiServices& services) {
+  if (knn) return std::make_unique<CKnnMenuDialog>(settings, services);
+  return std::make_unique<CBayesMenuDialog>(settings, services);
+}

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QDir>
+#include <QPushButton>
+#include <QWidget>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <QTemporaryDir>
 #include <string>
@@ -12,7 +15,9 @@
 
 #include "engine/sinks.h"
 #include "evaluation/evaluation.h"
+#include "settings/postavke.h"
 #include "ui/dialog_services.h"
+#include "ui/menu_dialogs.h"
 #include "ui/pass_view.h"
 
 // A fresh temporary working directory for the lifetime of the object.
@@ -116,3 +121,15 @@ struct CQuietServices {
 
 // Code page 1250 text as a QString, for comparing labels in tests.
 QString Cp(std::string_view cp1250);
+
+// The child control `name` of `parent`; a missing one ends the test run.
+template <typename T>
+T& Get(QWidget& parent, const char* name) {
+  T* widget = parent.findChild<T*>(QLatin1String(name));
+  if (widget == nullptr) qFatal("no control %s", name);
+  return *widget;
+}
+inline QPushButton& Button(QWidget& dialog, const char* name) { return Get<QPushButton>(dialog, name); }
+
+// The menu window of naive Bayes or of k-NN, not yet shown.
+std::unique_ptr<CAlgorithmMenuDialog> OpenMenu(bool knn, const CPostavke& settings, const CUiServices& services);
