@@ -288,8 +288,13 @@ void CSweepDialog::OnRun() {
   setup.minima = m_runVaried == EVaried::MinOccurrences ? range : std::vector<int>{m_minOccurrences->value()};
   setup.lengths = m_runVaried == EVaried::MinWordLength ? range : std::vector<int>{m_minWordLength->value()};
   if (!m_sound) setup.settings.m_nK = static_cast<int16_t>(setup.ks.front());
-  m_axisX->setRange(from, std::max(to, from + 1));
-  m_axisX->setTickCount(std::min(to - from + 1, 11) < 2 ? 2 : std::min(to - from + 1, 11));
+  // Ticks on whole values only, at most about ten steps across.
+  const int last = std::max(to, from + 1);
+  const int step = std::max(1, (last - from + 9) / 10);
+  m_axisX->setRange(from, from + (last - from + step - 1) / step * step);
+  m_axisX->setTickType(QValueAxis::TicksDynamic);
+  m_axisX->setTickAnchor(from);
+  m_axisX->setTickInterval(step);
   m_axisX->setTitleText(m_varied->currentText());
   m_run->setEnabled(false);
   ESweepEnd end = ESweepEnd::Done;
