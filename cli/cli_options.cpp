@@ -112,6 +112,9 @@ const char* const kCliHelp =
     "                          najja\xC4\x8D" "e vezanih uz neku kategoriju (hi-kvadrat na\n"
     "                          skupu za u\xC4\x8D" "enje); auto (zadano): unakrsna provjera\n"
     "                          bira izme\xC4\x91u svih i 5000 najboljih\n"
+    "  --threads N             pobolj\xC5\xA1" "ana ina\xC4\x8Dica radi na najvi\xC5\xA1" "e N dretvi, 1 do\n"
+    "                          256; zadano onoliko koliko ra\xC4\x8Dunalo ima jezgri\n"
+    "                          (rezultati su isti za svaki N)\n"
     "Bez --min-occurrences naivni Bayes bira 1, 2 ili 3 pojavljivanja, bez --k k-NN\n"
     "bira k od 5, 10, 20, 30, 45 i 60.\n"
     "\n"
@@ -153,7 +156,7 @@ constexpr SOptionSpec kRunSpecs[] = {
     {"no-tfidf", 0, false},         {"sublinear-tf", 0, false},
     {"no-sublinear-tf", 0, false},  {"decision", 0, true},
     {"folds", 0, true},             {"knn-features", 0, true},
-    {"knn-vote", 0, true},
+    {"knn-vote", 0, true},          {"threads", 0, true},
 };
 
 }  // namespace
@@ -228,6 +231,8 @@ EOptionUse ApplyRunOption(const SParsedOption& option, CliOptions& options, std:
     options.reportPath = value;
   } else if (name == "predictions") {
     options.predictionsPath = value;
+  } else if (name == "threads") {
+    return number(options.threads, 1, 256);
   } else if (name == "help") {
     options.help = true;
   } else if (name == "version") {
