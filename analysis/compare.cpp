@@ -123,6 +123,16 @@ std::optional<SPredictionSet> ParsePredictionsCsv(std::string_view text, std::st
     }
     document.trueNames = Names(row[1]);
     document.decided = Names(row[2]);
+    // No category name holds a control byte; a field that does is not a
+    // predictions file's (and would not read back the same).
+    for (const auto* names : {&document.trueNames, &document.decided}) {
+      for (const auto& name : *names) {
+        if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+          error = "redak " + std::to_string(r + 1) + ": ime kategorije sadr\xC5\xBE" "i kontrolni znak";
+          return std::nullopt;
+        }
+      }
+    }
     set.documents.push_back(std::move(document));
   }
   return set;

@@ -7,7 +7,7 @@
 #include "fileio/same_file.h"
 
 struct CliOptions;
-struct CPostavke;
+class CPostavke;
 
 // The files a classification run reads (its corpus files and stop words)
 // and writes (--report, --predictions, the files its switches ask for and,

@@ -6,7 +6,7 @@
 #include <string>
 
 struct CliOptions;
-struct CPostavke;
+class CPostavke;
 
 // Before the long work of a run: the least memory its corpus files surely
 // make it hold, against the most this process can be given. Only what a

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.decision = size % 4 == 0 ? SSoundOptions::Decision::Single : SSoundOptions::Decision::Multi;
   options.knnFeatures = size % 3 == 0 ? 3 : SSoundOptions::kAllFeatures;
   options.bayesModel = static_cast<SSoundOptions::BayesModel>(size % 3);
-  options.bayesTfIdf = size % 5 == 0;
+  options.bayesTfIdf = size % 5 == 0 ? SSoundOptions::Toggle::On : SSoundOptions::Toggle::Off;
 
   // What the test file holds after its first Ctrl-Z is no part of it.
   std::string_view testText = input.test;

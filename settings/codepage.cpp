@@ -110,6 +110,10 @@ size_t AppendFromUtf8(std::string_view text, bool last, std::string& out) {
       if ((n & 0xC0) != 0x80) valid = false;
       c = (c << 6) | (n & 0x3Fu);
     }
+    // An overlong form (such as C0 BB for ';'), a surrogate or a code point
+    // past U+10FFFF is no character either.
+    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kSmallest[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) valid = false;
     if (!valid) {
       out.push_back('?');
       ++i;

@@ -12,10 +12,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/document_list_dialog.h"
+#include "ui/explanation_view.h"
 #include "ui/qt_text.h"
 
 CClassifyTextDialog::CClassifyTextDialog(Scorer score, EScores scores, const QString& variant, QWidget* parent)
@@ -76,7 +79,18 @@ CClassifyTextDialog::CClassifyTextDialog(Scorer score, EScores scores, const QSt
   m_ranked->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   m_ranked->verticalHeader()->setVisible(false);
   m_ranked->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  layout->addWidget(m_ranked, 1);
+  m_tabs = new QTabWidget(this);
+  m_tabs->setObjectName(QStringLiteral("tabs"));
+  m_tabs->addTab(m_ranked, QStringLiteral("Kategorije"));
+  m_explanation = new CExplanationView(m_tabs);
+  m_explanation->setObjectName(QStringLiteral("explanation"));
+  m_explanation->openNeighbour = [this](const SNeighbour& neighbour) {
+    auto* window = new CDocumentViewDialog(m_documents, neighbour, this);
+    window->show();
+  };
+  m_tabs->addTab(m_explanation, QStringLiteral("Objašnjenje"));
+  m_tabs->setTabVisible(1, false);
+  layout->addWidget(m_tabs, 2);
   if (!meaning.isEmpty()) {
     auto* explanation = new QLabel(meaning, this);
     explanation->setObjectName(QStringLiteral("meaning"));
@@ -89,7 +103,7 @@ CClassifyTextDialog::CClassifyTextDialog(Scorer score, EScores scores, const QSt
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
 
-  QSize size(640, 560);
+  QSize size(760, 680);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
   resize(size);
@@ -120,6 +134,13 @@ void CClassifyTextDialog::Classify() {
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_ranked->setItem(i, 1, item);
   }
+  if (m_documents.explain) m_explanation->ShowExplained(text, m_documents.explain(text, {}), false);
+}
+
+void CClassifyTextDialog::SetExplainer(DocumentExplainer explain, CRecordTexts trainingTexts) {
+  m_documents.explain = std::move(explain);
+  m_documents.trainingTexts = std::move(trainingTexts);
+  m_tabs->setTabVisible(1, static_cast<bool>(m_documents.explain));
 }
 
 QString CClassifyTextDialog::Decision() const { return m_decision->text(); }

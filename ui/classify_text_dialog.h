@@ -5,7 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/error_analysis.h"
 #include "engine/document_scores.h"
+
+class CExplanationView;
+class QTabWidget;
 
 class QLabel;
 class QPlainTextEdit;
@@ -40,6 +44,12 @@ class CClassifyTextDialog final : public QDialog {
   QString Variant() const;
   // The ranked rows as shown, "category score".
   QStringList Ranked() const;
+  // Adds the tab "Objašnjenje": the text's words coloured by their weight for
+  // the decided category and the runner-up, for k-NN with the neighbours,
+  // whose texts come from `trainingTexts`.
+  void SetExplainer(DocumentExplainer explain, CRecordTexts trainingTexts);
+  QTabWidget& Tabs() const { return *m_tabs; }
+  CExplanationView& Explanation() const { return *m_explanation; }
 
   static constexpr int kShown = 10;
   static constexpr qint64 kMaxFileBytes = 4 << 20;
@@ -53,4 +63,7 @@ class CClassifyTextDialog final : public QDialog {
   QPlainTextEdit* m_text = nullptr;
   QLabel* m_decision = nullptr;
   QTableWidget* m_ranked = nullptr;
+  QTabWidget* m_tabs = nullptr;
+  CExplanationView* m_explanation = nullptr;
+  SEvaluationDocuments m_documents;  // the explainer and the training texts
 };

@@ -238,9 +238,7 @@ void CAlgorithmMenuDialog::ShowEvaluationOf(const CEvaluation& evaluation, const
   documents.predictions = predictions;
   if (auto texts = ReadRecordTexts(m_engine.CorpusPath(false))) documents.texts = std::move(*texts);
   // The neighbours of k-NN are training documents.
-  if (IsKnn()) {
-    if (auto texts = ReadRecordTexts(m_engine.CorpusPath(true))) documents.trainingTexts = std::move(*texts);
-  }
+  documents.trainingTexts = NeighbourTexts();
   // Only the classifier that classified the run explains it.
   if (m_classifiedBy == m_trainings) {
     if (m_lastWasSound && m_soundClassifier) {
@@ -362,7 +360,16 @@ void CAlgorithmMenuDialog::OnClassifyText() {
   // One document against the model: milliseconds, even for the 9,584
   // Reuters vectors, so it runs here and not on the worker.
   CClassifyTextDialog dialog([this](std::string_view text) { return ScoreText(text); }, IsKnn(), this);
+  dialog.SetExplainer([this](std::string_view text, std::string_view against) { return Explain(text, against); },
+                      NeighbourTexts());
   m_services.viewer->ShowClassifyText(dialog);
+}
+
+CRecordTexts CAlgorithmMenuDialog::NeighbourTexts() const {
+  // The neighbours of k-NN are documents of the training file.
+  if (!IsKnn()) return {};
+  auto texts = ReadRecordTexts(m_engine.CorpusPath(true));
+  return texts ? std::move(*texts) : CRecordTexts();
 }
 
 CWordFilter CAlgorithmMenuDialog::SoundWordFilter() {
@@ -389,6 +396,9 @@ void CAlgorithmMenuDialog::ClassifyTextSound() {
   CClassifyTextDialog dialog([&classifier, filter](std::string_view text) { return classifier.ScoreText(filter, text); },
                              CClassifyTextDialog::EScores::Sound,
                              QStringLiteral("Ocjenjuje: %1; %2.").arg(ToQt(classifier.Title()), decides), this);
+  dialog.SetExplainer([&classifier, filter](std::string_view text, std::string_view against) {
+    return ExplainSound(classifier, filter, text, 0, against);
+  }, NeighbourTexts());
   m_services.viewer->ShowClassifyText(dialog);
 }
 

@@ -9,6 +9,7 @@
 
 #include "bayes/bayes_model.h"
 #include "engine/classifier_engine.h"
+#include "analysis/error_analysis.h"
 #include "analysis/explain.h"
 #include "engine/document_scores.h"
 #include "engine/tokenizer.h"
@@ -157,6 +158,7 @@ class CAlgorithmMenuDialog : public QDialog {
   void OnClassifyText();
   void ClassifyTextSound();
   CWordFilter SoundWordFilter();
+  CRecordTexts NeighbourTexts() const;
   void TrainSound();
   void ClassifySound();
   void UpdateClassifyButton();

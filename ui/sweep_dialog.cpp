@@ -177,7 +177,7 @@ CSweepDialog::CSweepDialog(const CPostavke& settings, const CUiServices& service
   auto* view = new QChartView(m_chart, splitter);
   view->setObjectName(QStringLiteral("chart"));
   view->setRenderHint(QPainter::Antialiasing);
-  view->setMinimumHeight(200);
+  view->setMinimumHeight(300);
   m_rows = new QTableWidget(0, 8, splitter);
   m_rows->setObjectName(QStringLiteral("sweepRows"));
   m_rows->setHorizontalHeaderLabels({QStringLiteral("k"), QStringLiteral("Najm. pojavljivanja"),
@@ -187,8 +187,9 @@ CSweepDialog::CSweepDialog(const CPostavke& settings, const CUiServices& service
   m_rows->verticalHeader()->hide();
   m_rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_rows->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  m_rows->setMinimumHeight(110);
   splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
+  splitter->setStretchFactor(1, 1);
   layout->addWidget(splitter, 1);
   m_summary = new QLabel(this);
   m_summary->setObjectName(QStringLiteral("summary"));
@@ -287,8 +288,13 @@ void CSweepDialog::OnRun() {
   setup.minima = m_runVaried == EVaried::MinOccurrences ? range : std::vector<int>{m_minOccurrences->value()};
   setup.lengths = m_runVaried == EVaried::MinWordLength ? range : std::vector<int>{m_minWordLength->value()};
   if (!m_sound) setup.settings.m_nK = static_cast<int16_t>(setup.ks.front());
-  m_axisX->setRange(from, std::max(to, from + 1));
-  m_axisX->setTickCount(std::min(to - from + 1, 11) < 2 ? 2 : std::min(to - from + 1, 11));
+  // Ticks on whole values only, at most about ten steps across.
+  const int last = std::max(to, from + 1);
+  const int step = std::max(1, (last - from + 9) / 10);
+  m_axisX->setRange(from, from + (last - from + step - 1) / step * step);
+  m_axisX->setTickType(QValueAxis::TicksDynamic);
+  m_axisX->setTickAnchor(from);
+  m_axisX->setTickInterval(step);
   m_axisX->setTitleText(m_varied->currentText());
   m_run->setEnabled(false);
   ESweepEnd end = ESweepEnd::Done;

@@ -65,7 +65,7 @@ TEST(Comparison, PairsDocumentsAndCountsExactMatches) {
   ASSERT_TRUE(other);
   EXPECT_FALSE(CompareRuns(*first, *other, error));
   for (const char* bad : {"", "number,true\n1,a\n", "number,true,decided\n1,a\n", "number,true,decided\nx,a,a\n",
-                          "number,true,decided\n1,\"a,a\n", "number,true,decided\n1,\"a\"b,a\n"}) {
+                          "number,true,decided\n1,\"a,a\n", "number,true,decided\n1,\"a\"b,a\n", "number,true,decided\n1,a\x01b,a\n"}) {
     error.clear();
     EXPECT_FALSE(ParsePredictionsCsv(bad, error)) << bad;
     EXPECT_FALSE(error.empty());

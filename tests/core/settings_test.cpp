@@ -185,4 +185,14 @@ TEST(CodePage, AllBytesRoundTripThroughUnicode) {
   EXPECT_EQ(cp1250::ToLower(0xD7), 0xD7);  // the multiplication sign has no case
 }
 
+TEST(CodePage, FormsThatAreNoCharacterBecomeQuestionMarks) {
+  // Overlong forms of ';' and of a control byte, a surrogate, past U+10FFFF:
+  // none may turn into the byte it spells.
+  for (const std::string_view bad : {"\xC0\xBB", "\xE0\x80\xBB", "\xC0\x81", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+    const std::string converted = cp1250::FromUtf8(bad);
+    EXPECT_EQ(converted.find_first_not_of('?'), std::string::npos) << converted;
+  }
+  EXPECT_EQ(cp1250::FromUtf8("\xC5\xA1;\xF0\x9F\x98\x80"), "\x9A;?");
+}
+
 }  // namespace

@@ -15,32 +15,8 @@
 #include "settings/postavke.h"
 #include "settings/sound_options.h"
 #include "sound/sound_classifier.h"
+#include "tests/support/record_texts.h"
 #include "tests/support/test_support.h"
-
-namespace {
-
-// Collects every record's text as a classification pass reads it.
-class CTextCollector final : public IRecordActions {
- public:
-  void OnHeader(std::string_view, CLineReader& reader) override {
-    ReadLineOrEmpty(reader);
-    ReadLineOrEmpty(reader);
-    texts.emplace_back();
-  }
-  void OnTextLine(std::string_view line) override {
-    texts.back().append(line);
-    texts.back() += '\n';
-  }
-  void OnTextPiece(std::string_view piece, bool last) override {
-    texts.back().append(piece);
-    if (last) texts.back() += '\n';
-  }
-  void OnEndOfText() override { ended.push_back(texts.size() - 1); }
-  std::vector<std::string> texts;
-  std::vector<size_t> ended;  // the records whose text ended (those a pass classifies)
-};
-
-}  // namespace
 
 model_testing::STrainedRun model_testing::TrainAndClassify(const std::filesystem::path& folder, int dataset, bool knn,
                                                             bool sound) {
@@ -63,10 +39,7 @@ model_testing::STrainedRun model_testing::TrainAndClassify(const std::filesystem
     auto reader = CLineReader::OpenFile(engine.CorpusPath(false));
     EXPECT_NE(reader, nullptr);
     if (!reader) return run;
-    CTextCollector collector;
-    CNullProgressSink none;
-    RunRecordLoop(*reader, collector, none);
-    for (const size_t r : collector.ended) run.texts.push_back(collector.texts[r]);
+    run.texts = testing_support::RecordTexts(*reader, true);
   }
 
   SModelInfo info;

@@ -23,18 +23,27 @@ class CRecordTexts final : public IRecordActions {
     texts.back().append(piece);
     if (last) texts.back() += '\n';
   }
-  void OnEndOfText() override {}
+  void OnEndOfText() override { ended.push_back(texts.size() - 1); }
   std::vector<std::string> texts;
+  std::vector<size_t> ended;
 };
 
 }  // namespace
 
 std::vector<std::string> RecordTexts(std::string_view corpus) {
   CLineReader reader(corpus);
+  return RecordTexts(reader, false);
+}
+
+std::vector<std::string> RecordTexts(CLineReader& reader, bool endedOnly) {
   CRecordTexts actions;
   CNullProgressSink progress;
   RunRecordLoop(reader, actions, progress);
-  return std::move(actions.texts);
+  if (!endedOnly) return std::move(actions.texts);
+  std::vector<std::string> ended;
+  ended.reserve(actions.ended.size());
+  for (const size_t r : actions.ended) ended.push_back(std::move(actions.texts[r]));
+  return ended;
 }
 
 }  // namespace testing_support

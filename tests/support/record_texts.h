@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+class CLineReader;
+
 // Shared by the tests and the fuzz targets (no test framework here).
 namespace testing_support {
 
@@ -11,5 +13,8 @@ namespace testing_support {
 // the pieces of a long line) joined and ended by LF: what a classification
 // pass reads of each document, read by the same record loop.
 std::vector<std::string> RecordTexts(std::string_view corpus);
+// The same read from `reader`; with `endedOnly`, only the records whose text
+// ended (those a classification pass classifies).
+std::vector<std::string> RecordTexts(CLineReader& reader, bool endedOnly);
 
 }  // namespace testing_support

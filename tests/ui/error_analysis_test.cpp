@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -19,6 +20,7 @@
 
 #include "settings/postavke.h"
 #include "ui/analysis_dialogs.h"
+#include "ui/classify_text_dialog.h"
 #include "ui/document_list_dialog.h"
 #include "ui/evaluation_dialog.h"
 #include "ui/explanation_view.h"
@@ -209,6 +211,52 @@ class ErrorAnalysisTest : public QObject {
         },
         [&] { menu->findChild<QPushButton*>(QStringLiteral("evaluationButton"))->click(); });
     QVERIFY(seen);
+  }
+
+  void aTypedTextShowsTheSameColouredView_data() {
+    QTest::addColumn<bool>("knn");
+    QTest::newRow("naive Bayes") << false;
+    QTest::newRow("k-NN") << true;
+  }
+  void aTypedTextShowsTheSameColouredView() {
+    QFETCH(bool, knn);
+    CTempWorkDir dir;
+    WriteTinyCorpus();
+    CRecordingMessages messages;
+    CRecordingView progress;
+    CModalAnalysisViewer viewer;
+    CPostavke settings;
+    settings.m_bNbShowLearned = settings.m_bKnnShowLearned = false;
+    const CUiServices services{&messages, &progress, &viewer, &messages};
+    std::unique_ptr<CAlgorithmMenuDialog> menu;
+    if (knn) menu = std::make_unique<CKnnMenuDialog>(settings, services);
+    else menu = std::make_unique<CBayesMenuDialog>(settings, services);
+    menu->show();
+    menu->findChild<QPushButton*>(QStringLiteral("IDC_1072"))->click();
+    InModalLoop(
+        [&](QDialog& window) {
+          auto* dialog = qobject_cast<CClassifyTextDialog*>(&window);
+          QVERIFY(dialog != nullptr);
+          dialog->Text().setPlainText(QStringLiteral("A Heart valve, and the renal artery."));
+          ClickThroughWindow(*dialog->findChild<QPushButton*>(QStringLiteral("classify")));
+          QVERIFY(dialog->Decision().startsWith(QStringLiteral("Odluka: K1")));
+          ClickTab(dialog->Tabs(), 1);
+          CExplanationView& explained = dialog->Explanation();
+          QVERIFY(explained.isVisible());
+          QVERIFY(explained.Text().toPlainText().contains(QStringLiteral("A Heart valve, and the renal artery.")));
+          QVERIFY2(explained.Coloured(true).contains(QStringLiteral("heart")), qPrintable(explained.Coloured(true).join(',')));
+          QVERIFY(explained.Legend().text().contains(QStringLiteral("odluci <b>K1</b>")));
+          QCOMPARE(explained.Neighbours().isVisible(), knn);
+          if (knn) {
+            ClickCell(explained.Neighbours(), 0, 0);
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+            QVERIFY(dialog->isVisible());
+            auto* neighbour = dialog->findChild<CDocumentViewDialog*>();
+            QVERIFY(neighbour != nullptr);
+            QVERIFY(!neighbour->View().Text().toPlainText().trimmed().isEmpty());
+          }
+        },
+        [&] { menu->findChild<QPushButton*>(QStringLiteral("classifyTextButton"))->click(); });
   }
 };
 

@@ -22,8 +22,11 @@
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -31,6 +34,9 @@
 #include "ui/app.h"
 #include "ui/classify_text_dialog.h"
 #include "ui/cross_validation_dialog.h"
+#include "ui/document_list_dialog.h"
+#include "ui/explanation_view.h"
+#include "ui/sweep_dialog.h"
 #include "ui/run_history_dialog.h"
 #include "ui/sound_learned_dialog.h"
 #include "ui/corpus_choice.h"
@@ -141,10 +147,22 @@ class CPicturedViewer final : public IAnalysisViewer {
     dialog.Text().setPlainText(m_sampleText);
     dialog.Classify();
     m_tour.Picture(dialog, m_prefix + QStringLiteral("_classify_text"));
+    dialog.Tabs().setCurrentIndex(1);
+    m_tour.Picture(dialog, m_prefix + QStringLiteral("_classify_text_explained"));
   }
   void SetSampleText(const QString& text) { m_sampleText = text; }
   void ShowWindow(QDialog& window) override {
-    if (auto* folds = qobject_cast<CCrossValidationDialog*>(&window)) {
+    if (auto* sweep = qobject_cast<CSweepDialog*>(&window)) {
+      // k from 1 to 15 for k-NN, the minimum occurrences 1 to 4 for naive Bayes.
+      sweep->show();
+      if (sweep->Varied().currentText().startsWith(QLatin1Char('k'))) {
+        sweep->To().setValue(15);
+      } else {
+        sweep->To().setValue(4);
+      }
+      sweep->RunButton().click();
+      m_tour.Picture(window, m_prefix + QStringLiteral("_sweep"));
+    } else if (auto* folds = qobject_cast<CCrossValidationDialog*>(&window)) {
       folds->show();
       folds->RunButton().click();
       m_tour.Picture(window, m_prefix + QStringLiteral("_cross_validation"));
@@ -160,6 +178,39 @@ class CPicturedViewer final : public IAnalysisViewer {
       }
       m_tour.Picture(window, m_prefix + QStringLiteral("_history"));
     }
+  }
+  void ShowEvaluationWithDocuments(const CEvaluation& evaluation, const SEvaluationDocuments& documents) override {
+    CEvaluationDialog dialog(evaluation);
+    dialog.SetDocuments(documents);
+    m_tour.Picture(dialog, m_prefix + QStringLiteral("_evaluation"));
+    if (auto* tabs = dialog.findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
+    dialog.show();
+    m_tour.Save(dialog, m_prefix + QStringLiteral("_confusion"));
+    // The largest confusion's documents, the first of them opened, and for
+    // k-NN its nearest neighbour.
+    const auto largest = evaluation.Confusion().LargestConfusions(1);
+    if (largest.empty()) return;
+    const auto& names = evaluation.Confusion().Names();
+    const auto at = [&names](const std::string& name) {
+      return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    const QModelIndex cell =
+        dialog.Matrix().model()->index(at(largest.front().trueName), at(largest.front().decidedName));
+    emit dialog.Matrix().clicked(cell);
+    CDocumentListDialog* list = dialog.DocumentList();
+    if (list == nullptr) return;
+    m_tour.Save(*list, m_prefix + QStringLiteral("_documents"));
+    list->Documents().setCurrentCell(0, 0);
+    list->OpenButton().click();
+    if (CDocumentViewDialog* document = list->LastOpened()) {
+      m_tour.Save(*document, m_prefix + QStringLiteral("_document"));
+      if (document->View().Neighbours().rowCount() > 0) {
+        emit document->View().Neighbours().cellActivated(0, 0);
+        if (CDocumentViewDialog* neighbour = document->LastOpened())
+          m_tour.Save(*neighbour, m_prefix + QStringLiteral("_neighbour"));
+      }
+    }
+    dialog.close();
   }
   void ShowEvaluation(const CEvaluation& evaluation) override {
     CEvaluationDialog dialog(evaluation);
@@ -237,6 +288,7 @@ int RunTour(const QString& folder, const QString& prefix, int dataset, const QSt
     Click(*menu, "evaluationButton");
     Click(*menu, "classifyTextButton");
     Click(*menu, "crossValidationButton");
+    Click(*menu, "sweepButton");
     Click(*menu, "historyButton");
     // The improved variant at its defaults: its training ends in the window
     // of what it learned.
