@@ -7,6 +7,9 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
 #include <memory>
 
 #include "analysis/run_history.h"
@@ -71,12 +74,19 @@ class AnalysisWindowsTest : public QObject {
       Click(dialog->RunButton());
       for (int r = 0; r < 8; ++r) QCOMPARE(dialog->Rows().item(r, 6)->text(), rows[r]);
 
-      // "Prekini" once the bar moves: the folds done so far stay.
-      services.progress.m_onUpdate = [](int value, const QString&, const std::function<void()>& stop) {
-        if (value > 0) stop();
-      };
+      // "Prekini" after the first fold: the folds done so far stay. The
+      // worker is held there until the stop has come from the window's
+      // thread, so that a busy machine cannot let it finish first.
+      auto armed = std::make_shared<std::atomic<bool>>(true);
+      dialog->Runner().SetAdvanceHook([&services, dialog, armed](size_t phase) {
+        if (phase != 2 || !armed->exchange(false)) return;
+        QMetaObject::invokeMethod(dialog, [&services] { services.progress.PressStop(); }, Qt::QueuedConnection);
+        QElapsedTimer waited;
+        waited.start();
+        while (!dialog->Runner().StopRequested() && waited.elapsed() < 10000) QThread::msleep(5);
+      });
       Click(dialog->RunButton());
-      services.progress.m_onUpdate = nullptr;
+      dialog->Runner().SetAdvanceHook(nullptr);
       QVERIFY(dialog->Rows().rowCount() < 8);
       QVERIFY(dialog->Summary().text().contains(QStringLiteral("prekinut")));
     };

@@ -56,6 +56,10 @@ class CRecordingView final : public IPassView {
   void SetStatus(const QString& status) override;
   void SetValue(int permille) override;
   void Close() override { m_open = false; }
+  // What "Prekini" does in the window of the job that is open.
+  void PressStop() const {
+    if (m_stop) m_stop();
+  }
 
   bool m_open = false;
   int m_opened = 0;
