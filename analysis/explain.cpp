@@ -228,6 +228,14 @@ void ExplainSoundKnn(const CSoundClassifier& classifier, const CSoundKnnScorer& 
     votes += similarity2;
     ++voting;
   }
+  out.centroidWeight = scorer.CentroidWeight();
+  if (out.centroidWeight > 0.0) {
+    const auto& names = vocabulary.Categories();
+    const auto decided = std::find(names.begin(), names.end(), out.decided);
+    if (decided != names.end()) {
+      out.centroidSimilarity = scorer.CentroidSimilarity(document, static_cast<int32_t>(decided - names.begin()));
+    }
+  }
   const auto query = scorer.Vector(document);
   for (size_t n = 0; n < voting; ++n) {
     const auto [similarity, fitted] = neighbours[n];

@@ -72,6 +72,11 @@ struct SExplanation {
   std::vector<SWordWeight> words;  // every known word, most telling first
   // k-NN.
   std::vector<SNeighbour> neighbours;  // nearest first
+  // Sound k-NN with category centroids: the decided score is (1 - weight)
+  // times the neighbours' shares plus weight times this cosine of the
+  // document and the decided category's centroid (weight 0: none).
+  double centroidWeight = 0.0;
+  double centroidSimilarity = 0.0;
 };
 
 // Each explains a document's text (code page 1250, lines ending in LF or CR

@@ -58,6 +58,11 @@ std::string ExplanationText(const SExplanation& e) {
     }
     return out;
   }
+  if (e.centroidWeight > 0.0) {
+    // "centroid kategorije X: sličnost S, težina W (ocjena: (1 - W) * zbroj udjela glasova + W * S)"
+    out += "  centroid kategorije " + decided + ": sli\xC4\x8Dnost " + Short(e.centroidSimilarity) + ", te\xC5\xBEina " +
+           Short(e.centroidWeight) + " (ocjena: (1 - te\xC5\xBEina) * zbroj udjela glasova + te\xC5\xBEina * sli\xC4\x8Dnost)\n";
+  }
   for (size_t n = 0; n < e.neighbours.size(); ++n) {
     const SNeighbour& neighbour = e.neighbours[n];
     out += "  susjed " + std::to_string(n + 1) + ": dokument " + std::to_string(neighbour.number) + ", kategorije " +
@@ -85,6 +90,10 @@ std::string ExplanationJson(const SExplanation& e) {
     out += ", \"base\": " + JsonNumber(e.base) + ", \"sum_of_parts\": " + JsonNumber(e.sumOfParts) +
            ", \"words\": " + WordsJson(e.words, "decided_weight", "runner_up_weight") + "}";
     return out;
+  }
+  if (e.centroidWeight > 0.0) {
+    out += ", \"centroid_weight\": " + JsonNumber(e.centroidWeight) +
+           ", \"centroid_similarity\": " + JsonNumber(e.centroidSimilarity);
   }
   out += ", \"neighbours\": [";
   for (size_t n = 0; n < e.neighbours.size(); ++n) {

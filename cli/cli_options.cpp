@@ -111,7 +111,12 @@ const char* const kCliHelp =
     "                          rije\xC4\x8Di u vektorima k-NN: all sve; N samo N rije\xC4\x8Di\n"
     "                          najja\xC4\x8D" "e vezanih uz neku kategoriju (hi-kvadrat na\n"
     "                          skupu za u\xC4\x8D" "enje); auto (zadano): unakrsna provjera\n"
-    "                          bira izme\xC4\x91u svih i 5000 najboljih\n"
+    "                          bira izme\xC4\x91u svih, 5000 i 10000 najboljih\n"
+    "  --knn-centroid auto|X   udio centroida kategorije u ocjeni k-NN, od 0 do 1:\n"
+    "                          ocjena je (1 - X) puta udio glasova susjeda plus X\n"
+    "                          puta kosinusna sli\xC4\x8Dnost dokumenta i centroida\n"
+    "                          (zbroja vektora dokumenata kategorije); 0 samo\n"
+    "                          glasovi; zadano auto (0, 0.5, 0.75 ili 0.9)\n"
     "  --threads N             pobolj\xC5\xA1" "ana ina\xC4\x8Dica radi na najvi\xC5\xA1" "e N dretvi, 1 do\n"
     "                          256; zadano onoliko koliko ra\xC4\x8Dunalo ima jezgri\n"
     "                          (rezultati su isti za svaki N)\n"
@@ -156,7 +161,8 @@ constexpr SOptionSpec kRunSpecs[] = {
     {"no-tfidf", 0, false},         {"sublinear-tf", 0, false},
     {"no-sublinear-tf", 0, false},  {"decision", 0, true},
     {"folds", 0, true},             {"knn-features", 0, true},
-    {"knn-vote", 0, true},          {"threads", 0, true},
+    {"knn-vote", 0, true},          {"knn-centroid", 0, true},
+    {"threads", 0, true},
 };
 
 }  // namespace

@@ -34,6 +34,10 @@ SoundFlagResult ParseSoundFlag(std::string_view name, const std::string& value, 
     int32_t features = 0;
     if (!ParseKnnFeatures(value, features)) return bad("opcija --knn-features prima auto, all ili broj od 1 do 10000000");
     flags.knnFeatures = features;
+  } else if (name == "knn-centroid") {
+    int32_t weight = 0;
+    if (!ParseCentroidWeight(value, weight)) return bad("opcija --knn-centroid prima auto ili broj od 0 do 1 (npr. 0.75)");
+    flags.knnCentroid = weight;
   } else if (name == "tfidf" || name == "no-tfidf") {
     flags.tfidf = name == "tfidf";
   } else if (name == "sublinear-tf" || name == "no-sublinear-tf") {
@@ -54,6 +58,7 @@ void ApplySoundFlags(const SoundCliFlags& flags, std::optional<bool> useStopWord
   if (flags.decision) options.decision = *flags.decision;
   if (flags.folds) options.folds = *flags.folds;
   if (flags.knnFeatures) options.knnFeatures = *flags.knnFeatures;
+  if (flags.knnCentroid) options.knnCentroid = *flags.knnCentroid;
   if (useStopWords) options.useStopWords = *useStopWords;
   if (minWordLength) options.minWordLength = *minWordLength;
   if (minOccurrences) options.bayesMinOccurrences = options.knnMinOccurrences = *minOccurrences;

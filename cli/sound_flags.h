@@ -18,6 +18,7 @@ struct SoundCliFlags {
   std::optional<int> folds;
   std::optional<int32_t> knnFeatures;
   std::optional<SSoundOptions::Vote> vote;
+  std::optional<int32_t> knnCentroid;  // hundredths
 };
 
 enum class SoundFlagResult { NotMine, Taken, Bad };

@@ -5,6 +5,19 @@
 
 #include "sound/feature_selection.h"
 
+namespace {
+
+// Where the search for the centroid weight starts, in hundredths.
+constexpr int32_t kCentroidStart = 75;
+
+// ", centroid 0.75" style suffix: nothing for the votes alone.
+std::string CentroidText(const char* name, int32_t hundredths) {
+  if (hundredths <= 0) return {};
+  return std::string(", ") + name + " " + CentroidWeightName(hundredths);
+}
+
+}  // namespace
+
 std::vector<std::pair<int32_t, float>> CSoundKnnScorer::Vector(const STermDocument& document) const {
   std::vector<std::pair<int32_t, float>> vector;
   double length = 0.0;
@@ -86,6 +99,71 @@ void CSoundKnnScorer::Fit(const std::vector<STermDocument>& documents, const std
     }
     m_labels.push_back(std::move(labels));
   }
+  m_centroidOffsets.clear();
+  m_centroids.clear();
+  if (m_options.knnCentroid != 0) FitCentroids();
+}
+
+void CSoundKnnScorer::FitCentroids() {
+  // A term's entry in a centroid is the sum of its weights in the
+  // category's documents; the postings give them term by term.
+  std::vector<double> sum(m_categories, 0.0);
+  std::vector<int32_t> touched;
+  std::vector<double> length(m_categories, 0.0);
+  std::vector<std::pair<int32_t, double>> entries;
+  m_centroidOffsets.assign(m_terms + 1, 0);
+  for (size_t t = 0; t < m_terms; ++t) {
+    for (size_t p = m_offsets[t]; p < m_offsets[t + 1]; ++p) {
+      for (const int32_t c : m_labels[static_cast<size_t>(m_postings[p].document)]) {
+        if (sum[static_cast<size_t>(c)] == 0.0) touched.push_back(c);
+        sum[static_cast<size_t>(c)] += m_postings[p].weight;
+      }
+    }
+    std::sort(touched.begin(), touched.end());
+    for (const int32_t c : touched) {
+      const double value = sum[static_cast<size_t>(c)];
+      entries.emplace_back(c, value);
+      length[static_cast<size_t>(c)] += value * value;
+      sum[static_cast<size_t>(c)] = 0.0;
+    }
+    touched.clear();
+    m_centroidOffsets[t + 1] = entries.size();
+  }
+  m_centroids.resize(entries.size());
+  for (size_t e = 0; e < entries.size(); ++e) {
+    const auto c = static_cast<size_t>(entries[e].first);
+    m_centroids[e] = SCentroidEntry{entries[e].first, static_cast<float>(entries[e].second / std::sqrt(length[c]))};
+  }
+}
+
+float CSoundKnnScorer::CentroidSimilarity(const STermDocument& document, int32_t category) const {
+  if (m_options.knnCentroid <= 0 || m_centroidOffsets.empty()) return 0.0f;
+  // Summed as AddCentroids sums it, word by word in the document's order.
+  float similarity = 0.0f;
+  for (const auto& [term, value] : Vector(document)) {
+    const auto t = static_cast<size_t>(term);
+    for (size_t e = m_centroidOffsets[t]; e < m_centroidOffsets[t + 1]; ++e) {
+      if (m_centroids[e].category == category) similarity += value * m_centroids[e].weight;
+    }
+  }
+  return similarity;
+}
+
+void CSoundKnnScorer::AddCentroids(const STermDocument& document, std::vector<float>& scratch, float* row) const {
+  const int32_t weight = m_options.knnCentroid;
+  if (weight <= 0 || m_centroidOffsets.empty()) return;
+  for (const auto& [term, value] : Vector(document)) {
+    const auto t = static_cast<size_t>(term);
+    for (size_t e = m_centroidOffsets[t]; e < m_centroidOffsets[t + 1]; ++e) {
+      scratch[static_cast<size_t>(m_centroids[e].category)] += value * m_centroids[e].weight;
+    }
+  }
+  const float centroid = static_cast<float>(weight) / 100.0f;
+  const float votes = 1.0f - centroid;
+  for (size_t c = 0; c < m_categories; ++c) {
+    row[c] = votes * row[c] + centroid * scratch[c];
+    scratch[c] = 0.0f;
+  }
 }
 
 void CSoundKnnScorer::FindNeighbours(const STermDocument& document, size_t k, std::vector<float>& similarity,
@@ -150,6 +228,7 @@ void CSoundKnnScorer::Score(const std::vector<STermDocument>& documents, const s
     SSoundOptions options = m_options;
     options.k = 0;  // neither k nor the vote changes the nearest
     options.vote = SSoundOptions::Vote::Auto;
+    options.knnCentroid = 0;
     CSoundKnnNeighbourLists::SEntry key{options, m_fittedDocuments, m_fitted, &documents, positions, {}};
     const CSoundKnnNeighbourLists::SEntry* entry = m_lists->Find(key);
     if (entry == nullptr) {
@@ -163,20 +242,24 @@ void CSoundKnnScorer::Score(const std::vector<STermDocument>& documents, const s
       m_lists->Add(std::move(key));
       entry = &m_lists->Last();
     }
-    std::vector<float> row(m_categories);
-    for (size_t i = 0; i < positions.size(); ++i) {
-      Vote(entry->lists[i], k, row.data());
-      out.SetRow(i, row.data());
-    }
+    ParallelRanges(positions.size(), m_options.knnCentroid > 0, [&](size_t first, size_t last) {
+      std::vector<float> row(m_categories), scratch(m_categories, 0.0f);
+      for (size_t i = first; i < last; ++i) {
+        Vote(entry->lists[i], k, row.data());
+        AddCentroids(documents[positions[i]], scratch, row.data());
+        out.SetRow(i, row.data());
+      }
+    });
     return;
   }
   ParallelRanges(positions.size(), true, [&](size_t first, size_t last) {
     std::vector<float> similarity(fitted, 0.0f);
-    std::vector<float> row(m_categories);
+    std::vector<float> row(m_categories), scratch(m_categories, 0.0f);
     Neighbours neighbours;
     for (size_t i = first; i < last; ++i) {
       FindNeighbours(documents[positions[i]], k, similarity, neighbours);
       Vote(neighbours, k, row.data());
+      AddCentroids(documents[positions[i]], scratch, row.data());
       out.SetRow(i, row.data());
     }
   });
@@ -194,12 +277,20 @@ const CSoundKnnNeighbourLists::SEntry* CSoundKnnNeighbourLists::Find(const SEntr
 
 std::vector<std::vector<ISoundScorer::SettingValue>> CSoundKnnScorer::Axes(const SSoundOptions& options,
                                                                           size_t terms) const {
-  // The search starts from every word, k 30, votes by similarity squared.
+  // The search starts from every word, k 30, votes by similarity squared,
+  // the centroids weighing 0.75.
   std::vector<std::vector<SettingValue>> axes;
+  if (options.knnCentroid == SSoundOptions::kAutoCentroid) {
+    std::vector<SettingValue> axis{[](SSoundOptions& o) { o.knnCentroid = kCentroidStart; }};
+    for (const int32_t weight : SSoundGrid::kCentroidWeights) {
+      if (weight != kCentroidStart) axis.push_back([=](SSoundOptions& o) { o.knnCentroid = weight; });
+    }
+    axes.push_back(std::move(axis));
+  }
   if (options.knnFeatures == SSoundOptions::kAutoFeatures) {
     std::vector<SettingValue> axis{[](SSoundOptions& o) { o.knnFeatures = SSoundOptions::kAllFeatures; }};
-    if (terms > static_cast<size_t>(SSoundOptions::kFeatureCandidate)) {
-      axis.push_back([](SSoundOptions& o) { o.knnFeatures = SSoundOptions::kFeatureCandidate; });
+    for (const int32_t features : SSoundOptions::kFeatureCandidates) {
+      if (terms > static_cast<size_t>(features)) axis.push_back([=](SSoundOptions& o) { o.knnFeatures = features; });
     }
     axes.push_back(std::move(axis));
   }
@@ -233,6 +324,10 @@ void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, con
   if (found == m_folds.end()) {
     SSoundOptions options = candidate;
     options.k = static_cast<int32_t>(largest);
+    // The centroids too when the candidates may weigh them.
+    if (m_options.knnCentroid == SSoundOptions::kAutoCentroid || candidate.knnCentroid > 0) {
+      options.knnCentroid = SSoundOptions::kAutoCentroid;
+    }
     SFoldSearch search;
     search.fitted = std::make_unique<CSoundKnnScorer>(options);
     search.fitted->Fit(documents, training, terms, categories);
@@ -251,12 +346,17 @@ void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, con
   }
   CSoundKnnScorer& fitted = *found->second.fitted;
   fitted.m_options.vote = candidate.vote;
+  fitted.m_options.knnCentroid = candidate.knnCentroid;
   const auto k = static_cast<size_t>(std::max(candidate.k, 1));
-  std::vector<float> row(categories);
-  for (size_t i = 0; i < heldOut.size(); ++i) {
-    fitted.Vote(found->second.lists[i], k, row.data());
-    out.SetRow(i, row.data());
-  }
+  const auto& lists = found->second.lists;
+  ParallelRanges(heldOut.size(), candidate.knnCentroid > 0, [&](size_t first, size_t last) {
+    std::vector<float> row(categories), scratch(categories, 0.0f);
+    for (size_t i = first; i < last; ++i) {
+      fitted.Vote(lists[i], k, row.data());
+      fitted.AddCentroids(documents[heldOut[i]], scratch, row.data());
+      out.SetRow(i, row.data());
+    }
+  });
 }
 
 std::string CSoundKnnScorer::Describe(const SSoundOptions& options) const {
@@ -266,17 +366,22 @@ std::string CSoundKnnScorer::Describe(const SSoundOptions& options) const {
                      ", rije\xE8i: ";
   if (options.knnFeatures > 0) {
     // "N najjače vezanih uz kategorije (hi-kvadrat)"
-    return text + std::to_string(options.knnFeatures) + " najja\xE8" "e vezanih uz kategorije (hi-kvadrat)";
+    text += std::to_string(options.knnFeatures) + " najja\xE8" "e vezanih uz kategorije (hi-kvadrat)";
+  } else {
+    text += "sve";
   }
-  return text + "sve";
+  // "težina centroida 0.75"
+  return text + CentroidText("te\x9Eina centroida", options.knnCentroid);
 }
 
 std::string CSoundKnnScorer::DescribeForReports(const SSoundOptions& options) const {
-  // "kosinusna sličnost, k 30, glas kvadrat sličnosti, sve riječi" (or "N riječi (hi-kvadrat)")
+  // "kosinusna sličnost, k 30, glas kvadrat sličnosti, sve riječi" (or "N riječi (hi-kvadrat)"),
+  // then ", težina centroida 0.75" when the centroids count
   return "kosinusna sli\xE8nost, k " + std::to_string(options.k) + ", glas " +
          (options.vote == SSoundOptions::Vote::Similarity ? "sli\xE8nost" : "kvadrat sli\xE8nosti") + ", " +
          (options.knnFeatures > 0 ? std::to_string(options.knnFeatures) + " rije\xE8i (hi-kvadrat)"
-                                  : std::string("sve rije\xE8i"));
+                                  : std::string("sve rije\xE8i")) +
+         CentroidText("te\x9Eina centroida", options.knnCentroid);
 }
 
 std::unique_ptr<CSoundClassifier> MakeSoundKnn(const SSoundOptions& options,

@@ -19,8 +19,11 @@
 // earlier training document. With a number of features, only that many
 // words, the ones most associated with some category (chi-square, see
 // sound/feature_selection.h, computed on the fitted documents), make the
-// vectors; "auto" offers every word and the best kFeatureCandidate to
-// cross-validation.
+// vectors; "auto" offers every word and the best kFeatureCandidates to
+// cross-validation. With a centroid weight w, a category's score is
+// (1 - w) times its share of the votes plus w times the cosine of the
+// document and the category's centroid (the sum of the unit vectors of its
+// fitted documents, made unit length).
 class CSoundKnnNeighbourLists;
 
 class CSoundKnnScorer final : public ISoundScorer {
@@ -36,7 +39,7 @@ class CSoundKnnScorer final : public ISoundScorer {
     return std::make_unique<CSoundKnnScorer>(options, m_lists);
   }
   bool RanksOnlyScoredCategories() const override { return true; }
-  // Words, k, vote.
+  // Words, k, vote, centroid weight.
   std::vector<std::vector<SettingValue>> Axes(const SSoundOptions& options, size_t terms) const override;
   // One search per fold and choice of words, for the largest k of the
   // grid: every k and vote takes its nearest from its front.
@@ -57,6 +60,11 @@ class CSoundKnnScorer final : public ISoundScorer {
   std::vector<std::pair<int32_t, float>> FittedVector(int32_t fitted) const;
   // Whether each neighbour votes with its similarity squared (else the similarity).
   bool VotesSquared() const { return m_options.vote != SSoundOptions::Vote::Similarity; }
+  // The share of a score that comes from the centroids (0 to 1), and the
+  // cosine of `document` and the centroid of `category` (0 when no centroid
+  // counts).
+  double CentroidWeight() const { return m_options.knnCentroid > 0 ? m_options.knnCentroid / 100.0 : 0.0; }
+  float CentroidSimilarity(const STermDocument& document, int32_t category) const;
   // A fitted document's categories.
   const std::vector<int32_t>& Labels(int32_t fitted) const { return m_labels[static_cast<size_t>(fitted)]; }
 
@@ -68,6 +76,11 @@ class CSoundKnnScorer final : public ISoundScorer {
                       Neighbours& neighbours) const;
   // Fills `row` with the votes of the first k of `neighbours`.
   void Vote(const Neighbours& neighbours, size_t k, float* row) const;
+  // Mixes the centroid cosines of `document` into `row`, the votes.
+  // `scratch` holds one zero per category and is left so.
+  void AddCentroids(const STermDocument& document, std::vector<float>& scratch, float* row) const;
+  // Fills the centroid index from the postings and the labels.
+  void FitCentroids();
   // The largest k the candidates of these options try.
   size_t LargestCandidateK() const;
 
@@ -86,7 +99,15 @@ class CSoundKnnScorer final : public ISoundScorer {
   };
   std::vector<SPosting> m_postings;
   std::vector<std::vector<int32_t>> m_labels;  // categories of each fitted document
-  // Cross-validation: per fold, the fitted fold (labels only) and the
+  // The centroids by term, kept only when some centroid weight may be
+  // used: the entries of term t are [m_centroidOffsets[t], m_centroidOffsets[t + 1]).
+  struct SCentroidEntry {
+    int32_t category = 0;
+    float weight = 0.0f;
+  };
+  std::vector<size_t> m_centroidOffsets;
+  std::vector<SCentroidEntry> m_centroids;
+  // Cross-validation: per fold, the fitted fold (labels and centroids) and the
   // nearest of each held-out document, for the current choice of words.
   struct SFoldSearch {
     std::unique_ptr<CSoundKnnScorer> fitted;

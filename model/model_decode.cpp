@@ -226,6 +226,9 @@ bool ReadSound(std::string_view bytes, const SModelInfo& info, std::unique_ptr<C
   const bool knn = info.algorithm == EModelAlgorithm::Knn;
   if (!std::isfinite(alpha) || !(knn ? alpha >= 0.0 : alpha > 0.0)) return bad("zagla\x9Aivanje nije pozitivan broj");
   learned.options.alpha = alpha;
+  // A k-NN model written before its scores could weigh category centroids
+  // names none: it scored by the votes alone.
+  if (knn && learned.options.knnCentroid == SSoundOptions::kAutoCentroid) learned.options.knnCentroid = 0;
   learned.crossValidatedF1 = in.F64();
   const uint32_t thresholds = in.Count(4);
   learned.thresholds.reserve(thresholds);

@@ -170,6 +170,34 @@ bool ParseKnnFeatures(std::string_view text, int32_t& features) {
   return ParseInt(text, 1, 10000000, features);
 }
 
+bool ParseCentroidWeight(std::string_view text, int32_t& hundredths) {
+  if (text == "auto") return hundredths = SSoundOptions::kAutoCentroid, true;
+  // Locale-free: "0", "1", "0.", "0.5", "0.75", "1.0", "1.00".
+  if (text.empty() || (text[0] != '0' && text[0] != '1')) return false;
+  int32_t value = (text[0] - '0') * 100;
+  if (text.size() > 1) {
+    if (text[1] != '.' || text.size() > 4) return false;
+    int32_t scale = 10;
+    for (const char ch : text.substr(2)) {
+      if (ch < '0' || ch > '9') return false;
+      value += (ch - '0') * scale;
+      scale /= 10;
+    }
+  }
+  if (value > 100) return false;
+  hundredths = value;
+  return true;
+}
+
+std::string CentroidWeightName(int32_t hundredths) {
+  if (hundredths == SSoundOptions::kAutoCentroid) return "auto";
+  if (hundredths <= 0) return "0";
+  if (hundredths >= 100) return "1";
+  std::string text = "0." + std::to_string(hundredths / 10);
+  if (hundredths % 10 != 0) text += std::to_string(hundredths % 10);
+  return text;
+}
+
 namespace {
 
 const char* ToggleName(SSoundOptions::Toggle toggle) {
@@ -199,6 +227,7 @@ std::string SerializeSoundOptions(const SSoundOptions& o) {
   text += std::string("knn.sublinear-tf=") + (o.sublinearTf ? "1" : "0") + "\n";
   text += "knn.min-occurrences=" + std::to_string(o.knnMinOccurrences) + "\n";
   text += "knn.features=" + KnnFeaturesName(o.knnFeatures) + "\n";
+  text += "knn.centroid=" + CentroidWeightName(o.knnCentroid) + "\n";
   text += std::string("decision=") + DecisionName(o.decision) + "\n";
   text += "folds=" + std::to_string(o.folds) + "\n";
   text += std::string("rule=") + (o.useStopWords ? "stopwords" : "length") + "\n";
@@ -236,6 +265,8 @@ SSoundOptions ParseSoundOptions(std::string_view text) {
       ParseInt(value, 1, 1000, o.knnMinOccurrences);
     } else if (key == "knn.features") {
       ParseKnnFeatures(value, o.knnFeatures);
+    } else if (key == "knn.centroid") {
+      ParseCentroidWeight(value, o.knnCentroid);
     } else if (key == "decision") {
       ParseDecision(value, o.decision);
     } else if (key == "folds") {

@@ -38,11 +38,20 @@ struct SSoundOptions {
   // Which words the vectors keep: kAllFeatures (every word), N > 0 (the N
   // words most associated with some category by the chi-square of their
   // document frequencies), or kAutoFeatures: cross-validation on the
-  // training set chooses between every word and the kFeatureCandidate best.
+  // training set chooses among every word and the best kFeatureCandidates
+  // (those below the size of the vocabulary).
   static constexpr int32_t kAutoFeatures = -1;
   static constexpr int32_t kAllFeatures = 0;
   static constexpr int32_t kFeatureCandidate = 5000;
+  static constexpr int32_t kFeatureCandidates[] = {kFeatureCandidate, 10000};
   int32_t knnFeatures = kAutoFeatures;
+  // How much of a category's score comes from the cosine of the document
+  // and the category's centroid (the normalised sum of its training
+  // vectors) rather than from the neighbours' votes, in hundredths (0: the
+  // votes alone, 100: the centroid alone). The centroid speaks for
+  // categories with few documents, which few neighbours represent.
+  static constexpr int32_t kAutoCentroid = -1;
+  int32_t knnCentroid = kAutoCentroid;
 
   // Both.
   // multi: per-category thresholds learned by cross-validation; single: the
@@ -68,6 +77,7 @@ struct SSoundGrid {
   static constexpr SSoundOptions::Toggle kTfIdf[] = {SSoundOptions::Toggle::Off, SSoundOptions::Toggle::On};
   static constexpr int32_t kBayesMinOccurrences[] = {1, 2, 3};
   static constexpr int32_t kKs[] = {5, 10, 20, 30, 45, 60};
+  static constexpr int32_t kCentroidWeights[] = {0, 50, 75, 90};  // hundredths
   static constexpr SSoundOptions::Vote kVotes[] = {SSoundOptions::Vote::Similarity, SSoundOptions::Vote::Squared};
 };
 
@@ -86,6 +96,11 @@ bool ParseVote(std::string_view name, SSoundOptions::Vote& vote);
 // the file and on the command line.
 std::string KnnFeaturesName(int32_t features);
 bool ParseKnnFeatures(std::string_view text, int32_t& features);
+
+// A centroid weight: "auto" or a number from 0 to 1 with at most two
+// decimals ("0.75"), in hundredths; as the file and the summary write it.
+bool ParseCentroidWeight(std::string_view text, int32_t& hundredths);
+std::string CentroidWeightName(int32_t hundredths);
 
 // A smoothing value: digits with at most one '.', above 0 and up to 1e6,
 // or "auto" (kAutoAlpha).

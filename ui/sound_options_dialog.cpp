@@ -1,5 +1,7 @@
 #include "ui/sound_options_dialog.h"
 
+#include <cmath>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -50,8 +52,7 @@ CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptio
     form->addRow(QString(), m_sublinear);
     m_features = new QComboBox(group);
     m_features->setObjectName(QStringLiteral("features"));
-    m_features->addItem(QStringLiteral("automatski (unakrsna provjera: sve ili %1 najboljih)")
-                            .arg(SSoundOptions::kFeatureCandidate),
+    m_features->addItem(QStringLiteral("automatski (unakrsna provjera: sve, 5000 ili 10000 najboljih)"),
                         SSoundOptions::kAutoFeatures);
     m_features->addItem(QStringLiteral("sve riječi"), SSoundOptions::kAllFeatures);
     m_features->addItem(QStringLiteral("najjače vezane uz kategorije (hi-kvadrat), broj:"), 1);
@@ -67,6 +68,16 @@ CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptio
     features->addWidget(m_features, 1);
     features->addWidget(m_featureCount);
     form->addRow(QStringLiteral("Riječi u vektorima:"), features);
+    m_centroid = new QDoubleSpinBox(group);
+    m_centroid->setObjectName(QStringLiteral("centroid"));
+    m_centroid->setDecimals(2);
+    m_centroid->setRange(-0.01, 1.0);  // the lowest step stands for "automatski"
+    m_centroid->setSingleStep(0.05);
+    m_centroid->setSpecialValueText(QStringLiteral("automatski (unakrsna provjera: 0, 0.5, 0.75 ili 0.9)"));
+    m_centroid->setValue(options.knnCentroid == SSoundOptions::kAutoCentroid ? -0.01 : options.knnCentroid / 100.0);
+    m_centroid->setToolTip(QStringLiteral("Ocjena kategorije: (1 - težina) puta udio glasova susjeda plus težina puta "
+                                          "kosinusna sličnost dokumenta i centroida kategorije; 0 su samo glasovi."));
+    form->addRow(QStringLiteral("Težina centroida:"), m_centroid);
   } else {
     m_model = new QComboBox(group);
     m_model->setObjectName(QStringLiteral("model"));
@@ -136,6 +147,8 @@ SSoundOptions CSoundOptionsDialog::Options() const {
     options.sublinearTf = m_sublinear->isChecked();
     options.knnFeatures = m_features->currentIndex() == 2 ? m_featureCount->value() : m_features->currentData().toInt();
     options.knnMinOccurrences = m_minOccurrences->value();
+    options.knnCentroid = m_centroid->value() < 0.0 ? SSoundOptions::kAutoCentroid
+                                                    : static_cast<int32_t>(std::lround(m_centroid->value() * 100.0));
   } else {
     options.bayesModel = static_cast<SSoundOptions::BayesModel>(m_model->currentData().toInt());
     options.alpha = m_alpha->value();

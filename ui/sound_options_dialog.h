@@ -35,6 +35,7 @@ class CSoundOptionsDialog final : public QDialog {
   QSpinBox* m_k = nullptr;
   QCheckBox* m_sublinear = nullptr;
   QComboBox* m_features = nullptr;
+  QDoubleSpinBox* m_centroid = nullptr;
   QSpinBox* m_featureCount = nullptr;
   QSpinBox* m_minOccurrences = nullptr;
   QComboBox* m_decision = nullptr;

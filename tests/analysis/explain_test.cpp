@@ -127,6 +127,7 @@ SSoundOptions Options(SSoundOptions::BayesModel model) {
   SSoundOptions options;
   options.bayesModel = model;
   options.k = 5;
+  options.knnCentroid = 0;  // the votes alone
   return options;
 }
 
@@ -172,6 +173,29 @@ TEST_P(ExplainOnDemo, SoundKnnVotesAndSharedWordsAddUp) {
       }
       if (!e.neighbours.empty()) ExpectNear(e.decidedScore, share);
     }
+  }
+}
+
+// With the centroids mixed in, the shares and the centroid's cosine make
+// the score, and both outputs name them.
+TEST_P(ExplainOnDemo, SoundKnnCentroidPartAddsUp) {
+  SSoundOptions options = Options(SSoundOptions::BayesModel::Multinomial);
+  options.knnCentroid = 75;
+  const auto classifier = MakeSoundKnn(options);
+  ASSERT_TRUE(classifier->Train(m_engine));
+  for (const auto& text : m_texts) {
+    const SExplanation e = ExplainSound(*classifier, m_engine.WordFilter(), text, 0);
+    if (e.decided.empty()) continue;
+    EXPECT_DOUBLE_EQ(e.centroidWeight, 0.75);
+    double share = 0.0;
+    for (const auto& neighbour : e.neighbours) {
+      for (const auto& name : neighbour.categories) {
+        if (name == e.decided) share += neighbour.vote;
+      }
+    }
+    ExpectNear(e.decidedScore, 0.25 * share + 0.75 * e.centroidSimilarity);
+    EXPECT_NE(ExplanationText(e).find("centroid kategorije"), std::string::npos);
+    EXPECT_NE(ExplanationJson(e).find("\"centroid_similarity\": "), std::string::npos);
   }
 }
 

@@ -8,6 +8,8 @@
 #include "model/json_line.h"
 #include "model/model_file.h"
 #include "model/sha256.h"
+#include "model/trained_model.h"
+#include "sound/sound_classifier.h"
 #include "tests/model/model_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -108,6 +110,40 @@ std::string Rechecksummed(std::string bytes) {
 
 void PutU32(std::string& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// A sound k-NN model written before its scores could weigh category
+// centroids has no centroid weight among its options: it loads scoring by
+// the votes alone, as it was trained.
+TEST(ModelFile, SoundKnnWithoutCentroidWeightLoadsAsVotesAlone) {
+  testing_support::CScopedWorkDir dir;
+  testing_support::CopyDemoCorpus(dir.path());
+  const std::string good = TrainAndClassify(dir.path(), 0, true, true).bytes;
+  std::string old;
+  for (const auto& section : Sections(good)) {
+    if (section.tag != "SNDS") continue;
+    // The payload opens with the options text (u32 length, bytes).
+    const size_t at = section.header + 12;
+    uint32_t length = 0;
+    std::memcpy(&length, good.data() + at, 4);
+    std::string options = good.substr(at + 4, length);
+    const size_t line = options.find("knn.centroid=");
+    ASSERT_NE(line, std::string::npos);
+    options.erase(line, options.find('\n', line) + 1 - line);
+    std::string payload = good.substr(at + 4 + length, section.size - 4 - length);
+    CByteWriter writer;
+    writer.Str(options);
+    payload = writer.Bytes() + payload;
+    CByteWriter header;
+    header.U64(payload.size());
+    old = good.substr(0, section.header + 4) + header.Bytes() + payload + good.substr(at + section.size);
+  }
+  ASSERT_FALSE(old.empty());
+  const SModelLoad load = DecodeModel(Rechecksummed(old));
+  ASSERT_TRUE(load.Ok()) << load.detail;
+  ASSERT_NE(load.model->sound, nullptr);
+  EXPECT_EQ(load.model->sound->ChosenOptions().knnCentroid, 0);
+  EXPECT_EQ(load.model->sound->Choice().find("centroid"), std::string::npos);
 }
 
 TEST(ModelFile, DamagedFilesAreRefusedSayingWhy) {

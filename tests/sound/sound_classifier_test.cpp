@@ -64,6 +64,7 @@ SSoundOptions TinyOptions(SSoundOptions::BayesModel model) {
   options.bayesMinOccurrences = 1;
   options.knnMinOccurrences = 1;
   options.vote = SSoundOptions::Vote::Squared;
+  options.knnCentroid = 0;
   options.decision = SSoundOptions::Decision::Single;
   return options;
 }
@@ -122,6 +123,15 @@ TEST(SoundClassifiers, KnnScoresAreSharesOfSquaredCosines) {
   EXPECT_NEAR(ScoreOf(document, "A"), simA * simA / votes, 1e-6);
   EXPECT_NEAR(ScoreOf(document, "B"), simB * simB / votes, 1e-6);
   EXPECT_EQ(document.decided, std::vector<std::string>{"A"});
+
+  // Half from the centroids: each category has one document, so its
+  // centroid is that document's vector and the cosine its similarity.
+  options.knnCentroid = 50;
+  const auto mixed = MakeSoundKnn(options);
+  const SPredictionSet half = TrainAndClassify(*mixed);
+  EXPECT_NEAR(ScoreOf(half.documents[0], "A"), 0.5 * simA * simA / votes + 0.5 * simA, 1e-6);
+  EXPECT_NEAR(ScoreOf(half.documents[0], "B"), 0.5 * simB * simB / votes + 0.5 * simB, 1e-6);
+  options.knnCentroid = 0;
 
   // With k 1 only the nearest votes; B has no score and is not ranked.
   options.k = 1;

@@ -64,11 +64,11 @@ TEST(SoundRealCorpora, MicroF1Floors) {
   };
   const Case cases[] = {
       {false, 0, 0.82},  // Reuters naive Bayes (0.8244 measured)
-      {true, 0, 0.86},   // Reuters k-NN (0.8646)
+      {true, 0, 0.865},  // Reuters k-NN (0.8690)
       {false, 1, 0.62},  // Medline naive Bayes
-      {true, 1, 0.62},   // Medline k-NN (0.6308: single decisions, as the training file has)
+      {true, 1, 0.64},   // Medline k-NN (0.6523: single decisions, as the training file has)
       {false, 2, 0.85},  // Medline bez K31 naive Bayes (0.8616)
-      {true, 2, 0.84},   // Medline bez K31 k-NN (0.8438)
+      {true, 2, 0.865},  // Medline bez K31 k-NN (0.8705)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.knn ? "k-NN " : "naive Bayes ") + std::to_string(c.dataset));

@@ -33,6 +33,7 @@ TEST(SoundOptionsFile, RoundTripAndAtomicWrite) {
   options.bayesMinOccurrences = 2;
   options.knnMinOccurrences = 4;
   options.knnFeatures = 2500;
+  options.knnCentroid = 75;
   ASSERT_TRUE(SaveSoundOptions(kSoundOptionsFileName, options));
   EXPECT_EQ(LoadSoundOptions(kSoundOptionsFileName), options);
   EXPECT_FALSE(fs::exists(std::string(kSoundOptionsFileName) + ".tmp"));
@@ -76,6 +77,27 @@ TEST(SoundOptionsFile, AlphaValues) {
   for (const char* bad : {"", "0", "0.0", "-1", "1e3", "1.2.3", "abc", "2000000", "1,5"}) {
     EXPECT_FALSE(ParseAlpha(bad).has_value()) << bad;
   }
+}
+
+TEST(SoundOptionsFile, CentroidWeights) {
+  // Text, hundredths (-2: refused, the value before stays).
+  const std::pair<const char*, int32_t> cases[] = {
+      {"auto", SSoundOptions::kAutoCentroid}, {"0", 0}, {"1", 100}, {"0.5", 50}, {"0.75", 75}, {"0.05", 5},
+      {"1.00", 100}, {"0.", 0}, {"1.5", -2}, {"0.755", -2}, {"-0.5", -2}, {"2", -2}, {".5", -2}, {"0,5", -2},
+      {"", -2}, {"0.x", -2}};
+  for (const auto& [text, hundredths] : cases) {
+    int32_t value = -2;
+    EXPECT_EQ(ParseCentroidWeight(text, value), hundredths != -2) << text;
+    EXPECT_EQ(value, hundredths) << text;
+    if (hundredths >= 0) {
+      int32_t back = -2;
+      EXPECT_TRUE(ParseCentroidWeight(CentroidWeightName(hundredths), back));
+      EXPECT_EQ(back, hundredths) << CentroidWeightName(hundredths);
+    }
+  }
+  EXPECT_EQ(CentroidWeightName(75), "0.75");
+  EXPECT_EQ(CentroidWeightName(50), "0.5");
+  EXPECT_EQ(ParseSoundOptions("knn.centroid=0.9\nknn.centroid=3").knnCentroid, 90);
 }
 
 TEST(SoundOptionsFile, SavesAtOnceNeverTearAndAFailedSaveSaysWhy) {

@@ -248,6 +248,7 @@ class EvaluationDialogTest : public QObject {
       if (dialog == nullptr) return;
       dialog->findChild<QRadioButton*>(QStringLiteral("sound"))->setChecked(true);
       dialog->findChild<QSpinBox*>(QStringLiteral("folds"))->setValue(2);
+      if (knn) dialog->findChild<QDoubleSpinBox*>(QStringLiteral("centroid"))->setValue(0.5);
       answered = true;
       dialog->accept();
     });
@@ -256,6 +257,7 @@ class EvaluationDialogTest : public QObject {
     QVERIFY(menu->SoundVariant());
     QVERIFY(QFile::exists(QString::fromLatin1(kSoundOptionsFileName)));
     QCOMPARE(LoadSoundOptions(kSoundOptionsFileName).folds, 2);
+    QCOMPARE(LoadSoundOptions(kSoundOptionsFileName).knnCentroid, knn ? 50 : SSoundOptions::kAutoCentroid);
 
     Button(*menu, "IDC_1072").click();
     QVERIFY(Button(*menu, "IDC_1074").isEnabled());
