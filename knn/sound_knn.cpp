@@ -108,6 +108,7 @@ void CSoundKnnScorer::FitCentroids() {
   // A term's entry in a centroid is the sum of its weights in the
   // category's documents; the postings give them term by term.
   std::vector<double> sum(m_categories, 0.0);
+  std::vector<char> seen(m_categories, 0);
   std::vector<int32_t> touched;
   std::vector<double> length(m_categories, 0.0);
   std::vector<std::pair<int32_t, double>> entries;
@@ -115,7 +116,7 @@ void CSoundKnnScorer::FitCentroids() {
   for (size_t t = 0; t < m_terms; ++t) {
     for (size_t p = m_offsets[t]; p < m_offsets[t + 1]; ++p) {
       for (const int32_t c : m_labels[static_cast<size_t>(m_postings[p].document)]) {
-        if (sum[static_cast<size_t>(c)] == 0.0) touched.push_back(c);
+        if (!seen[static_cast<size_t>(c)]) touched.push_back(c), seen[static_cast<size_t>(c)] = 1;
         sum[static_cast<size_t>(c)] += m_postings[p].weight;
       }
     }
@@ -125,6 +126,7 @@ void CSoundKnnScorer::FitCentroids() {
       entries.emplace_back(c, value);
       length[static_cast<size_t>(c)] += value * value;
       sum[static_cast<size_t>(c)] = 0.0;
+      seen[static_cast<size_t>(c)] = 0;
     }
     touched.clear();
     m_centroidOffsets[t + 1] = entries.size();
@@ -132,7 +134,8 @@ void CSoundKnnScorer::FitCentroids() {
   m_centroids.resize(entries.size());
   for (size_t e = 0; e < entries.size(); ++e) {
     const auto c = static_cast<size_t>(entries[e].first);
-    m_centroids[e] = SCentroidEntry{entries[e].first, static_cast<float>(entries[e].second / std::sqrt(length[c]))};
+    const double value = length[c] > 0.0 ? entries[e].second / std::sqrt(length[c]) : 0.0;
+    m_centroids[e] = SCentroidEntry{entries[e].first, static_cast<float>(value)};
   }
 }
 

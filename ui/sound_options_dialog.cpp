@@ -71,10 +71,10 @@ CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptio
     m_centroid = new QDoubleSpinBox(group);
     m_centroid->setObjectName(QStringLiteral("centroid"));
     m_centroid->setDecimals(2);
-    m_centroid->setRange(-0.01, 1.0);  // the lowest step stands for "automatski"
+    m_centroid->setRange(-0.05, 1.0);  // below 0 (one step under it) stands for "automatski"
     m_centroid->setSingleStep(0.05);
     m_centroid->setSpecialValueText(QStringLiteral("automatski (unakrsna provjera: 0, 0.5, 0.75 ili 0.9)"));
-    m_centroid->setValue(options.knnCentroid == SSoundOptions::kAutoCentroid ? -0.01 : options.knnCentroid / 100.0);
+    m_centroid->setValue(options.knnCentroid == SSoundOptions::kAutoCentroid ? -0.05 : options.knnCentroid / 100.0);
     m_centroid->setToolTip(QStringLiteral("Ocjena kategorije: (1 - težina) puta udio glasova susjeda plus težina puta "
                                           "kosinusna sličnost dokumenta i centroida kategorije; 0 su samo glasovi."));
     form->addRow(QStringLiteral("Težina centroida:"), m_centroid);

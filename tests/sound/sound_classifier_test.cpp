@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -139,6 +140,48 @@ TEST(SoundClassifiers, KnnScoresAreSharesOfSquaredCosines) {
   const SPredictionSet one = TrainAndClassify(*nearest);
   ASSERT_EQ(one.documents[0].scores.size(), 1u);
   EXPECT_NEAR(one.documents[0].scores[0].second, 1.0, 1e-6);
+}
+
+// A centroid is the sum of its category's unit vectors made unit length
+// (a document of two categories counts in both); with weight 1 a
+// category's score is the document's cosine with it.
+TEST(SoundClassifiers, KnnCentroidsAreNormalisedSumsOfTheirDocuments) {
+  const auto document = [](std::vector<int32_t> categories, std::vector<std::pair<int32_t, int32_t>> terms) {
+    STermDocument d;
+    d.categories = std::move(categories);
+    d.terms = std::move(terms);
+    return d;
+  };
+  const std::vector<STermDocument> documents{
+      document({0}, {{0, 2}, {1, 1}}), document({0, 1}, {{1, 1}, {2, 3}}), document({1}, {{3, 1}}),
+      document({1}, {{2, 1}, {3, 2}}), document({}, {{0, 1}, {2, 1}, {3, 1}})};
+  SSoundOptions options = TinyOptions(SSoundOptions::BayesModel::OneVsRest);
+  options.k = 1;
+  options.knnCentroid = 100;
+  CSoundKnnScorer scorer(options);
+  scorer.Fit(documents, {0, 1, 2, 3}, 4, 2);
+  SScoreTable table(1, 2);
+  scorer.Score(documents, {4}, table);
+
+  const auto query = scorer.Vector(documents[4]);
+  for (const int32_t category : {0, 1}) {
+    SCOPED_TRACE(category);
+    std::vector<double> centroid(4, 0.0);
+    for (int32_t d = 0; d < 4; ++d) {
+      const auto& labels = documents[static_cast<size_t>(d)].categories;
+      if (std::find(labels.begin(), labels.end(), category) == labels.end()) continue;
+      for (const auto& [term, weight] : scorer.FittedVector(d)) centroid[static_cast<size_t>(term)] += weight;
+    }
+    double length = 0.0, dot = 0.0;
+    for (const double value : centroid) length += value * value;
+    for (const auto& [term, weight] : query) dot += weight * centroid[static_cast<size_t>(term)];
+    const double expected = dot / std::sqrt(length);
+    EXPECT_NEAR(scorer.CentroidSimilarity(documents[4], category), expected, 1e-6);
+    const SScoreEntry* kept = table.Kept(0);
+    for (size_t i = 0; i < table.KeptCount(); ++i) {
+      if (kept[i].category == category) EXPECT_NEAR(kept[i].score, expected, 1e-6);
+    }
+  }
 }
 
 // One text scored alone ("Tekst..." in the desktop application) is judged
