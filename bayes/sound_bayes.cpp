@@ -55,15 +55,33 @@ SBayesCounts CountForBayes(const std::vector<STermDocument>& documents, const st
   }
 
   // Summed transformed weights over all documents, and per category only
-  // for the words that occur in it (one category at a time).
-  std::vector<std::vector<size_t>> members(categories);
-  std::vector<std::vector<std::pair<int32_t, float>>> transformed(positions.size());
+  // for the words that occur in it (one category at a time). The
+  // transformed documents lie one after another, the documents of each
+  // category (by position) likewise.
+  std::vector<std::pair<int32_t, float>> words, transformed;
+  std::vector<size_t> wordOffsets(positions.size() + 1, 0);
+  std::vector<size_t> memberOffsets(categories + 1, 0);
+  size_t entries = 0;
+  for (const size_t p : positions) entries += documents[p].terms.size();
+  words.reserve(entries);
   counts.all.assign(terms, 0.0);
   for (size_t i = 0; i < positions.size(); ++i) {
-    TransformDocument(documents[positions[i]], counts.idf, counts.tfIdf, transformed[i]);
-    for (const auto& [term, weight] : transformed[i]) counts.all[static_cast<size_t>(term)] += weight;
+    TransformDocument(documents[positions[i]], counts.idf, counts.tfIdf, transformed);
+    for (const auto& [term, weight] : transformed) counts.all[static_cast<size_t>(term)] += weight;
+    words.insert(words.end(), transformed.begin(), transformed.end());
+    wordOffsets[i + 1] = words.size();
     for (const int32_t c : documents[positions[i]].categories) {
-      if (c >= 0) members[static_cast<size_t>(c)].push_back(i);
+      if (c >= 0) ++memberOffsets[static_cast<size_t>(c) + 1];
+    }
+  }
+  for (size_t c = 0; c < categories; ++c) memberOffsets[c + 1] += memberOffsets[c];
+  std::vector<size_t> members(memberOffsets[categories]);
+  {
+    std::vector<size_t> fill(memberOffsets.begin(), memberOffsets.end() - 1);
+    for (size_t i = 0; i < positions.size(); ++i) {
+      for (const int32_t c : documents[positions[i]].categories) {
+        if (c >= 0) members[fill[static_cast<size_t>(c)]++] = i;
+      }
     }
   }
   for (const double weight : counts.all) counts.allTotal += weight;
@@ -74,19 +92,29 @@ SBayesCounts CountForBayes(const std::vector<STermDocument>& documents, const st
   std::vector<double> own(terms, 0.0);
   std::vector<int32_t> touched;
   for (size_t c = 0; c < categories; ++c) {
-    counts.members[c] = static_cast<double>(members[c].size());
+    counts.members[c] = static_cast<double>(memberOffsets[c + 1] - memberOffsets[c]);
     double ownTotal = 0.0;
-    for (const size_t i : members[c]) {
-      for (const auto& [term, weight] : transformed[i]) {
+    for (size_t m = memberOffsets[c]; m < memberOffsets[c + 1]; ++m) {
+      for (size_t w = wordOffsets[members[m]]; w < wordOffsets[members[m] + 1]; ++w) {
+        const auto [term, weight] = words[w];
         if (own[static_cast<size_t>(term)] == 0.0) touched.push_back(term);
         own[static_cast<size_t>(term)] += weight;
         ownTotal += weight;
       }
     }
-    std::sort(touched.begin(), touched.end());
-    for (const int32_t term : touched) {
-      counts.own.emplace_back(term, own[static_cast<size_t>(term)]);
-      own[static_cast<size_t>(term)] = 0.0;
+    // Terms ascending: every weight is above 0, so a touched term's sum is
+    // too; a category touching many terms is read in order rather than sorted.
+    const auto take = [&](size_t t) {
+      counts.own.emplace_back(static_cast<int32_t>(t), own[t]);
+      own[t] = 0.0;
+    };
+    if (touched.size() * 8 > terms) {
+      for (size_t t = 0; t < terms; ++t) {
+        if (own[t] != 0.0) take(t);
+      }
+    } else {
+      std::sort(touched.begin(), touched.end());
+      for (const int32_t term : touched) take(static_cast<size_t>(term));
     }
     touched.clear();
     counts.ownTotal[c] = ownTotal;
@@ -296,12 +324,18 @@ void CSoundBayesScorer::ScoreFold(const SSoundOptions& candidate, size_t fold,
                                   const std::vector<size_t>& heldOut, size_t terms, size_t categories,
                                   SScoreTable& out) {
   const auto key = std::make_tuple(candidate.bayesTfIdf, candidate.bayesMinOccurrences, fold);
+  std::unique_lock lock(m_foldMutex);  // other folds run at the same time
   auto found = m_foldCounts.find(key);
   if (found == m_foldCounts.end()) {
-    found = m_foldCounts.emplace(key, CountForBayes(documents, training, terms, categories, candidate)).first;
+    lock.unlock();
+    SBayesCounts counts = CountForBayes(documents, training, terms, categories, candidate);
+    lock.lock();
+    found = m_foldCounts.emplace(key, std::move(counts)).first;
   }
+  const SBayesCounts& counts = found->second;  // map entries stay where they are
+  lock.unlock();
   CSoundBayesScorer scorer(candidate);
-  scorer.Weigh(found->second, terms, categories);
+  scorer.Weigh(counts, terms, categories);
   scorer.Score(documents, heldOut, out);
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -96,6 +97,7 @@ class CSoundBayesScorer final : public ISoundScorer {
   // Cross-validation: the counts of each fold for each transform and
   // minimum tried (at most the grid's six pairs).
   std::map<std::tuple<SSoundOptions::Toggle, int32_t, size_t>, SBayesCounts> m_foldCounts;
+  std::mutex m_foldMutex;  // guards m_foldCounts while folds are scored at once
 };
 
 // Counts the documents at `positions` for `options`' transform and minimum of occurrences.

@@ -225,7 +225,7 @@ int RunClassifyCommand(const std::vector<std::string>& args, std::FILE* out, std
   std::string trainFile = options.trainFile;
   // The training file is named from where the command runs, as the inputs are.
   if (!options.directory.empty() && !trainFile.empty()) trainFile = std::filesystem::absolute(trainFile).string();
-  if (!EnterDirectory(options, err)) return kCliBadArguments;
+  if (!PrepareRun(options, err)) return kCliBadArguments;
   CStreamMessages messages(err);
   CTerminalProgress progress(err);
   CPostavke settings = RunSettings(options, messages);

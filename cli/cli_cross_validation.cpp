@@ -135,7 +135,7 @@ int RunEvaluateCommand(const std::vector<std::string>& args, std::FILE* out, std
   if (options.dataset && !options.trainFile.empty()) return bad("opcija --dataset ne ide uz --train");
   if (!options.sound.sound && options.k && *options.k > 15) return bad("opcija --k prima broj od 1 do 15");
 
-  if (!EnterDirectory(options, err)) return kCliBadArguments;
+  if (!PrepareRun(options, err)) return kCliBadArguments;
   CStreamMessages messages(err);
   CTerminalProgress progress(err);
   CPostavke settings = RunSettings(options, messages);

@@ -117,6 +117,9 @@ const char* const kCliHelp =
     "                          puta kosinusna sli\xC4\x8Dnost dokumenta i centroida\n"
     "                          (zbroja vektora dokumenata kategorije); 0 samo\n"
     "                          glasovi; zadano auto (0, 0.5, 0.75 ili 0.9)\n"
+    "  --threads N             pobolj\xC5\xA1" "ana ina\xC4\x8Dica radi na najvi\xC5\xA1" "e N dretvi, 1 do\n"
+    "                          256; zadano onoliko koliko ra\xC4\x8Dunalo ima jezgri\n"
+    "                          (rezultati su isti za svaki N)\n"
     "Bez --min-occurrences naivni Bayes bira 1, 2, 3 ili 5 pojavljivanja, bez --k k-NN\n"
     "bira k od 5, 10, 20, 30, 45 i 60.\n"
     "\n"
@@ -159,6 +162,7 @@ constexpr SOptionSpec kRunSpecs[] = {
     {"no-sublinear-tf", 0, false},  {"decision", 0, true},
     {"folds", 0, true},             {"knn-features", 0, true},
     {"knn-vote", 0, true},          {"knn-centroid", 0, true},
+    {"threads", 0, true},
 };
 
 }  // namespace
@@ -233,6 +237,8 @@ EOptionUse ApplyRunOption(const SParsedOption& option, CliOptions& options, std:
     options.reportPath = value;
   } else if (name == "predictions") {
     options.predictionsPath = value;
+  } else if (name == "threads") {
+    return number(options.threads, 1, 256);
   } else if (name == "help") {
     options.help = true;
   } else if (name == "version") {

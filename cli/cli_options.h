@@ -31,6 +31,7 @@ struct CliOptions {
   bool version = false;
   std::string reportPath;       // --report FILE (.csv or .json)
   std::string predictionsPath;  // --predictions FILE
+  std::optional<int> threads;   // --threads N (default: one per core)
   SoundCliFlags sound;  // --variant and the sound variants' options
 };
 

@@ -24,6 +24,7 @@
 #include "evaluation/classification_results.h"
 #include "evaluation/faithful_predictions.h"
 #include "knn/knn_model.h"
+#include "parallel/worker_pool.h"
 #include "settings/codepage.h"
 #include "settings/settings_file.h"
 
@@ -154,7 +155,8 @@ bool NoRecordsRefused(const CClassifierEngine& engine, bool training, const CliO
   return true;
 }
 
-bool EnterDirectory(const CliOptions& options, std::FILE* err) {
+bool PrepareRun(const CliOptions& options, std::FILE* err) {
+  SetWorkerThreads(options.threads ? static_cast<size_t>(*options.threads) : 0);
   if (options.directory.empty()) return true;
   std::error_code ec;
   std::filesystem::current_path(options.directory, ec);
@@ -164,7 +166,7 @@ bool EnterDirectory(const CliOptions& options, std::FILE* err) {
 }
 
 int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
-  if (!EnterDirectory(options, err)) return kCliBadArguments;
+  if (!PrepareRun(options, err)) return kCliBadArguments;
   CStreamMessages messages(err);
   CTerminalProgress progress(err);
   if (options.sound.sound) {

@@ -35,8 +35,10 @@ bool StopWordsRefused(const CClassifierEngine& engine, const CPostavke& settings
 bool NoRecordsRefused(const CClassifierEngine& engine, bool training, const CliOptions& options,
                       IMessageSink& messages);
 
-// Makes the -C folder the working directory; false after a message on `err`.
-bool EnterDirectory(const CliOptions& options, std::FILE* err);
+// What every run sets before its work: the -C folder as the working
+// directory (false after a message on `err`) and the worker threads of
+// --threads.
+bool PrepareRun(const CliOptions& options, std::FILE* err);
 
 // One training and one classification, as the algorithm's menu dialog runs
 // them, in the current (or -C) directory. The summary goes to `out`,

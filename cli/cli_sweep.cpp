@@ -152,7 +152,7 @@ std::optional<std::pair<CliOptions, SSweepRanges>> ParseSweepOptions(const std::
 }
 
 int RunSweep(const CliOptions& options, const SSweepRanges& ranges, std::FILE* out, std::FILE* err) {
-  if (!EnterDirectory(options, err)) return kCliBadArguments;
+  if (!PrepareRun(options, err)) return kCliBadArguments;
   CStreamMessages messages(err);
   CTerminalProgress progress(err);
   SSweepSetup setup;

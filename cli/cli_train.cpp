@@ -118,7 +118,7 @@ int RunTrainCommand(const std::vector<std::string>& args, std::FILE* out, std::F
     if (!trainFile.empty()) trainFile = std::filesystem::absolute(trainFile).string();
     modelPath = std::filesystem::absolute(modelPath).string();
   }
-  if (!EnterDirectory(options, err)) return kCliBadArguments;
+  if (!PrepareRun(options, err)) return kCliBadArguments;
   CStreamMessages messages(err);
   CTerminalProgress progress(err);
   CPostavke settings = RunSettings(options, messages);

@@ -183,21 +183,24 @@ void CSoundKnnScorer::FindNeighbours(const STermDocument& document, size_t k, st
   // one are exactly those with a similarity above 0. The k nearest of
   // them are kept in a heap whose top is the farthest kept; documents
   // come in increasing order, so a later one at an equal similarity
-  // never displaces a kept one.
+  // never displaces a kept one. One comparison per document: with the
+  // heap full, its farthest is above 0 too.
   neighbours.clear();
+  float bar = 0.0f;  // what a document must pass to be kept
   for (size_t d = 0; d < similarity.size(); ++d) {
     const float value = similarity[d];
-    if (!(value > 0.0f)) continue;
-    similarity[d] = 0.0f;
+    if (!(value > bar) || k == 0) continue;
     if (neighbours.size() < k) {
       neighbours.emplace_back(value, static_cast<int32_t>(d));
       std::push_heap(neighbours.begin(), neighbours.end(), nearer);
-    } else if (value > neighbours.front().first) {
+    } else {
       std::pop_heap(neighbours.begin(), neighbours.end(), nearer);
       neighbours.back() = {value, static_cast<int32_t>(d)};
       std::push_heap(neighbours.begin(), neighbours.end(), nearer);
     }
+    if (neighbours.size() == k) bar = neighbours.front().first;
   }
+  std::fill(similarity.begin(), similarity.end(), 0.0f);
   std::sort_heap(neighbours.begin(), neighbours.end(), nearer);
 }
 
@@ -318,7 +321,9 @@ void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, con
                                 size_t categories, SScoreTable& out) {
   const size_t largest = std::max(LargestCandidateK(), static_cast<size_t>(std::max(candidate.k, 1)));
   const std::pair key{candidate.knnFeatures, fold};
+  std::unique_lock lock(m_foldMutex);  // other folds run at the same time
   auto found = m_folds.find(key);
+  lock.unlock();
   if (found == m_folds.end()) {
     SSoundOptions options = candidate;
     options.k = static_cast<int32_t>(largest);
@@ -338,7 +343,9 @@ void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, con
     // Only the labels are needed from here on.
     search.fitted->m_postings = {};
     search.fitted->m_offsets = {};
+    lock.lock();
     found = m_folds.emplace(key, std::move(search)).first;
+    lock.unlock();
   }
   CSoundKnnScorer& fitted = *found->second.fitted;
   fitted.m_options.vote = candidate.vote;

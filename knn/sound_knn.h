@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,6 +114,7 @@ class CSoundKnnScorer final : public ISoundScorer {
     std::vector<Neighbours> lists;
   };
   std::map<std::pair<int32_t, size_t>, SFoldSearch> m_folds;  // by (words, fold)
+  std::mutex m_foldMutex;  // guards m_folds while folds are scored at once
 };
 
 // Neighbour lists shared by classifiers that differ only in k (a sweep over

@@ -1,9 +1,9 @@
 #include "sound/category_thresholds.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace {
 
@@ -12,10 +12,12 @@ float Key(float score) { return std::isnan(score) ? -std::numeric_limits<float>:
 
 }  // namespace
 
-SScoreTable::SScoreTable(size_t documents, size_t categories)
+SScoreTable::SScoreTable(size_t documents, size_t categories, bool ranked)
     : m_categories(categories),
       m_kept(std::min(categories, kMaxKept)),
+      m_ranked(ranked),
       m_entries(documents * m_kept),
+      m_best(documents, 0.0f),
       m_lowest(documents, 0.0f) {}
 
 void SScoreTable::SetRow(size_t document, const float* scores) {
@@ -27,11 +29,22 @@ void SScoreTable::SetRow(size_t document, const float* scores) {
     else lowest = std::min(lowest, scores[c]);
   }
   m_lowest[document] = nan ? std::numeric_limits<float>::quiet_NaN() : lowest;
+  if (m_categories == 0) return;
   // The order is total: equal keys go by category.
   using Ranked = std::pair<float, int32_t>;  // key, category
   const auto better = [](const Ranked& a, const Ranked& b) {
     return a.first > b.first || (a.first == b.first && a.second < b.second);
   };
+  if (m_categories <= m_kept && !m_ranked) {
+    // Every category is kept: in category order, the first of the best in front.
+    size_t best = 0;
+    for (size_t c = 0; c < m_categories; ++c) {
+      kept[c] = {static_cast<int32_t>(c), scores[c]};
+      if (Key(scores[c]) > Key(scores[best])) best = c;
+    }
+    m_best[document] = scores[best];
+    return;
+  }
   thread_local std::vector<Ranked> ranked;
   ranked.clear();
   if (m_categories <= m_kept) {
@@ -52,12 +65,19 @@ void SScoreTable::SetRow(size_t document, const float* scores) {
       if (ranked.size() == m_kept) worst = ranked.front().first;
     }
   }
-  std::sort(ranked.begin(), ranked.end(), better);
+  if (m_ranked) {
+    std::sort(ranked.begin(), ranked.end(), better);
+  } else {
+    // The heap's order will do; only the best is wanted in front.
+    std::swap(ranked.front(), *std::min_element(ranked.begin(), ranked.end(), better));
+  }
   for (size_t i = 0; i < m_kept; ++i) kept[i] = {ranked[i].second, scores[ranked[i].second]};
+  m_best[document] = kept[0].score;
 }
 
 void SScoreTable::CopyRow(size_t document, const SScoreTable& from, size_t row) {
   std::copy_n(from.Kept(row), m_kept, m_entries.data() + document * m_kept);
+  m_best[document] = from.m_best[row];
   m_lowest[document] = from.m_lowest[row];
 }
 
@@ -65,7 +85,7 @@ std::vector<int32_t> DecideCategories(const SScoreTable& table, size_t document,
   std::vector<int32_t> decided;
   if (table.KeptCount() == 0) return decided;
   const SScoreEntry* const kept = table.Kept(document);
-  const float best = kept[0].score;
+  const float best = table.Best(document);
   if (!(best > table.Lowest(document))) return decided;  // no category stands out (also NaN)
   for (size_t i = 0; i < table.KeptCount(); ++i) {
     const auto c = static_cast<size_t>(kept[i].category);
@@ -85,14 +105,66 @@ std::vector<int32_t> DecideCategories(const float* scores, size_t categories, co
 
 namespace {
 
-struct Candidate {
-  float score;
-  bool positive;
-};
-
 double F1(int64_t tp, int64_t fp, int64_t fn) {
   const int64_t denominator = 2 * tp + fp + fn;
   return denominator == 0 ? 0.0 : 2.0 * static_cast<double>(tp) / static_cast<double>(denominator);
+}
+
+// A score as an unsigned key in the opposite order (the highest score the
+// smallest key), NaN after every number and -0 as 0; and back.
+uint32_t DescendingKey(float score) {
+  if (std::isnan(score)) return std::numeric_limits<uint32_t>::max();
+  if (score == 0.0f) score = 0.0f;
+  const auto bits = std::bit_cast<uint32_t>(score);
+  return (bits & 0x80000000u) != 0 ? bits : ~(bits | 0x80000000u);
+}
+
+float ScoreOfKey(uint32_t key) {
+  return std::bit_cast<float>((key & 0x80000000u) != 0 ? key : ~key & 0x7FFFFFFFu);
+}
+
+// A threshold candidate: the key of its score in the upper half, 1 in the
+// lowest bit when the category is one of the document's own.
+using Candidate = uint64_t;
+Candidate MakeCandidate(float score, bool positive) {
+  return (static_cast<uint64_t>(DescendingKey(score)) << 32) | (positive ? 1u : 0u);
+}
+float ScoreOf(Candidate candidate) { return ScoreOfKey(static_cast<uint32_t>(candidate >> 32)); }
+bool IsPositive(Candidate candidate) { return (candidate & 1u) != 0; }
+
+// Sorts candidates by their keys, the highest score first (the order of
+// equal scores does not matter: thresholds only ever cut between different
+// ones). A least-significant-digit radix sort over the key's bytes, each
+// pass skipped when every candidate has the same byte there.
+void SortCandidates(Candidate* first, Candidate* last, std::vector<Candidate>& scratch) {
+  const auto n = static_cast<size_t>(last - first);
+  if (n < 256) {
+    std::sort(first, last);
+    return;
+  }
+  scratch.resize(n);
+  Candidate* from = first;
+  Candidate* to = scratch.data();
+  for (int shift = 32; shift < 64; shift += 8) {
+    size_t counts[257] = {};
+    for (size_t i = 0; i < n; ++i) ++counts[((from[i] >> shift) & 0xFFu) + 1];
+    if (counts[((from[0] >> shift) & 0xFFu) + 1] == n) continue;
+    for (size_t b = 1; b < 257; ++b) counts[b] += counts[b - 1];
+    for (size_t i = 0; i < n; ++i) to[counts[(from[i] >> shift) & 0xFFu]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != first) std::copy(from, from + n, first);
+}
+
+// The top decisions of a document: the kept categories with the best score,
+// when it stands out above the lowest (as DecideCategories without thresholds).
+bool OnTop(const SScoreTable& table, size_t document, const SScoreEntry& entry) {
+  const float best = table.Best(document);
+  return best > table.Lowest(document) && entry.score == best;
+}
+
+bool Contains(const std::vector<int32_t>& categories, int32_t category) {
+  return std::find(categories.begin(), categories.end(), category) != categories.end();
 }
 
 }  // namespace
@@ -102,48 +174,82 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
   const float kNever = std::numeric_limits<float>::infinity();
   std::vector<float> thresholds(categories, kNever);
   if (categories == 0) return thresholds;
-  const size_t documents = table.Documents();
+  const size_t documents = std::min(table.Documents(), truth.size());
+  const size_t kept = table.KeptCount();
   // The pairs the top decisions settle, and for every category the
-  // documents where it is not on top: the ones a threshold can add.
+  // documents where it is not on top: the ones a threshold can add. First
+  // counted, then laid out category after category.
   int64_t tp = 0, fp = 0, fn = 0;
-  std::vector<std::vector<Candidate>> candidates(categories);
-  for (size_t d = 0; d < documents && d < truth.size(); ++d) {
-    const auto top = DecideCategories(table, d, nullptr);
+  std::vector<size_t> offsets(categories + 1, 0);
+  std::vector<uint8_t> top(categories, 0);
+  for (size_t d = 0; d < documents; ++d) {
+    const SScoreEntry* const row = table.Kept(d);
     const auto& actual = truth[d];
+    for (size_t i = 0; i < kept; ++i) {
+      const auto c = static_cast<size_t>(row[i].category);
+      if (OnTop(table, d, row[i])) {
+        top[c] = 1;
+        ++(Contains(actual, row[i].category) ? tp : fp);
+      } else {
+        ++offsets[c + 1];
+      }
+    }
     for (const int32_t c : actual) {
-      if (c < 0 || std::find(top.begin(), top.end(), c) == top.end()) ++fn;
+      if (c < 0 || static_cast<size_t>(c) >= categories || top[static_cast<size_t>(c)] == 0) ++fn;
     }
-    for (const int32_t c : top) {
-      if (std::find(actual.begin(), actual.end(), c) != actual.end()) ++tp;
-      else ++fp;
-    }
-    // Only the kept scores can pass a threshold.
-    const SScoreEntry* const kept = table.Kept(d);
-    for (size_t i = 0; i < table.KeptCount(); ++i) {
-      const int32_t c = kept[i].category;
-      if (std::find(top.begin(), top.end(), c) != top.end()) continue;
-      const bool positive = std::find(actual.begin(), actual.end(), c) != actual.end();
-      candidates[static_cast<size_t>(c)].push_back({kept[i].score, positive});
+    for (size_t i = 0; i < kept; ++i) top[static_cast<size_t>(row[i].category)] = 0;
+  }
+  for (size_t c = 0; c < categories; ++c) offsets[c + 1] += offsets[c];
+  std::vector<Candidate> candidates(offsets[categories]);
+  {
+    std::vector<size_t> fill(offsets.begin(), offsets.end() - 1);
+    for (size_t d = 0; d < documents; ++d) {
+      const SScoreEntry* const row = table.Kept(d);
+      for (size_t i = 0; i < kept; ++i) {
+        if (OnTop(table, d, row[i])) continue;
+        const auto c = static_cast<size_t>(row[i].category);
+        candidates[fill[c]++] = MakeCandidate(row[i].score, Contains(truth[d], row[i].category));
+      }
     }
   }
-  for (auto& list : candidates) {
-    // A threshold below the lowest positive only adds false positives: of
-    // the candidates below it, only the highest matters (as the next lower
-    // score of a cut).
+  // Each category's list, best first. A threshold below the lowest
+  // positive only adds false positives: of the candidates below it, only
+  // the highest matters (as the next lower score of a cut). The lists are
+  // independent: they are sorted at once, in pieces of about equal size.
+  std::vector<size_t> ends(categories);
+  const auto prepare = [&](size_t c, std::vector<Candidate>& scratch) {
+    Candidate* const first = candidates.data() + offsets[c];
+    Candidate* const last = candidates.data() + offsets[c + 1];
     float lowestPositive = std::numeric_limits<float>::infinity();
-    for (const auto& candidate : list) {
-      if (candidate.positive) lowestPositive = std::min(lowestPositive, candidate.score);
+    for (const Candidate* p = first; p != last; ++p) {
+      if (IsPositive(*p)) lowestPositive = std::min(lowestPositive, ScoreOf(*p));
     }
-    const auto below = std::partition(list.begin(), list.end(),
-                                      [lowestPositive](const Candidate& c) { return c.score >= lowestPositive; });
-    if (below != list.end()) {
-      const Candidate highestBelow = *std::max_element(
-          below, list.end(), [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
-      list.erase(below, list.end());
-      list.push_back(highestBelow);
+    Candidate* end = first;
+    bool below = false;
+    Candidate highestBelow = 0;
+    for (const Candidate* p = first; p != last; ++p) {
+      if (ScoreOf(*p) >= lowestPositive) {
+        *end++ = *p;
+      } else if (!below || *p < highestBelow) {
+        below = true;
+        highestBelow = *p;
+      }
     }
-    std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    if (below) *end++ = highestBelow;
+    SortCandidates(first, end, scratch);
+    ends[c] = static_cast<size_t>(end - candidates.data());
+  };
+  const size_t pieces = std::min(categories, WorkerThreads() * 4);
+  std::vector<size_t> pieceStart(pieces + 1, categories);
+  for (size_t c = 0, piece = 0; c < categories && piece < pieces; ++c) {
+    if (offsets[c] * pieces >= piece * offsets[categories]) pieceStart[piece++] = c;
   }
+  pieceStart[0] = 0;
+  ParallelFor(pieces, [&](size_t piece) {
+    std::vector<Candidate> scratch;
+    for (size_t c = pieceStart[piece]; c < pieceStart[piece + 1]; ++c) prepare(c, scratch);
+  });
+
   // What each category's threshold adds now.
   std::vector<int64_t> addedTp(categories, 0), addedFp(categories, 0);
   for (int round = 0; round < 4; ++round) {
@@ -156,11 +262,12 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
       size_t bestCount = 0;
       int64_t bestTp = 0, bestFp = 0;
       int64_t runTp = 0, runFp = 0;
-      const auto& list = candidates[c];
-      for (size_t i = 0; i < list.size(); ++i) {
-        (list[i].positive ? runTp : runFp) += 1;
+      const Candidate* const list = candidates.data() + offsets[c];
+      const size_t size = ends[c] - offsets[c];
+      for (size_t i = 0; i < size; ++i) {
+        (IsPositive(list[i]) ? runTp : runFp) += 1;
         // Only cut between different scores.
-        if (i + 1 < list.size() && list[i + 1].score == list[i].score) continue;
+        if (i + 1 < size && ScoreOf(list[i + 1]) == ScoreOf(list[i])) continue;
         const double f = F1(baseTp + runTp, baseFp + runFp, baseFn - runTp);
         if (f > bestF1 + 1e-12) {
           bestF1 = f;
@@ -171,9 +278,9 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
       }
       float threshold = kNever;
       if (bestCount > 0) {
-        const float last = list[bestCount - 1].score;
+        const float last = ScoreOf(list[bestCount - 1]);
         // Halfway to the next lower score, so that near misses count too.
-        threshold = bestCount < list.size() ? last - (last - list[bestCount].score) / 2 : last;
+        threshold = bestCount < size ? last - (last - ScoreOf(list[bestCount])) / 2 : last;
         if (!(threshold <= last)) threshold = last;
       }
       if (threshold != thresholds[c] || bestTp != addedTp[c] || bestFp != addedFp[c]) changed = true;
@@ -206,6 +313,32 @@ double MicroF1(const std::vector<std::vector<int32_t>>& decided, const std::vect
   return F1(tp, fp, fn);
 }
 
+double MicroF1OfDecisions(const SScoreTable& table, const std::vector<float>* thresholds,
+                          const std::vector<std::vector<int32_t>>& truth) {
+  int64_t tp = 0, fp = 0, fn = 0;
+  std::vector<uint8_t> decided(table.Categories(), 0);
+  for (size_t d = 0; d < truth.size(); ++d) {
+    const auto& actual = truth[d];
+    const SScoreEntry* const row = d < table.Documents() ? table.Kept(d) : nullptr;
+    const float best = row != nullptr ? table.Best(d) : 0.0f;
+    const bool stands = row != nullptr && best > table.Lowest(d);
+    const size_t kept = stands ? table.KeptCount() : 0;
+    for (size_t i = 0; i < kept; ++i) {
+      const auto c = static_cast<size_t>(row[i].category);
+      const bool above = thresholds != nullptr && c < thresholds->size() && row[i].score >= (*thresholds)[c];
+      if (row[i].score == best || above) {
+        decided[c] = 1;
+        ++(Contains(actual, row[i].category) ? tp : fp);
+      }
+    }
+    for (const int32_t c : actual) {
+      if (c < 0 || static_cast<size_t>(c) >= decided.size() || decided[static_cast<size_t>(c)] == 0) ++fn;
+    }
+    for (size_t i = 0; i < kept; ++i) decided[static_cast<size_t>(row[i].category)] = 0;
+  }
+  return F1(tp, fp, fn);
+}
+
 SFoldSplit SplitIntoFolds(size_t documents, int32_t folds) {
   SFoldSplit split;
   split.documents = documents;
@@ -218,15 +351,18 @@ SFoldSplit SplitIntoFolds(size_t documents, int32_t folds) {
   return split;
 }
 
-void FillCrossValidatedScores(const SFoldSplit& split, size_t categories, SScoreTable& table,
-                              const NumberedFoldScorer& fitAndScore) {
-  table = SScoreTable(split.documents, categories);
-  for (size_t fold = 0; fold < split.folds.size(); ++fold) {
-    const auto& heldOut = split.folds[fold].second;
-    SScoreTable part(heldOut.size(), categories);
-    fitAndScore(fold, split.folds[fold].first, heldOut, part);
-    for (size_t i = 0; i < heldOut.size(); ++i) table.CopyRow(heldOut[i], part, i);
-  }
+bool FillCrossValidatedScores(const SFoldSplit& split, size_t categories, SScoreTable& table,
+                              const NumberedFoldScorer& fitAndScore, const std::function<bool()>& stopRequested) {
+  table = SScoreTable(split.documents, categories, false);
+  return ParallelFor(
+      split.folds.size(),
+      [&](size_t fold) {
+        const auto& heldOut = split.folds[fold].second;
+        SScoreTable part(heldOut.size(), categories, false);
+        fitAndScore(fold, split.folds[fold].first, heldOut, part);
+        for (size_t i = 0; i < heldOut.size(); ++i) table.CopyRow(heldOut[i], part, i);
+      },
+      stopRequested);
 }
 
 SScoreTable CrossValidatedScores(size_t documents, size_t categories, int32_t folds, const FoldScorer& fitAndScore) {
@@ -235,15 +371,4 @@ SScoreTable CrossValidatedScores(size_t documents, size_t categories, int32_t fo
                            [&](size_t, const std::vector<size_t>& training, const std::vector<size_t>& heldOut,
                                SScoreTable& out) { fitAndScore(training, heldOut, out); });
   return table;
-}
-
-void ParallelRanges(size_t count, bool threaded, const std::function<void(size_t, size_t)>& work) {
-  if (!threaded || count < 64 || std::thread::hardware_concurrency() < 2) {
-    work(0, count);
-    return;
-  }
-  const size_t half = count / 2;
-  std::thread second([&] { work(half, count); });
-  work(0, half);
-  second.join();
 }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "parallel/worker_pool.h"
 #include "sound/term_corpus.h"
 
 // One kept score of a document.
@@ -19,30 +20,38 @@ struct SScoreEntry {
 // more), the best first and equal scores in category order, and the
 // lowest score of all its categories. Its memory grows with the documents,
 // never with documents times categories: a category outside a document's
-// best kMaxKept is taken as too unlikely to be decided for it.
+// best kMaxKept is taken as too unlikely to be decided for it. A table
+// made unranked keeps the same scores in no particular order (no sorting:
+// decisions and thresholds need no order, only the lists shown do).
 class SScoreTable {
  public:
   static constexpr size_t kMaxKept = 128;
 
   SScoreTable() = default;
-  SScoreTable(size_t documents, size_t categories);
+  SScoreTable(size_t documents, size_t categories, bool ranked = true);
 
   size_t Categories() const { return m_categories; }
   size_t Documents() const { return m_lowest.size(); }
   // Sets the scores of `document` from one score per category. Different
   // documents may be set from different threads at once.
   void SetRow(size_t document, const float* scores);
-  // Row `row` of `from`, a table of the same categories, as `document`'s.
+  // Row `row` of `from`, a table of the same categories and ranking, as
+  // `document`'s. Different documents may be set from different threads.
   void CopyRow(size_t document, const SScoreTable& from, size_t row);
-  // The kept scores of a document, the best first.
+  // The kept scores of a document, the best first when ranked.
   const SScoreEntry* Kept(size_t document) const { return m_entries.data() + document * m_kept; }
   size_t KeptCount() const { return m_kept; }
+  bool Ranked() const { return m_ranked; }
+  // The score that comes first in the ranking (a NaN only when every score is one).
+  float Best(size_t document) const { return m_best[document]; }
   float Lowest(size_t document) const { return m_lowest[document]; }
 
  private:
   size_t m_categories = 0;
   size_t m_kept = 0;  // entries per document
+  bool m_ranked = true;
   std::vector<SScoreEntry> m_entries;
+  std::vector<float> m_best;
   std::vector<float> m_lowest;
 };
 
@@ -68,11 +77,16 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
 // the true categories (-1 entries of `truth` are categories no model knows:
 // they count as missed).
 double MicroF1(const std::vector<std::vector<int32_t>>& decided, const std::vector<std::vector<int32_t>>& truth);
+// The same for the decisions DecideCategories makes for every document of
+// `table`, counted without making them.
+double MicroF1OfDecisions(const SScoreTable& table, const std::vector<float>* thresholds,
+                          const std::vector<std::vector<int32_t>>& truth);
 
 // Scores every document with a model fitted on the other folds: fold f
 // holds the documents whose position modulo `folds` is f. `fitAndScore`
 // gets the training positions and the held-out positions and fills one row
-// per held-out document (in the order given) of the table it is passed.
+// per held-out document (in the order given) of the table it is passed;
+// the folds run at once, as in FillCrossValidatedScores below.
 using FoldScorer =
     std::function<void(const std::vector<size_t>& training, const std::vector<size_t>& heldOut, SScoreTable& out)>;
 SScoreTable CrossValidatedScores(size_t documents, size_t categories, int32_t folds, const FoldScorer& fitAndScore);
@@ -86,14 +100,13 @@ struct SFoldSplit {
 };
 SFoldSplit SplitIntoFolds(size_t documents, int32_t folds);
 
-// CrossValidatedScores over a split made once, into `table` (reused from
-// candidate to candidate); `fitAndScore` also gets the fold's number.
+// CrossValidatedScores over a split made once, into `table` (unranked,
+// reused from candidate to candidate); `fitAndScore` also gets the fold's
+// number. The folds run at once on the worker threads (ParallelFor), each
+// into a table of its own: `fitAndScore` must be safe to call for
+// different folds at the same time. False when `stopRequested` (asked on
+// this thread between folds) stopped it before every fold was scored.
 using NumberedFoldScorer = std::function<void(size_t fold, const std::vector<size_t>& training,
                                               const std::vector<size_t>& heldOut, SScoreTable& out)>;
-void FillCrossValidatedScores(const SFoldSplit& split, size_t categories, SScoreTable& table,
-                              const NumberedFoldScorer& fitAndScore);
-
-// Runs `work(first, last)` over [0, count) in two contiguous halves, one on
-// a second thread when `threaded` (each index is written by one call only,
-// so the results do not depend on it).
-void ParallelRanges(size_t count, bool threaded, const std::function<void(size_t, size_t)>& work);
+bool FillCrossValidatedScores(const SFoldSplit& split, size_t categories, SScoreTable& table,
+                              const NumberedFoldScorer& fitAndScore, const std::function<bool()>& stopRequested = {});

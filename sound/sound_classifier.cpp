@@ -86,30 +86,38 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
     // A search along one axis at a time from the start, moving to the best
     // setting of each (a tie keeps the current one), until a round over
     // every axis changes nothing; each setting is cross-validated once.
+    // A stop asked for during a candidate's folds leaves it out and ends the search.
+    const std::function<bool()> stopRequested = [&engine] { return engine.Progress().StopRequested(); };
+    bool stopped = false;
     std::vector<std::pair<SSoundOptions, double>> tried;
     const auto evaluate = [&](const SSoundOptions& candidate) {
       for (const auto& [options, f1] : tried) {
         if (options == candidate) return f1;
       }
-      SFoldResult result = CrossValidate(candidate, documents, learned, split, multi, truth);
-      tried.emplace_back(candidate, result.f1);
-      if (tried.size() == 1 || result.f1 > m_crossValidatedF1) {
-        m_crossValidatedF1 = result.f1;
-        m_thresholds = std::move(result.thresholds);
+      std::optional<SFoldResult> result =
+          CrossValidate(candidate, documents, learned, split, multi, truth, stopRequested);
+      if (!result) {
+        stopped = true;
+        return 0.0;
       }
-      return result.f1;
+      tried.emplace_back(candidate, result->f1);
+      if (tried.size() == 1 || result->f1 > m_crossValidatedF1) {
+        m_crossValidatedF1 = result->f1;
+        m_thresholds = std::move(result->thresholds);
+      }
+      return result->f1;
     };
     double currentF1 = evaluate(current);
-    for (int round = 0; round < 4 && !axes.empty(); ++round) {
+    for (int round = 0; round < 4 && !axes.empty() && !stopped; ++round) {
       bool moved = false;
       for (const auto& axis : axes) {
         SSoundOptions best = current;
         for (const auto& value : axis) {
-          if (engine.Progress().StopRequested()) break;
+          if (stopped || engine.Progress().StopRequested()) break;
           SSoundOptions candidate = current;
           value(candidate);
           const double f1 = evaluate(candidate);
-          if (f1 > currentF1) {
+          if (!stopped && f1 > currentF1) {
             currentF1 = f1;
             best = candidate;
           }
@@ -144,30 +152,28 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
   engine.Progress().Close();
 }
 
-CSoundClassifier::SFoldResult CSoundClassifier::CrossValidate(const SSoundOptions& candidate,
-                                                              const std::vector<STermDocument>& documents,
-                                                              const std::vector<size_t>& learned,
-                                                              const SFoldSplit& split, bool multi,
-                                                              const std::vector<std::vector<int32_t>>& truth) {
+std::optional<CSoundClassifier::SFoldResult> CSoundClassifier::CrossValidate(
+    const SSoundOptions& candidate, const std::vector<STermDocument>& documents, const std::vector<size_t>& learned,
+    const SFoldSplit& split, bool multi, const std::vector<std::vector<int32_t>>& truth,
+    const std::function<bool()>& stopRequested) {
   const size_t terms = m_vocabulary.size();
   const size_t categories = m_vocabulary.Categories().size();
   SScoreTable table;
-  std::vector<size_t> fitOn, scoreOf;
-  FillCrossValidatedScores(split, categories, table, [&](size_t fold, const std::vector<size_t>& training,
-                                                       const std::vector<size_t>& heldOut, SScoreTable& out) {
-    fitOn.clear();
-    scoreOf.clear();
-    for (const size_t i : training) fitOn.push_back(learned[i]);
-    for (const size_t i : heldOut) scoreOf.push_back(learned[i]);
-    m_prototype->ScoreFold(candidate, fold, documents, fitOn, scoreOf, terms, categories, out);
-  });
+  const bool complete = FillCrossValidatedScores(
+      split, categories, table,
+      [&](size_t fold, const std::vector<size_t>& training, const std::vector<size_t>& heldOut, SScoreTable& out) {
+        std::vector<size_t> fitOn, scoreOf;
+        fitOn.reserve(training.size());
+        scoreOf.reserve(heldOut.size());
+        for (const size_t i : training) fitOn.push_back(learned[i]);
+        for (const size_t i : heldOut) scoreOf.push_back(learned[i]);
+        m_prototype->ScoreFold(candidate, fold, documents, fitOn, scoreOf, terms, categories, out);
+      },
+      stopRequested);
+  if (!complete) return std::nullopt;
   SFoldResult result;
   if (multi) result.thresholds = LearnThresholds(table, truth);
-  std::vector<std::vector<int32_t>> decided(learned.size());
-  for (size_t i = 0; i < learned.size(); ++i) {
-    decided[i] = DecideCategories(table, i, multi ? &result.thresholds : nullptr);
-  }
-  result.f1 = MicroF1(decided, truth);
+  result.f1 = MicroF1OfDecisions(table, multi ? &result.thresholds : nullptr, truth);
   return result;
 }
 

@@ -55,7 +55,9 @@ class ISoundScorer {
   // `candidate` fitted on the documents at `training`, fold `fold` of a
   // cross-validation. May keep what later candidates can use on the same
   // fold (counts, neighbour searches) until EndFolds(); by default a fit
-  // of its own.
+  // of its own. The folds of a candidate are scored at once on several
+  // threads: calls for different folds must not disturb one another (one
+  // fold is never scored twice at the same time).
   virtual void ScoreFold(const SSoundOptions& candidate, size_t fold, const std::vector<STermDocument>& documents,
                          const std::vector<size_t>& training, const std::vector<size_t>& heldOut, size_t terms,
                          size_t categories, SScoreTable& out);
@@ -166,9 +168,11 @@ class CSoundClassifier {
     double f1 = 0.0;
     std::vector<float> thresholds;
   };
-  SFoldResult CrossValidate(const SSoundOptions& candidate, const std::vector<STermDocument>& documents,
-                            const std::vector<size_t>& learned, const SFoldSplit& split, bool multi,
-                            const std::vector<std::vector<int32_t>>& truth);
+  // Nothing when `stopRequested` stopped it before every fold was scored.
+  std::optional<SFoldResult> CrossValidate(const SSoundOptions& candidate, const std::vector<STermDocument>& documents,
+                                           const std::vector<size_t>& learned, const SFoldSplit& split, bool multi,
+                                           const std::vector<std::vector<int32_t>>& truth,
+                                           const std::function<bool()>& stopRequested);
   // Chooses among the candidates, learns the thresholds and fits the
   // scorer on the training documents read into m_vocabulary; closes the
   // progress window.

@@ -9,6 +9,7 @@
 #include "bayes/sound_bayes.h"
 #include "engine/classifier_engine.h"
 #include "knn/sound_knn.h"
+#include "parallel/worker_pool.h"
 #include "settings/postavke.h"
 #include "tests/support/test_support.h"
 
@@ -350,6 +351,63 @@ TEST(SoundClassifiers, ChoiceComesFromTheTrainingFoldsOnly) {
         EXPECT_EQ(again.classifier->Choice(), first.classifier->Choice());
       }
     }
+  }
+}
+
+// The folds of each candidate run on several threads: the choice, the
+// thresholds and every prediction are those of one thread. A stop asked for
+// while the folds run ends the choice there.
+TEST(SoundClassifiers, ChoiceIsTheSameOnAnyThreadsAndStopsWhenAsked) {
+  // Says stop at its `after`-th question once the cross-validation has begun.
+  class CStopAfter final : public IProgressSink {
+   public:
+    explicit CStopAfter(int after) : m_left(after) {}
+    void Open() override {}
+    void SetTexts(std::string_view, std::string_view, std::string_view, std::string_view) override {}
+    void SetStatus(std::string_view status) override { m_folds = m_folds || status == "Unakrsna provjera u tijeku"; }
+    void Refresh() override {}
+    void SetRange(int32_t, int32_t) override {}
+    void SetStep(int32_t) override {}
+    void Step() override {}
+    void Close() override {}
+    bool StopRequested() override { return m_folds && --m_left <= 0; }
+
+   private:
+    int m_left;
+    bool m_folds = false;
+  };
+  for (const bool knn : {false, true}) {
+    SCOPED_TRACE(knn ? "k-NN" : "naive Bayes");
+    CScopedWorkDir dir;
+    testing_support::CopyDemoCorpus(dir.path());
+    SSoundOptions options;
+    options.folds = 3;
+    SetWorkerThreads(1);
+    const STrained one = TrainOnDemo(knn, 0, options);
+    SetWorkerThreads(4);
+    const STrained four = TrainOnDemo(knn, 0, options);
+    EXPECT_EQ(four.classifier->Chosen(), one.classifier->Chosen());
+    EXPECT_EQ(four.classifier->Thresholds(), one.classifier->Thresholds());
+    EXPECT_EQ(four.classifier->CrossValidatedF1(), one.classifier->CrossValidatedF1());
+    EXPECT_EQ(four.classifier->CandidateCount(), one.classifier->CandidateCount());
+    ASSERT_EQ(four.predictions.documents.size(), one.predictions.documents.size());
+    for (size_t d = 0; d < one.predictions.documents.size(); ++d) {
+      EXPECT_EQ(four.predictions.documents[d].decided, one.predictions.documents[d].decided);
+      EXPECT_EQ(four.predictions.documents[d].scores, one.predictions.documents[d].scores);
+    }
+    EXPECT_TRUE(one.classifier->MultiLabel());
+
+    CStopAfter stop(4);
+    CRecordingMessages messages;
+    CClassifierEngine engine(stop, messages);
+    CPostavke settings;
+    settings.m_nDataset = 0;
+    engine.m_pPostavke = &settings;
+    engine.LoadStopWords();
+    const auto stopped = knn ? MakeSoundKnn(options) : MakeSoundBayes(options);
+    EXPECT_TRUE(stopped->Train(engine));
+    EXPECT_LT(stopped->CandidateCount(), one.classifier->CandidateCount());
+    SetWorkerThreads(0);
   }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "sound/category_thresholds.h"
@@ -59,6 +62,113 @@ TEST(CategoryDecisions, LearnedThresholdsAddWhatPaysOnTheFolds) {
   Labels decided;
   for (size_t d = 0; d < 4; ++d) decided.push_back(DecideCategories(table, d, &thresholds));
   EXPECT_EQ(decided, truth);
+}
+
+// The thresholds as a plain search finds them on a ranked table: for each
+// category every document where it is not on top, sorted by score; every
+// cut between two different scores tried, in turns over the categories
+// until a turn changes nothing.
+std::vector<float> PlainThresholds(const SScoreTable& table, const Labels& truth) {
+  const auto f1 = [](int64_t tp, int64_t fp, int64_t fn) {
+    return 2 * tp + fp + fn == 0 ? 0.0 : 2.0 * static_cast<double>(tp) / static_cast<double>(2 * tp + fp + fn);
+  };
+  const auto has = [](const std::vector<int32_t>& list, int32_t c) {
+    return std::find(list.begin(), list.end(), c) != list.end();
+  };
+  int64_t tp = 0, fp = 0, fn = 0;
+  std::vector<std::vector<std::pair<float, bool>>> lists(table.Categories());
+  for (size_t d = 0; d < table.Documents(); ++d) {
+    const auto top = DecideCategories(table, d, nullptr);
+    for (const int32_t c : truth[d]) fn += c < 0 || !has(top, c) ? 1 : 0;
+    for (const int32_t c : top) ++(has(truth[d], c) ? tp : fp);
+    for (size_t i = 0; i < table.KeptCount(); ++i) {
+      const SScoreEntry& entry = table.Kept(d)[i];
+      if (!has(top, entry.category)) lists[static_cast<size_t>(entry.category)].emplace_back(entry.score, has(truth[d], entry.category));
+    }
+  }
+  for (auto& list : lists) {
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  }
+  std::vector<float> thresholds(table.Categories(), std::numeric_limits<float>::infinity());
+  std::vector<int64_t> addedTp(table.Categories(), 0), addedFp(table.Categories(), 0);
+  bool changed = true;
+  for (int round = 0; round < 4 && changed; ++round) {
+    changed = false;
+    for (size_t c = 0; c < lists.size(); ++c) {
+      const int64_t baseTp = tp - addedTp[c], baseFp = fp - addedFp[c], baseFn = fn + addedTp[c];
+      double best = f1(baseTp, baseFp, baseFn);
+      size_t count = 0;
+      int64_t bestTp = 0, bestFp = 0, runTp = 0, runFp = 0;
+      const auto& list = lists[c];
+      for (size_t i = 0; i < list.size(); ++i) {
+        ++(list[i].second ? runTp : runFp);
+        if (i + 1 < list.size() && list[i + 1].first == list[i].first) continue;
+        if (f1(baseTp + runTp, baseFp + runFp, baseFn - runTp) > best + 1e-12) {
+          best = f1(baseTp + runTp, baseFp + runFp, baseFn - runTp);
+          count = i + 1, bestTp = runTp, bestFp = runFp;
+        }
+      }
+      float threshold = std::numeric_limits<float>::infinity();
+      if (count > 0) {
+        const float last = list[count - 1].first;
+        threshold = count < list.size() ? last - (last - list[count].first) / 2 : last;
+        if (!(threshold <= last)) threshold = last;
+      }
+      changed = changed || threshold != thresholds[c] || bestTp != addedTp[c] || bestFp != addedFp[c];
+      thresholds[c] = threshold;
+      tp = baseTp + bestTp, fp = baseFp + bestFp, fn = baseFn - bestTp;
+      addedTp[c] = bestTp, addedFp[c] = bestFp;
+    }
+  }
+  return thresholds;
+}
+
+// The table kept unranked (as the folds keep it) decides, learns its
+// thresholds and counts its F1 exactly as the ranked one and as the plain
+// search: random tables with many equal scores, negative ones, long
+// candidate lists and more categories than a row keeps.
+TEST(CategoryDecisions, UnrankedTablesAndThePlainSearchAgree) {
+  struct Shape {
+    size_t documents, categories;
+    int levels;  // distinct scores per category; 0: any
+  };
+  const Shape shapes[] = {{40, 5, 4}, {700, 12, 0}, {700, 12, 50}, {300, 200, 0}, {300, 200, 8}};
+  std::mt19937 random(7);
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(std::to_string(shape.documents) + " x " + std::to_string(shape.categories));
+    SScoreTable ranked(shape.documents, shape.categories), unranked(shape.documents, shape.categories, false);
+    Labels truth(shape.documents);
+    std::vector<float> row(shape.categories);
+    for (size_t d = 0; d < shape.documents; ++d) {
+      for (size_t c = 0; c < shape.categories; ++c) {
+        const float noise = std::uniform_real_distribution<float>(-3.0f, 1.0f)(random);
+        row[c] = shape.levels == 0 ? noise : std::round(noise * static_cast<float>(shape.levels)) / 4.0f;
+      }
+      const size_t own = 1 + random() % 3;
+      for (size_t i = 0; i < own; ++i) {
+        const auto c = static_cast<int32_t>(random() % (shape.categories + 1)) - 1;  // -1: unknown
+        if (std::find(truth[d].begin(), truth[d].end(), c) != truth[d].end()) continue;
+        truth[d].push_back(c);
+        if (c >= 0) row[static_cast<size_t>(c)] += 1.5f;
+      }
+      ranked.SetRow(d, row.data());
+      unranked.SetRow(d, row.data());
+    }
+    const std::vector<float> expected = PlainThresholds(ranked, truth);
+    ASSERT_EQ(LearnThresholds(ranked, truth), expected);
+    ASSERT_EQ(LearnThresholds(unranked, truth), expected);
+    EXPECT_LT(std::count(expected.begin(), expected.end(), std::numeric_limits<float>::infinity()),
+              static_cast<std::ptrdiff_t>(shape.categories));
+    for (const std::vector<float>* thresholds : {static_cast<const std::vector<float>*>(nullptr), &expected}) {
+      Labels decided;
+      for (size_t d = 0; d < shape.documents; ++d) {
+        decided.push_back(DecideCategories(ranked, d, thresholds));
+        ASSERT_EQ(DecideCategories(unranked, d, thresholds), decided.back());
+      }
+      EXPECT_EQ(MicroF1OfDecisions(unranked, thresholds, truth), MicroF1(decided, truth));
+      EXPECT_EQ(MicroF1OfDecisions(ranked, thresholds, truth), MicroF1(decided, truth));
+    }
+  }
 }
 
 TEST(CategoryDecisions, CrossValidationHoldsOutEveryDocumentOnce) {
