@@ -14,18 +14,20 @@ fi
 
 # measure N COMMAND...: runs the command N times (its output in
 # $work/out.txt) and prints "seconds peak_kib" of the fastest run, wall time
-# to the microsecond.
+# to the microsecond; that run's CPU seconds (user + system, all threads) go
+# to $work/cpu.txt, as the machine may be shared.
 measure() {
-  local n="$1" best="" mem="" t0 t1 s m
+  local n="$1" best="" mem="" cpu="" t0 t1 s m u k
   shift
   for _ in $(seq "$n"); do
     t0=$EPOCHREALTIME
-    /usr/bin/time -f "%M" -o "$work/time.txt" "$@" > "$work/out.txt" 2>&1
+    /usr/bin/time -f "%M %U %S" -o "$work/time.txt" "$@" > "$work/out.txt" 2>&1
     t1=$EPOCHREALTIME
     s=$(awk "BEGIN{print $t1 - $t0}")
-    read -r m < "$work/time.txt"
-    if [ -z "$best" ] || awk "BEGIN{exit !($s < $best)}"; then best=$s; mem=$m; fi
+    read -r m u k < "$work/time.txt"
+    if [ -z "$best" ] || awk "BEGIN{exit !($s < $best)}"; then best=$s; mem=$m; cpu=$(awk "BEGIN{print $u + $k}"); fi
   done
+  echo "$cpu" > "$work/cpu.txt"
   echo "$best $mem"
 }
 

@@ -34,18 +34,19 @@ for corpus in Reuters R8 R52 Titles Medline MedlineK31; do
 done
 
 echo
-printf "%-48s %9s %10s\n" "Reuters, whole process" "wall s" "peak MiB"
+printf "%-48s %9s %9s %10s\n" "Reuters, whole process ($(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg))" "wall s" "CPU s" "peak MiB"
 for pair in "nb cnb" "knn knn"; do
   read -r algorithm model <<< "$pair"
   read -r s kib < <(sound "$algorithm" "$runs" Reuters)
-  printf "%-48s %9.3f %10s\n" "Sortilo sound $algorithm (choice included)" "$s" "$(mib "$kib")"
+  printf "%-48s %9.3f %9s %10s\n" "Sortilo sound $algorithm (choice included)" "$s" "$(cat "$work/cpu.txt")" "$(mib "$kib")"
   read -r ss skib < <(measure "$skruns" /usr/bin/python3 "$root/bench/sklearn_sound.py" "$model" \
     "$c/ReutersTraining.txt" "$c/ReutersTest.txt" "$c/english.stop.txt")
-  printf "%-48s %9.3f %10s   %.1fx\n" "scikit-learn $model, one fit" "$ss" "$(mib "$skib")" "$(awk "BEGIN{print $ss/$s}")"
+  printf "%-48s %9.3f %9s %10s   %.1fx\n" "scikit-learn $model, one fit" "$ss" "$(cat "$work/cpu.txt")" "$(mib "$skib")" \
+    "$(awk "BEGIN{print $ss/$s}")"
   if [ "$grid" = 1 ]; then
     read -r gs gkib < <(measure 1 /usr/bin/python3 "$root/bench/sklearn_grid.py" gridsearch "$algorithm" \
       "$c/ReutersTraining.txt" "$c/english.stop.txt")
-    printf "%-48s %9.3f %10s   %.1fx (%s candidates)\n" "scikit-learn GridSearchCV $algorithm, same grid and folds" \
-      "$gs" "$(mib "$gkib")" "$(awk "BEGIN{print $gs/$s}")" "$(awk '/^candidates/{print $2}' "$work/out.txt")"
+    printf "%-48s %9.3f %9s %10s   %.1fx (%s candidates)\n" "scikit-learn GridSearchCV $algorithm, same grid and folds" \
+      "$gs" "$(cat "$work/cpu.txt")" "$(mib "$gkib")" "$(awk "BEGIN{print $gs/$s}")" "$(awk '/^candidates/{print $2}' "$work/out.txt")"
   fi
 done
