@@ -122,6 +122,8 @@ bool ReadFolders(ImportContext& context) {
       category.emplace();
       uint64_t nameOffset = 0;
       bad = !DecodeText(*source, TextEncoding::Utf8, *category, escaped, nameOffset, true);
+      // A name of a byte-order mark alone decodes to nothing.
+      bad = bad || category->empty();
     }
     if (!category || bad) {
       context.Skip(shown, bad ? SkipReason::BadCategoryName : SkipReason::NoCategory);

@@ -107,6 +107,18 @@ TEST(HostileInput, CategoryNamesOutsideTheCodePageStayApart) {
   ASSERT_TRUE(folders.ok) << folders.error;
   EXPECT_EQ(folders.training.categories, 2);
   EXPECT_EQ(folders.escapedCategoryNames, 2);
+
+  // A folder named by a byte-order mark alone names no category: its file
+  // is skipped, never written under an empty name.
+  fs::create_directories("bom/\xEF\xBB\xBF");
+  fs::create_directories("bom/news");
+  WriteFile("bom/\xEF\xBB\xBF/a.txt", "one");
+  WriteFile("bom/news/b.txt", "two");
+  const ImportResult bom = ImportCorpus(Options(SourceFormat::Folders, {"bom"}));
+  ASSERT_TRUE(bom.ok) << bom.error;
+  ASSERT_EQ(bom.skipped.size(), 1u);
+  EXPECT_EQ(bom.skipped[0].reason, SkipReason::BadCategoryName);
+  EXPECT_EQ(bom.training.documents + bom.test.documents, 1);
 }
 
 TEST(HostileInput, SmartNumbersThatDoNotFitAreRefusedWithTheirLine) {
