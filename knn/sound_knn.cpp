@@ -154,28 +154,33 @@ float CSoundKnnScorer::CentroidSimilarity(const STermDocument& document, int32_t
 
 void CSoundKnnScorer::AddCentroids(const STermDocument& document, int32_t hundredths, std::vector<float>& scratch,
                                    float* row) const {
-  const int32_t weight = hundredths;
-  if (weight <= 0 || m_centroidOffsets.empty()) return;
-  for (const auto& [term, value] : Vector(document)) {
+  if (hundredths <= 0 || m_centroidOffsets.empty()) return;
+  CentroidCosines(Vector(document), scratch.data());
+  MixCentroids(hundredths, scratch.data(), row);
+  std::fill(scratch.begin(), scratch.end(), 0.0f);
+}
+
+void CSoundKnnScorer::CentroidCosines(const std::vector<std::pair<int32_t, float>>& vector, float* cosines) const {
+  for (const auto& [term, value] : vector) {
     const auto t = static_cast<size_t>(term);
     for (size_t e = m_centroidOffsets[t]; e < m_centroidOffsets[t + 1]; ++e) {
-      scratch[static_cast<size_t>(m_centroids[e].category)] += value * m_centroids[e].weight;
+      cosines[static_cast<size_t>(m_centroids[e].category)] += value * m_centroids[e].weight;
     }
-  }
-  const float centroid = static_cast<float>(weight) / 100.0f;
-  const float votes = 1.0f - centroid;
-  for (size_t c = 0; c < m_categories; ++c) {
-    row[c] = votes * row[c] + centroid * scratch[c];
-    scratch[c] = 0.0f;
   }
 }
 
-void CSoundKnnScorer::FindNeighbours(const STermDocument& document, size_t k, std::vector<float>& similarity,
-                                     Neighbours& neighbours) const {
+void CSoundKnnScorer::MixCentroids(int32_t hundredths, const float* cosines, float* row) const {
+  const float centroid = static_cast<float>(hundredths) / 100.0f;
+  const float votes = 1.0f - centroid;
+  for (size_t c = 0; c < m_categories; ++c) row[c] = votes * row[c] + centroid * cosines[c];
+}
+
+void CSoundKnnScorer::FindNeighbours(const std::vector<std::pair<int32_t, float>>& vector, size_t k,
+                                     std::vector<float>& similarity, Neighbours& neighbours) const {
   const auto nearer = [](const std::pair<float, int32_t>& a, const std::pair<float, int32_t>& b) {
     return a.first != b.first ? a.first > b.first : a.second < b.second;
   };
-  for (const auto& [term, weight] : Vector(document)) {
+  for (const auto& [term, weight] : vector) {
     const SPosting* posting = m_postings.data() + m_offsets[static_cast<size_t>(term)];
     const SPosting* const end = m_postings.data() + m_offsets[static_cast<size_t>(term) + 1];
     for (; posting != end; ++posting) similarity[static_cast<size_t>(posting->document)] += weight * posting->weight;
@@ -337,9 +342,16 @@ void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, con
     search.fitted->Fit(documents, training, terms, categories);
     search.lists.resize(heldOut.size());
     const CSoundKnnScorer& fitted = *search.fitted;
+    // Up to 4 Mi cosines (16 MiB) per fold are kept; past that each candidate works them out again.
+    const bool cosines = !fitted.m_centroidOffsets.empty() && heldOut.size() * categories <= (size_t{1} << 22);
+    if (cosines) search.cosines.assign(heldOut.size() * categories, 0.0f);
     ParallelRanges(heldOut.size(), true, [&](size_t first, size_t last) {
       std::vector<float> similarity(training.size(), 0.0f);
-      for (size_t i = first; i < last; ++i) fitted.FindNeighbours(documents[heldOut[i]], largest, similarity, search.lists[i]);
+      for (size_t i = first; i < last; ++i) {
+        const auto vector = fitted.Vector(documents[heldOut[i]]);
+        fitted.FindNeighbours(vector, largest, similarity, search.lists[i]);
+        if (cosines) fitted.CentroidCosines(vector, search.cosines.data() + i * categories);
+      }
     });
     // Only the labels are needed from here on.
     search.fitted->m_postings = {};
@@ -352,11 +364,16 @@ void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, con
   const CSoundKnnScorer& fitted = *found->second.fitted;
   const auto k = static_cast<size_t>(std::max(candidate.k, 1));
   const auto& lists = found->second.lists;
+  const auto& cosines = found->second.cosines;
   ParallelRanges(heldOut.size(), candidate.knnCentroid > 0, [&](size_t first, size_t last) {
     std::vector<float> row(categories), scratch(categories, 0.0f);
     for (size_t i = first; i < last; ++i) {
       fitted.Vote(lists[i], k, candidate.vote, row.data());
-      fitted.AddCentroids(documents[heldOut[i]], candidate.knnCentroid, scratch, row.data());
+      if (candidate.knnCentroid > 0 && !cosines.empty()) {
+        fitted.MixCentroids(candidate.knnCentroid, cosines.data() + i * categories, row.data());
+      } else {
+        fitted.AddCentroids(documents[heldOut[i]], candidate.knnCentroid, scratch, row.data());
+      }
       out.SetRow(i, row.data());
     }
   });

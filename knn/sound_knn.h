@@ -73,6 +73,11 @@ class CSoundKnnScorer final : public ISoundScorer {
   // The `k` nearest fitted documents of `document`, ties to the earlier one.
   // `similarity` (one zero per fitted document) is scratch.
   void FindNeighbours(const STermDocument& document, size_t k, std::vector<float>& similarity,
+                      Neighbours& neighbours) const {
+    FindNeighbours(Vector(document), k, similarity, neighbours);
+  }
+  // The same for a document given as its vector.
+  void FindNeighbours(const std::vector<std::pair<int32_t, float>>& vector, size_t k, std::vector<float>& similarity,
                       Neighbours& neighbours) const;
   // Fills `row` with the votes of the first k of `neighbours`, by this
   // scorer's vote or by `vote`.
@@ -85,6 +90,10 @@ class CSoundKnnScorer final : public ISoundScorer {
     AddCentroids(document, m_options.knnCentroid, scratch, row);
   }
   void AddCentroids(const STermDocument& document, int32_t centroid, std::vector<float>& scratch, float* row) const;
+  // Adds to cosines[c] the cosine of `vector` and category c's centroid, for every category.
+  void CentroidCosines(const std::vector<std::pair<int32_t, float>>& vector, float* cosines) const;
+  // Mixes `cosines` into `row`, the votes, with the centroid weight `hundredths` (above 0).
+  void MixCentroids(int32_t hundredths, const float* cosines, float* row) const;
   // Fills the centroid index from the postings and the labels.
   void FitCentroids();
   // The largest k the candidates of these options try.
@@ -115,9 +124,13 @@ class CSoundKnnScorer final : public ISoundScorer {
   std::vector<SCentroidEntry> m_centroids;
   // Cross-validation: per fold, the fitted fold (labels and centroids) and the
   // nearest of each held-out document, for the current choice of words.
+  // The centroid cosines of each held-out document too (one row of
+  // categories each), the same for every centroid weight, when the fold
+  // has centroids and they take little memory.
   struct SFoldSearch {
     std::unique_ptr<CSoundKnnScorer> fitted;
     std::vector<Neighbours> lists;
+    std::vector<float> cosines;
   };
   std::map<std::pair<int32_t, size_t>, SFoldSearch> m_folds;  // by (words, fold)
   std::mutex m_foldMutex;  // guards m_folds while folds are scored at once

@@ -185,13 +185,21 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
   // category, in document order.
   int64_t tp = 0, fp = 0, fn = 0;
   std::vector<uint8_t> top(categories, 0);
+  // The current document's true categories, marked while it is read.
+  std::vector<uint8_t> own(categories, 0);
+  const auto mark = [&](size_t d, uint8_t value) {
+    for (const int32_t c : truth[d]) {
+      if (c >= 0 && static_cast<size_t>(c) < categories) own[static_cast<size_t>(c)] = value;
+    }
+  };
   std::vector<float> lowestPositive(categories, std::numeric_limits<float>::infinity());
   for (size_t d = 0; d < documents; ++d) {
     const SScoreEntry* const row = table.Kept(d);
     const auto& actual = truth[d];
+    mark(d, 1);
     for (size_t i = 0; i < kept; ++i) {
       const auto c = static_cast<size_t>(row[i].category);
-      const bool positive = Contains(actual, row[i].category);
+      const bool positive = own[c] != 0;
       if (OnTop(table, d, row[i])) {
         top[c] = 1;
         ++(positive ? tp : fp);
@@ -203,16 +211,18 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
       if (c < 0 || static_cast<size_t>(c) >= categories || top[static_cast<size_t>(c)] == 0) ++fn;
     }
     for (size_t i = 0; i < kept; ++i) top[static_cast<size_t>(row[i].category)] = 0;
+    mark(d, 0);
   }
   std::vector<size_t> offsets(categories + 1, 0);
   std::vector<Candidate> highestBelow(categories, 0);
   std::vector<uint8_t> below(categories, 0);
   for (size_t d = 0; d < documents; ++d) {
     const SScoreEntry* const row = table.Kept(d);
+    mark(d, 1);
     for (size_t i = 0; i < kept; ++i) {
       if (OnTop(table, d, row[i])) continue;
       const auto c = static_cast<size_t>(row[i].category);
-      const Candidate candidate = MakeCandidate(row[i].score, Contains(truth[d], row[i].category));
+      const Candidate candidate = MakeCandidate(row[i].score, own[c] != 0);
       if (ScoreOf(candidate) >= lowestPositive[c]) {
         ++offsets[c + 1];
       } else if (below[c] == 0 || candidate < highestBelow[c]) {
@@ -220,6 +230,7 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
         highestBelow[c] = candidate;
       }
     }
+    mark(d, 0);
   }
   for (size_t c = 0; c < categories; ++c) offsets[c + 1] += offsets[c] + below[c];
   std::vector<Candidate> candidates(offsets[categories]);
@@ -227,12 +238,14 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
     std::vector<size_t> fill(offsets.begin(), offsets.end() - 1);
     for (size_t d = 0; d < documents; ++d) {
       const SScoreEntry* const row = table.Kept(d);
+      mark(d, 1);
       for (size_t i = 0; i < kept; ++i) {
         if (OnTop(table, d, row[i])) continue;
         const auto c = static_cast<size_t>(row[i].category);
-        const Candidate candidate = MakeCandidate(row[i].score, Contains(truth[d], row[i].category));
+        const Candidate candidate = MakeCandidate(row[i].score, own[c] != 0);
         if (ScoreOf(candidate) >= lowestPositive[c]) candidates[fill[c]++] = candidate;
       }
+      mark(d, 0);
     }
     for (size_t c = 0; c < categories; ++c) {
       if (below[c] != 0) candidates[fill[c]++] = highestBelow[c];
