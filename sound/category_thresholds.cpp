@@ -20,7 +20,21 @@ SScoreTable::SScoreTable(size_t documents, size_t categories, bool ranked)
       m_best(documents, 0.0f),
       m_lowest(documents, 0.0f) {}
 
+SScoreTable SScoreTable::Into(SScoreTable& target, const std::vector<size_t>& rows) {
+  SScoreTable view;
+  view.m_categories = target.m_categories;
+  view.m_kept = target.m_kept;
+  view.m_ranked = target.m_ranked;
+  view.m_target = &target;
+  view.m_rows = &rows;
+  return view;
+}
+
 void SScoreTable::SetRow(size_t document, const float* scores) {
+  if (m_target != nullptr) {
+    m_target->SetRow((*m_rows)[document], scores);
+    return;
+  }
   SScoreEntry* const kept = m_entries.data() + document * m_kept;
   float lowest = std::numeric_limits<float>::infinity();
   bool nan = false;

@@ -30,6 +30,12 @@ class SScoreTable {
   SScoreTable() = default;
   SScoreTable(size_t documents, size_t categories, bool ranked = true);
 
+  // A table that keeps nothing itself: its row i is written into row
+  // rows[i] of `target` (which must outlive it), so that a part of a larger
+  // table, such as the documents of one fold, is filled in place. Only
+  // SetRow may be used on it.
+  static SScoreTable Into(SScoreTable& target, const std::vector<size_t>& rows);
+
   size_t Categories() const { return m_categories; }
   size_t Documents() const { return m_lowest.size(); }
   // Sets the scores of `document` from one score per category. Different
@@ -53,6 +59,8 @@ class SScoreTable {
   std::vector<SScoreEntry> m_entries;
   std::vector<float> m_best;
   std::vector<float> m_lowest;
+  SScoreTable* m_target = nullptr;  // with Into
+  const std::vector<size_t>* m_rows = nullptr;
 };
 
 // The categories decided for a document of a table, in category order:

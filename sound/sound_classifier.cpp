@@ -1,6 +1,7 @@
 #include "sound/sound_classifier.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/classifier_engine.h"
 #include "engine/document_text.h"
@@ -106,6 +107,7 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
                               static_cast<double>(std::min(categories, SScoreTable::kMaxKept)) * sizeof(SScoreEntry);
     const size_t together = std::max<size_t>(
         WorkerThreads(), static_cast<size_t>(std::min(64.0 * 1024 * 1024 / std::max(tableBytes, 1.0), 64.0)));
+    std::vector<SScoreTable> tables;  // of the candidates cross-validated together
     // Cross-validates those of `candidates` not tried yet and gives the F1
     // of each (in order; nothing from the first one stopped on).
     const auto evaluateAll = [&](const std::vector<SSoundOptions>& candidates) {
@@ -122,7 +124,7 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
         }
         const std::vector<SSoundOptions> group(fresh.begin() + static_cast<std::ptrdiff_t>(first),
                                                fresh.begin() + static_cast<std::ptrdiff_t>(std::min(first + together, fresh.size())));
-        auto results = CrossValidate(group, documents, learned, split, multi, truth, stopRequested);
+        auto results = CrossValidate(group, documents, learned, split, multi, truth, stopRequested, tables);
         for (size_t i = 0; i < group.size(); ++i) {
           if (!results[i]) {
             stopped = true;
@@ -201,7 +203,8 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
 std::vector<std::optional<CSoundClassifier::SFoldResult>> CSoundClassifier::CrossValidate(
     const std::vector<SSoundOptions>& candidates, const std::vector<STermDocument>& documents,
     const std::vector<size_t>& learned, const SFoldSplit& split, bool multi,
-    const std::vector<std::vector<int32_t>>& truth, const std::function<bool()>& stopRequested) {
+    const std::vector<std::vector<int32_t>>& truth, const std::function<bool()>& stopRequested,
+    std::vector<SScoreTable>& tables) {
   const size_t terms = m_vocabulary.size();
   const size_t categories = m_vocabulary.Categories().size();
   const size_t folds = split.folds.size();
@@ -212,33 +215,29 @@ std::vector<std::optional<CSoundClassifier::SFoldResult>> CSoundClassifier::Cros
     for (const size_t i : split.folds[f].second) scoreOf[f].push_back(learned[i]);
   }
   // Every (candidate, fold) is a task of its own, candidate after
-  // candidate; each writes the rows of its held-out documents only.
-  std::vector<SScoreTable> tables;
-  tables.reserve(candidates.size());
-  for (size_t c = 0; c < candidates.size(); ++c) tables.emplace_back(split.documents, categories, false);
-  std::vector<uint8_t> done(candidates.size() * folds, 0);
+  // candidate; each writes the rows of its held-out documents only. The
+  // task that scores a candidate's last fold learns its thresholds while
+  // the other threads go on with the folds of the next candidates.
+  // Every row of a table is set before it is read: the tables of earlier
+  // candidates are used again as they are.
+  while (tables.size() < candidates.size()) tables.emplace_back(split.documents, categories, false);
+  std::vector<std::atomic<size_t>> left(candidates.size());
+  for (auto& count : left) count = folds;
+  std::vector<std::optional<SFoldResult>> results(candidates.size());
   ParallelFor(
       candidates.size() * folds,
       [&](size_t task) {
         const size_t c = task / folds;
         const size_t f = task % folds;
-        const auto& heldOut = split.folds[f].second;
-        SScoreTable part(heldOut.size(), categories, false);
-        m_prototype->ScoreFold(candidates[c], f, documents, fitOn[f], scoreOf[f], terms, categories, part);
-        for (size_t i = 0; i < heldOut.size(); ++i) tables[c].CopyRow(heldOut[i], part, i);
-        done[task] = 1;
+        SScoreTable rows = SScoreTable::Into(tables[c], split.folds[f].second);
+        m_prototype->ScoreFold(candidates[c], f, documents, fitOn[f], scoreOf[f], terms, categories, rows);
+        if (left[c].fetch_sub(1) != 1) return;  // the rows of every fold are in once it reaches 0
+        SFoldResult result;
+        if (multi) result.thresholds = LearnThresholds(tables[c], truth);
+        result.f1 = MicroF1OfDecisions(tables[c], multi ? &result.thresholds : nullptr, truth);
+        results[c] = std::move(result);
       },
       stopRequested);
-  std::vector<std::optional<SFoldResult>> results(candidates.size());
-  ParallelFor(candidates.size(), [&](size_t c) {
-    for (size_t f = 0; f < folds; ++f) {
-      if (done[c * folds + f] == 0) return;
-    }
-    SFoldResult result;
-    if (multi) result.thresholds = LearnThresholds(tables[c], truth);
-    result.f1 = MicroF1OfDecisions(tables[c], multi ? &result.thresholds : nullptr, truth);
-    results[c] = std::move(result);
-  });
   return results;
 }
 

@@ -169,14 +169,16 @@ class CSoundClassifier {
     std::vector<float> thresholds;
   };
   // The results of several candidates, cross-validated at once: the folds
-  // of all of them share the worker threads, then their thresholds are
-  // learned side by side. Nothing for a candidate whose folds
-  // `stopRequested` stopped before every one was scored.
+  // of all of them share the worker threads, and so does the learning of
+  // their thresholds. Nothing for a candidate whose folds `stopRequested`
+  // stopped before every one was scored. `tables` holds one table of
+  // scores per candidate (more are added when needed), kept for the next call.
   std::vector<std::optional<SFoldResult>> CrossValidate(const std::vector<SSoundOptions>& candidates,
                                                         const std::vector<STermDocument>& documents,
                                                         const std::vector<size_t>& learned, const SFoldSplit& split,
                                                         bool multi, const std::vector<std::vector<int32_t>>& truth,
-                                                        const std::function<bool()>& stopRequested);
+                                                        const std::function<bool()>& stopRequested,
+                                                        std::vector<SScoreTable>& tables);
   // Chooses among the candidates, learns the thresholds and fits the
   // scorer on the training documents read into m_vocabulary; closes the
   // progress window.
