@@ -138,6 +138,41 @@ SBayesCounts CountForBayes(const std::vector<STermDocument>& documents, const st
   return counts;
 }
 
+SBayesCounts WithoutRareTerms(const SBayesCounts& counts, int32_t minOccurrences) {
+  // Without the transform every weight is a whole count: the sums over
+  // the words left are exact in any order, equal to those of counting again.
+  SBayesCounts fewer;
+  fewer.tfIdf = false;
+  const size_t terms = counts.idf.size();
+  const auto minimum = static_cast<double>(std::max<int32_t>(minOccurrences, 1));
+  fewer.idf.assign(terms, 0.0f);
+  fewer.all.assign(terms, 0.0);
+  for (size_t t = 0; t < terms; ++t) {
+    if (counts.idf[t] == 0.0f || counts.all[t] < minimum) continue;
+    fewer.idf[t] = 1.0f;
+    fewer.all[t] = counts.all[t];
+    ++fewer.kept;
+  }
+  for (const double weight : fewer.all) fewer.allTotal += weight;
+  fewer.fitted = counts.fitted;
+  fewer.members = counts.members;
+  const size_t categories = counts.members.size();
+  fewer.offsets.assign(categories + 1, 0);
+  fewer.ownTotal.assign(categories, 0.0);
+  for (size_t c = 0; c < categories; ++c) {
+    double ownTotal = 0.0;
+    for (size_t i = counts.offsets[c]; i < counts.offsets[c + 1]; ++i) {
+      const auto [term, weight] = counts.own[i];
+      if (fewer.idf[static_cast<size_t>(term)] == 0.0f) continue;
+      fewer.own.emplace_back(term, weight);
+      ownTotal += weight;
+    }
+    fewer.ownTotal[c] = ownTotal;
+    fewer.offsets[c + 1] = fewer.own.size();
+  }
+  return fewer;
+}
+
 void CSoundBayesScorer::Transform(const STermDocument& document, std::vector<std::pair<int32_t, float>>& out) const {
   TransformDocument(document, m_idf, m_tfIdf, out);
 }
@@ -360,21 +395,34 @@ std::vector<std::vector<ISoundScorer::SettingValue>> CSoundBayesScorer::Axes(con
   return axes;
 }
 
+const SBayesCounts& CSoundBayesScorer::FoldCounts(const SSoundOptions& options, size_t fold,
+                                                  const std::vector<STermDocument>& documents,
+                                                  const std::vector<size_t>& training, size_t terms, size_t categories) {
+  const auto key = std::make_tuple(options.bayesTfIdf, options.bayesMinOccurrences, fold);
+  std::unique_lock lock(m_foldMutex);  // other folds and candidates run at the same time
+  const auto found = m_foldCounts.find(key);
+  if (found != m_foldCounts.end()) return found->second;  // map entries stay where they are
+  lock.unlock();
+  SBayesCounts counts;
+  if (!TfIdfOn(options) && options.bayesMinOccurrences > 1) {
+    // Raw counts for a higher minimum are those for minimum 1 without the rarer words.
+    SSoundOptions every = options;
+    every.bayesMinOccurrences = 1;
+    counts = WithoutRareTerms(FoldCounts(every, fold, documents, training, terms, categories),
+                              options.bayesMinOccurrences);
+  } else {
+    counts = CountForBayes(documents, training, terms, categories, options);
+  }
+  lock.lock();
+  // Two candidates needing the same counts at once may both count: the first one's stay.
+  return m_foldCounts.emplace(key, std::move(counts)).first->second;
+}
+
 void CSoundBayesScorer::ScoreFold(const SSoundOptions& candidate, size_t fold,
                                   const std::vector<STermDocument>& documents, const std::vector<size_t>& training,
                                   const std::vector<size_t>& heldOut, size_t terms, size_t categories,
                                   SScoreTable& out) {
-  const auto key = std::make_tuple(candidate.bayesTfIdf, candidate.bayesMinOccurrences, fold);
-  std::unique_lock lock(m_foldMutex);  // other folds run at the same time
-  auto found = m_foldCounts.find(key);
-  if (found == m_foldCounts.end()) {
-    lock.unlock();
-    SBayesCounts counts = CountForBayes(documents, training, terms, categories, candidate);
-    lock.lock();
-    found = m_foldCounts.emplace(key, std::move(counts)).first;
-  }
-  const SBayesCounts& counts = found->second;  // map entries stay where they are
-  lock.unlock();
+  const SBayesCounts& counts = FoldCounts(candidate, fold, documents, training, terms, categories);
   CSoundBayesScorer scorer(candidate);
   scorer.Weigh(counts, terms, categories);
   scorer.Score(documents, heldOut, out);

@@ -85,6 +85,10 @@ class CSoundBayesScorer final : public ISoundScorer {
   double ScoreFactor(const STermDocument& document) const;
 
  private:
+  // The counts of fold `fold` for `options`' transform and minimum, counted
+  // on its first use and kept until EndFolds.
+  const SBayesCounts& FoldCounts(const SSoundOptions& options, size_t fold, const std::vector<STermDocument>& documents,
+                                 const std::vector<size_t>& training, size_t terms, size_t categories);
   // Smooths `counts` into the weights of this scorer's model and alpha.
   void Weigh(const SBayesCounts& counts, size_t terms, size_t categories);
   // A document's transformed weights: (term, weight) of its known terms.
@@ -108,7 +112,7 @@ class CSoundBayesScorer final : public ISoundScorer {
   std::vector<std::pair<int32_t, float>> m_exceptions;  // (category, weight minus the form)
   std::vector<float> m_bias;  // per category
   // Cross-validation: the counts of each fold for each transform and
-  // minimum tried (at most the grid's six pairs).
+  // minimum tried (at most the grid's eight pairs).
   std::map<std::tuple<SSoundOptions::Toggle, int32_t, size_t>, SBayesCounts> m_foldCounts;
   std::mutex m_foldMutex;  // guards m_foldCounts while folds are scored at once
 };
@@ -116,6 +120,10 @@ class CSoundBayesScorer final : public ISoundScorer {
 // Counts the documents at `positions` for `options`' transform and minimum of occurrences.
 SBayesCounts CountForBayes(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
                            size_t terms, size_t categories, const SSoundOptions& options);
+
+// Counts of raw counts (no tf-idf) with a higher minimum of occurrences:
+// those of `counts`, made with a lower one, without the rarer words.
+SBayesCounts WithoutRareTerms(const SBayesCounts& counts, int32_t minOccurrences);
 
 // The sound naive Bayes classifier, ready for the engine's passes.
 std::unique_ptr<CSoundClassifier> MakeSoundBayes(const SSoundOptions& options);

@@ -6,6 +6,8 @@ the repository), each a training and a test file in the record format:
               (52) categories most frequent among such training documents;
   Titles      every Reuters document with only its title as text (from the
               SGML originals, matched by document number);
+  R8Titles    the R8 documents with only their titles: short single-label
+              headlines;
   Medline, MedlineK31   the shared Medline files as they are.
 
   make_standins.py CORPORA OUT"""
@@ -61,6 +63,7 @@ def single_label(corpora, out, size):
 
 
 def titles(corpora, out):
+    """Titles and R8Titles; R8 must be written first."""
     title = {}
     for path in sorted(glob.glob(os.path.join(corpora, "raw", "reuters21578", "reut2-*.sgm"))):
         with open(path, "rb") as f:
@@ -73,6 +76,8 @@ def titles(corpora, out):
     for part in ("Training", "Test"):
         items = [(n, c, [title[n]]) for n, c, _ in records(os.path.join(corpora, f"Reuters{part}.txt")) if title.get(n)]
         write(os.path.join(out, f"Titles{part}.txt"), items)
+        items = [(n, c, [title[n]]) for n, c, _ in records(os.path.join(out, f"R8{part}.txt")) if title.get(n)]
+        write(os.path.join(out, f"R8Titles{part}.txt"), items)
 
 
 def main(corpora, out):

@@ -108,17 +108,69 @@ def baselines(training, test, stop_path):
     print("svc", *("%.4f" % v for v in figures(decided, truth, train_labels)))
 
 
+def centroid_knn():
+    """Cosine k-NN mixed with category centroids, as sound k-NN scores: a
+    category's score is (1 - centroid) times its share of the k nearest
+    neighbours' votes (each the similarity or its square) plus centroid
+    times the cosine of the document and the category's centroid (the sum
+    of its training vectors at unit length). Multi-label: every category
+    scoring at least half, and the best; else the best alone."""
+    from scipy import sparse
+    from sklearn.base import BaseEstimator, ClassifierMixin
+    from sklearn.preprocessing import normalize
+
+    class CentroidKNN(BaseEstimator, ClassifierMixin):
+        def __init__(self, n_neighbors=5, weights="similarity", centroid=0.0, multi=False):
+            self.n_neighbors = n_neighbors
+            self.weights = weights
+            self.centroid = centroid
+            self.multi = multi
+
+        def fit(self, x, y):
+            x = normalize(x)
+            self.x_ = x
+            if self.multi:
+                self.y_ = np.asarray(y, dtype=float)
+            else:
+                self.classes_, index = np.unique(np.asarray(y), return_inverse=True)
+                self.y_ = np.eye(len(self.classes_))[index]
+            self.centroids_ = normalize(sparse.csr_matrix(self.y_.T) @ x) if self.centroid > 0 else None
+            return self
+
+        def predict(self, x):
+            x = normalize(x)
+            similarity = (x @ self.x_.T).toarray()
+            k = min(self.n_neighbors, similarity.shape[1])
+            nearest = np.argpartition(-similarity, k - 1, axis=1)[:, :k]
+            votes = np.take_along_axis(similarity, nearest, axis=1)
+            if self.weights == "squared":
+                votes = votes ** 2
+            scores = np.einsum("dk,dkc->dc", votes, self.y_[nearest])
+            total = votes.sum(axis=1, keepdims=True)
+            scores = np.divide(scores, total, out=np.zeros_like(scores), where=total > 0)
+            if self.centroids_ is not None:
+                scores = (1 - self.centroid) * scores + self.centroid * (x @ self.centroids_.T).toarray()
+            best = scores.argmax(axis=1)
+            if self.multi:
+                decided = (scores >= 0.5).astype(int)
+                decided[np.arange(len(best)), best] = 1
+                return decided
+            return self.classes_[best]
+
+    return CentroidKNN
+
+
 def gridsearch(algorithm, training, stop_path):
     from sklearn.feature_extraction.text import CountVectorizer, TfidfTransformer, TfidfVectorizer
     from sklearn.feature_selection import SelectKBest, chi2
     from sklearn.model_selection import GridSearchCV, PredefinedSplit
     from sklearn.multiclass import OneVsRestClassifier
     from sklearn.naive_bayes import ComplementNB, MultinomialNB
-    from sklearn.neighbors import KNeighborsClassifier
     from sklearn.pipeline import Pipeline
     from sklearn.preprocessing import MultiLabelBinarizer
 
     warnings.filterwarnings("ignore")
+    CentroidKNN = centroid_knn()
     start = time.perf_counter()
     stop = stop_words(stop_path)
     train = [(t, names) for t, names in read_corpus(training) if names and names != [""]]
@@ -140,17 +192,11 @@ def gridsearch(algorithm, training, stop_path):
         grid = {k.replace(prefix + "alpha", "model__estimator__alpha" if multi else "model__alpha"): v
                 for k, v in grid.items()}
     else:
-        def similarity(d):
-            return 1.0 - d
-
-        def squared(d):
-            return (1.0 - d) ** 2
-
         pipeline = Pipeline([("tfidf", TfidfVectorizer(stop_words=stop, sublinear_tf=True)),
                              ("words", SelectKBest(chi2, k="all")),
-                             ("model", KNeighborsClassifier(metric="cosine", algorithm="brute"))])
-        grid = {"words__k": ["all", 5000], "model__n_neighbors": [5, 10, 20, 30, 45, 60],
-                "model__weights": [similarity, squared]}
+                             ("model", CentroidKNN(multi=multi))])
+        grid = {"words__k": ["all", 5000, 10000], "model__n_neighbors": [5, 10, 20, 30, 45, 60],
+                "model__weights": ["similarity", "squared"], "model__centroid": [0.0, 0.5, 0.75, 0.9]}
     search = GridSearchCV(pipeline, grid, scoring="f1_micro", cv=folds, n_jobs=1, error_score=0.0)
     search.fit(texts, y)
     elapsed = time.perf_counter() - start

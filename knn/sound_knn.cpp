@@ -152,8 +152,9 @@ float CSoundKnnScorer::CentroidSimilarity(const STermDocument& document, int32_t
   return similarity;
 }
 
-void CSoundKnnScorer::AddCentroids(const STermDocument& document, std::vector<float>& scratch, float* row) const {
-  const int32_t weight = m_options.knnCentroid;
+void CSoundKnnScorer::AddCentroids(const STermDocument& document, int32_t hundredths, std::vector<float>& scratch,
+                                   float* row) const {
+  const int32_t weight = hundredths;
   if (weight <= 0 || m_centroidOffsets.empty()) return;
   for (const auto& [term, value] : Vector(document)) {
     const auto t = static_cast<size_t>(term);
@@ -204,13 +205,13 @@ void CSoundKnnScorer::FindNeighbours(const STermDocument& document, size_t k, st
   std::sort_heap(neighbours.begin(), neighbours.end(), nearer);
 }
 
-void CSoundKnnScorer::Vote(const Neighbours& neighbours, size_t k, float* row) const {
+void CSoundKnnScorer::Vote(const Neighbours& neighbours, size_t k, SSoundOptions::Vote vote, float* row) const {
   std::fill(row, row + m_categories, 0.0f);
   const size_t keep = std::min(k, neighbours.size());
   // Each neighbour votes with its similarity (squared: the nearest count
   // more); a category's score is its share of the votes, comparable from
   // document to document.
-  const bool squared = m_options.vote != SSoundOptions::Vote::Similarity;
+  const bool squared = vote != SSoundOptions::Vote::Similarity;
   float votes = 0.0f;
   for (size_t n = 0; n < keep; ++n) {
     const float similarity2 = squared ? neighbours[n].first * neighbours[n].first : neighbours[n].first;
@@ -347,16 +348,15 @@ void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, con
     found = m_folds.emplace(key, std::move(search)).first;
     lock.unlock();
   }
-  CSoundKnnScorer& fitted = *found->second.fitted;
-  fitted.m_options.vote = candidate.vote;
-  fitted.m_options.knnCentroid = candidate.knnCentroid;
+  // Several candidates may score this fold at once: the fitted fold is only read.
+  const CSoundKnnScorer& fitted = *found->second.fitted;
   const auto k = static_cast<size_t>(std::max(candidate.k, 1));
   const auto& lists = found->second.lists;
   ParallelRanges(heldOut.size(), candidate.knnCentroid > 0, [&](size_t first, size_t last) {
     std::vector<float> row(categories), scratch(categories, 0.0f);
     for (size_t i = first; i < last; ++i) {
-      fitted.Vote(lists[i], k, row.data());
-      fitted.AddCentroids(documents[heldOut[i]], scratch, row.data());
+      fitted.Vote(lists[i], k, candidate.vote, row.data());
+      fitted.AddCentroids(documents[heldOut[i]], candidate.knnCentroid, scratch, row.data());
       out.SetRow(i, row.data());
     }
   });

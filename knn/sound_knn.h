@@ -74,11 +74,17 @@ class CSoundKnnScorer final : public ISoundScorer {
   // `similarity` (one zero per fitted document) is scratch.
   void FindNeighbours(const STermDocument& document, size_t k, std::vector<float>& similarity,
                       Neighbours& neighbours) const;
-  // Fills `row` with the votes of the first k of `neighbours`.
-  void Vote(const Neighbours& neighbours, size_t k, float* row) const;
-  // Mixes the centroid cosines of `document` into `row`, the votes.
+  // Fills `row` with the votes of the first k of `neighbours`, by this
+  // scorer's vote or by `vote`.
+  void Vote(const Neighbours& neighbours, size_t k, float* row) const { Vote(neighbours, k, m_options.vote, row); }
+  void Vote(const Neighbours& neighbours, size_t k, SSoundOptions::Vote vote, float* row) const;
+  // Mixes the centroid cosines of `document` into `row`, the votes, with
+  // this scorer's centroid weight or with `centroid` (hundredths).
   // `scratch` holds one zero per category and is left so.
-  void AddCentroids(const STermDocument& document, std::vector<float>& scratch, float* row) const;
+  void AddCentroids(const STermDocument& document, std::vector<float>& scratch, float* row) const {
+    AddCentroids(document, m_options.knnCentroid, scratch, row);
+  }
+  void AddCentroids(const STermDocument& document, int32_t centroid, std::vector<float>& scratch, float* row) const;
   // Fills the centroid index from the postings and the labels.
   void FitCentroids();
   // The largest k the candidates of these options try.

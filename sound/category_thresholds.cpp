@@ -177,21 +177,26 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
   const size_t documents = std::min(table.Documents(), truth.size());
   const size_t kept = table.KeptCount();
   // The pairs the top decisions settle, and for every category the
-  // documents where it is not on top: the ones a threshold can add. First
-  // counted, then laid out category after category.
+  // documents where it is not on top: the ones a threshold can add. A
+  // threshold below a category's lowest such positive only adds false
+  // positives: of the candidates below it, only the highest matters (as the
+  // next lower score of a cut). So the lowest positives come first, then
+  // the candidates that matter are counted and laid out category after
+  // category, in document order.
   int64_t tp = 0, fp = 0, fn = 0;
-  std::vector<size_t> offsets(categories + 1, 0);
   std::vector<uint8_t> top(categories, 0);
+  std::vector<float> lowestPositive(categories, std::numeric_limits<float>::infinity());
   for (size_t d = 0; d < documents; ++d) {
     const SScoreEntry* const row = table.Kept(d);
     const auto& actual = truth[d];
     for (size_t i = 0; i < kept; ++i) {
       const auto c = static_cast<size_t>(row[i].category);
+      const bool positive = Contains(actual, row[i].category);
       if (OnTop(table, d, row[i])) {
         top[c] = 1;
-        ++(Contains(actual, row[i].category) ? tp : fp);
-      } else {
-        ++offsets[c + 1];
+        ++(positive ? tp : fp);
+      } else if (positive) {
+        lowestPositive[c] = std::min(lowestPositive[c], ScoreOf(MakeCandidate(row[i].score, true)));
       }
     }
     for (const int32_t c : actual) {
@@ -199,7 +204,24 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
     }
     for (size_t i = 0; i < kept; ++i) top[static_cast<size_t>(row[i].category)] = 0;
   }
-  for (size_t c = 0; c < categories; ++c) offsets[c + 1] += offsets[c];
+  std::vector<size_t> offsets(categories + 1, 0);
+  std::vector<Candidate> highestBelow(categories, 0);
+  std::vector<uint8_t> below(categories, 0);
+  for (size_t d = 0; d < documents; ++d) {
+    const SScoreEntry* const row = table.Kept(d);
+    for (size_t i = 0; i < kept; ++i) {
+      if (OnTop(table, d, row[i])) continue;
+      const auto c = static_cast<size_t>(row[i].category);
+      const Candidate candidate = MakeCandidate(row[i].score, Contains(truth[d], row[i].category));
+      if (ScoreOf(candidate) >= lowestPositive[c]) {
+        ++offsets[c + 1];
+      } else if (below[c] == 0 || candidate < highestBelow[c]) {
+        below[c] = 1;
+        highestBelow[c] = candidate;
+      }
+    }
+  }
+  for (size_t c = 0; c < categories; ++c) offsets[c + 1] += offsets[c] + below[c];
   std::vector<Candidate> candidates(offsets[categories]);
   {
     std::vector<size_t> fill(offsets.begin(), offsets.end() - 1);
@@ -208,37 +230,17 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
       for (size_t i = 0; i < kept; ++i) {
         if (OnTop(table, d, row[i])) continue;
         const auto c = static_cast<size_t>(row[i].category);
-        candidates[fill[c]++] = MakeCandidate(row[i].score, Contains(truth[d], row[i].category));
+        const Candidate candidate = MakeCandidate(row[i].score, Contains(truth[d], row[i].category));
+        if (ScoreOf(candidate) >= lowestPositive[c]) candidates[fill[c]++] = candidate;
       }
+    }
+    for (size_t c = 0; c < categories; ++c) {
+      if (below[c] != 0) candidates[fill[c]++] = highestBelow[c];
     }
   }
-  // Each category's list, best first. A threshold below the lowest
-  // positive only adds false positives: of the candidates below it, only
-  // the highest matters (as the next lower score of a cut). The lists are
-  // independent: they are sorted at once, in pieces of about equal size.
-  std::vector<size_t> ends(categories);
-  const auto prepare = [&](size_t c, std::vector<Candidate>& scratch) {
-    Candidate* const first = candidates.data() + offsets[c];
-    Candidate* const last = candidates.data() + offsets[c + 1];
-    float lowestPositive = std::numeric_limits<float>::infinity();
-    for (const Candidate* p = first; p != last; ++p) {
-      if (IsPositive(*p)) lowestPositive = std::min(lowestPositive, ScoreOf(*p));
-    }
-    Candidate* end = first;
-    bool below = false;
-    Candidate highestBelow = 0;
-    for (const Candidate* p = first; p != last; ++p) {
-      if (ScoreOf(*p) >= lowestPositive) {
-        *end++ = *p;
-      } else if (!below || *p < highestBelow) {
-        below = true;
-        highestBelow = *p;
-      }
-    }
-    if (below) *end++ = highestBelow;
-    SortCandidates(first, end, scratch);
-    ends[c] = static_cast<size_t>(end - candidates.data());
-  };
+  // Each category's list, best first. The lists are independent: they are
+  // sorted at once, in pieces of about equal size.
+  std::vector<size_t> ends(offsets.begin() + 1, offsets.end());
   const size_t pieces = std::min(categories, WorkerThreads() * 4);
   std::vector<size_t> pieceStart(pieces + 1, categories);
   for (size_t c = 0, piece = 0; c < categories && piece < pieces; ++c) {
@@ -247,7 +249,9 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
   pieceStart[0] = 0;
   ParallelFor(pieces, [&](size_t piece) {
     std::vector<Candidate> scratch;
-    for (size_t c = pieceStart[piece]; c < pieceStart[piece + 1]; ++c) prepare(c, scratch);
+    for (size_t c = pieceStart[piece]; c < pieceStart[piece + 1]; ++c) {
+      SortCandidates(candidates.data() + offsets[c], candidates.data() + offsets[c + 1], scratch);
+    }
   });
 
   // What each category's threshold adds now.

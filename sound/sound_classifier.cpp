@@ -4,6 +4,7 @@
 
 #include "engine/classifier_engine.h"
 #include "engine/document_text.h"
+#include "parallel/worker_pool.h"
 
 void ISoundScorer::ScoreFold(const SSoundOptions& candidate, size_t /*fold*/, const std::vector<STermDocument>& documents,
                              const std::vector<size_t>& training, const std::vector<size_t>& heldOut, size_t terms,
@@ -88,40 +89,85 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
     // A search along one axis at a time from the start, moving to the best
     // setting of each (a tie keeps the current one), until a round over
     // every axis changes nothing; each setting is cross-validated once.
-    // A stop asked for during a candidate's folds leaves it out and ends the search.
+    // The settings of an axis all start from the same current one, so they
+    // are cross-validated together (a few at a time, as their tables of
+    // scores allow), and their results taken in the axis' order as if one
+    // after another. A stop asked for during a candidate's folds leaves it
+    // (and every later one) out and ends the search.
     const std::function<bool()> stopRequested = [&engine] { return engine.Progress().StopRequested(); };
     bool stopped = false;
     std::vector<std::pair<SSoundOptions, double>> tried;
-    const auto evaluate = [&](const SSoundOptions& candidate) {
+    const auto triedF1 = [&](const SSoundOptions& candidate) -> std::optional<double> {
       for (const auto& [options, f1] : tried) {
         if (options == candidate) return f1;
       }
-      std::optional<SFoldResult> result =
-          CrossValidate(candidate, documents, learned, split, multi, truth, stopRequested);
-      if (!result) {
-        stopped = true;
-        return 0.0;
-      }
-      tried.emplace_back(candidate, result->f1);
-      if (tried.size() == 1 || result->f1 > m_crossValidatedF1) {
-        m_crossValidatedF1 = result->f1;
-        m_thresholds = std::move(result->thresholds);
-      }
-      return result->f1;
+      return std::nullopt;
     };
-    double currentF1 = evaluate(current);
+    // Tables held at once: at least one per thread, at most about 64 MiB of them.
+    const double tableBytes = static_cast<double>(learned.size()) *
+                              static_cast<double>(std::min(categories, SScoreTable::kMaxKept)) * sizeof(SScoreEntry);
+    const size_t together = std::max<size_t>(
+        WorkerThreads(), static_cast<size_t>(std::min(64.0 * 1024 * 1024 / std::max(tableBytes, 1.0), 64.0)));
+    // Cross-validates those of `candidates` not tried yet and gives the F1
+    // of each (in order; nothing from the first one stopped on).
+    const auto evaluateAll = [&](const std::vector<SSoundOptions>& candidates) {
+      std::vector<SSoundOptions> fresh;
+      for (const auto& candidate : candidates) {
+        if (!triedF1(candidate) && std::find(fresh.begin(), fresh.end(), candidate) == fresh.end()) {
+          fresh.push_back(candidate);
+        }
+      }
+      for (size_t first = 0; first < fresh.size() && !stopped; first += together) {
+        if (first > 0 && engine.Progress().StopRequested()) {
+          stopped = true;
+          break;
+        }
+        const std::vector<SSoundOptions> group(fresh.begin() + static_cast<std::ptrdiff_t>(first),
+                                               fresh.begin() + static_cast<std::ptrdiff_t>(std::min(first + together, fresh.size())));
+        auto results = CrossValidate(group, documents, learned, split, multi, truth, stopRequested);
+        for (size_t i = 0; i < group.size(); ++i) {
+          if (!results[i]) {
+            stopped = true;
+            break;
+          }
+          tried.emplace_back(group[i], results[i]->f1);
+          if (tried.size() == 1 || results[i]->f1 > m_crossValidatedF1) {
+            m_crossValidatedF1 = results[i]->f1;
+            m_thresholds = std::move(results[i]->thresholds);
+          }
+        }
+      }
+      std::vector<std::optional<double>> f1s;
+      for (const auto& candidate : candidates) f1s.push_back(triedF1(candidate));
+      return f1s;
+    };
+    std::vector<SSoundOptions> starting{current};
+    if (!axes.empty()) {
+      // The first axis holds the start: its settings go with it.
+      for (const auto& value : axes.front()) {
+        SSoundOptions candidate = current;
+        value(candidate);
+        starting.push_back(candidate);
+      }
+    }
+    const auto startF1 = evaluateAll(starting).front();
+    double currentF1 = startF1.value_or(0.0);
     for (int round = 0; round < 4 && !axes.empty() && !stopped; ++round) {
       bool moved = false;
       for (const auto& axis : axes) {
         SSoundOptions best = current;
+        std::vector<SSoundOptions> candidates;
         for (const auto& value : axis) {
-          if (stopped || engine.Progress().StopRequested()) break;
           SSoundOptions candidate = current;
           value(candidate);
-          const double f1 = evaluate(candidate);
-          if (!stopped && f1 > currentF1) {
-            currentF1 = f1;
-            best = candidate;
+          candidates.push_back(candidate);
+        }
+        const auto f1s = stopped ? std::vector<std::optional<double>>() : evaluateAll(candidates);
+        for (size_t i = 0; i < f1s.size(); ++i) {
+          if (!f1s[i]) break;
+          if (*f1s[i] > currentF1) {
+            currentF1 = *f1s[i];
+            best = candidates[i];
           }
         }
         if (!(best == current)) {
@@ -154,29 +200,48 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
   engine.Progress().Close();
 }
 
-std::optional<CSoundClassifier::SFoldResult> CSoundClassifier::CrossValidate(
-    const SSoundOptions& candidate, const std::vector<STermDocument>& documents, const std::vector<size_t>& learned,
-    const SFoldSplit& split, bool multi, const std::vector<std::vector<int32_t>>& truth,
-    const std::function<bool()>& stopRequested) {
+std::vector<std::optional<CSoundClassifier::SFoldResult>> CSoundClassifier::CrossValidate(
+    const std::vector<SSoundOptions>& candidates, const std::vector<STermDocument>& documents,
+    const std::vector<size_t>& learned, const SFoldSplit& split, bool multi,
+    const std::vector<std::vector<int32_t>>& truth, const std::function<bool()>& stopRequested) {
   const size_t terms = m_vocabulary.size();
   const size_t categories = m_vocabulary.Categories().size();
-  SScoreTable table;
-  const bool complete = FillCrossValidatedScores(
-      split, categories, table,
-      [&](size_t fold, const std::vector<size_t>& training, const std::vector<size_t>& heldOut, SScoreTable& out) {
-        std::vector<size_t> fitOn, scoreOf;
-        fitOn.reserve(training.size());
-        scoreOf.reserve(heldOut.size());
-        for (const size_t i : training) fitOn.push_back(learned[i]);
-        for (const size_t i : heldOut) scoreOf.push_back(learned[i]);
-        m_prototype->ScoreFold(candidate, fold, documents, fitOn, scoreOf, terms, categories, out);
+  const size_t folds = split.folds.size();
+  // The training and held-out documents of each fold, as positions of `documents`.
+  std::vector<std::vector<size_t>> fitOn(folds), scoreOf(folds);
+  for (size_t f = 0; f < folds; ++f) {
+    for (const size_t i : split.folds[f].first) fitOn[f].push_back(learned[i]);
+    for (const size_t i : split.folds[f].second) scoreOf[f].push_back(learned[i]);
+  }
+  // Every (candidate, fold) is a task of its own, candidate after
+  // candidate; each writes the rows of its held-out documents only.
+  std::vector<SScoreTable> tables;
+  tables.reserve(candidates.size());
+  for (size_t c = 0; c < candidates.size(); ++c) tables.emplace_back(split.documents, categories, false);
+  std::vector<uint8_t> done(candidates.size() * folds, 0);
+  ParallelFor(
+      candidates.size() * folds,
+      [&](size_t task) {
+        const size_t c = task / folds;
+        const size_t f = task % folds;
+        const auto& heldOut = split.folds[f].second;
+        SScoreTable part(heldOut.size(), categories, false);
+        m_prototype->ScoreFold(candidates[c], f, documents, fitOn[f], scoreOf[f], terms, categories, part);
+        for (size_t i = 0; i < heldOut.size(); ++i) tables[c].CopyRow(heldOut[i], part, i);
+        done[task] = 1;
       },
       stopRequested);
-  if (!complete) return std::nullopt;
-  SFoldResult result;
-  if (multi) result.thresholds = LearnThresholds(table, truth);
-  result.f1 = MicroF1OfDecisions(table, multi ? &result.thresholds : nullptr, truth);
-  return result;
+  std::vector<std::optional<SFoldResult>> results(candidates.size());
+  ParallelFor(candidates.size(), [&](size_t c) {
+    for (size_t f = 0; f < folds; ++f) {
+      if (done[c * folds + f] == 0) return;
+    }
+    SFoldResult result;
+    if (multi) result.thresholds = LearnThresholds(tables[c], truth);
+    result.f1 = MicroF1OfDecisions(tables[c], multi ? &result.thresholds : nullptr, truth);
+    results[c] = std::move(result);
+  });
+  return results;
 }
 
 std::string CSoundClassifier::DecisionText() const {

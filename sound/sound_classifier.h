@@ -169,11 +169,15 @@ class CSoundClassifier {
     double f1 = 0.0;
     std::vector<float> thresholds;
   };
-  // Nothing when `stopRequested` stopped it before every fold was scored.
-  std::optional<SFoldResult> CrossValidate(const SSoundOptions& candidate, const std::vector<STermDocument>& documents,
-                                           const std::vector<size_t>& learned, const SFoldSplit& split, bool multi,
-                                           const std::vector<std::vector<int32_t>>& truth,
-                                           const std::function<bool()>& stopRequested);
+  // The results of several candidates, cross-validated at once: the folds
+  // of all of them share the worker threads, then their thresholds are
+  // learned side by side. Nothing for a candidate whose folds
+  // `stopRequested` stopped before every one was scored.
+  std::vector<std::optional<SFoldResult>> CrossValidate(const std::vector<SSoundOptions>& candidates,
+                                                        const std::vector<STermDocument>& documents,
+                                                        const std::vector<size_t>& learned, const SFoldSplit& split,
+                                                        bool multi, const std::vector<std::vector<int32_t>>& truth,
+                                                        const std::function<bool()>& stopRequested);
   // Chooses among the candidates, learns the thresholds and fits the
   // scorer on the training documents read into m_vocabulary; closes the
   // progress window.

@@ -168,11 +168,19 @@ void CExplanationView::ShowExplained(std::string_view text, const SExplanation& 
     m_neighbours->setItem(r, 0, Cell(QString::number(n.number), true));
     QString categories = Names(n.categories);
     if (!n.slotCategory.empty()) categories += QStringLiteral(" (glas za %1)").arg(ToQt(n.slotCategory));
-    m_neighbours->setItem(r, 1, Cell(categories, false));
+    QTableWidgetItem* named = Cell(categories, false);
+    named->setToolTip(categories);
+    m_neighbours->setItem(r, 1, named);
     m_neighbours->setItem(r, 2, Cell(Number(n.closeness), true));
     m_neighbours->setItem(r, 3, Cell(Number(n.vote), true));
   }
-  m_neighbours->resizeColumnsToContents();
+  // The numbers keep their width; the categories take what is left and are
+  // shortened there (whole in the tool tip), so the table never scrolls
+  // sideways on a neighbour of many categories.
+  QHeaderView& header = *m_neighbours->horizontalHeader();
+  for (int c : {0, 2, 3}) header.setSectionResizeMode(c, QHeaderView::ResizeToContents);
+  header.setSectionResizeMode(1, QHeaderView::Stretch);
+  header.setStretchLastSection(false);
 }
 
 void CExplanationView::ShowShared(std::string_view text, const SNeighbour& neighbour) {

@@ -104,6 +104,45 @@ TEST(SoundClassifiers, NaiveBayesScoresMatchHandWorkedValues) {
   }
 }
 
+// The cross-validation counts raw counts once per fold and drops the rarer
+// words for a higher minimum: every field must equal a count of its own,
+// the sums included (words spread over categories, a document of two
+// categories, one without a known one, a count past float's whole numbers).
+TEST(SoundClassifiers, NaiveBayesCountsForAHigherMinimumEqualACountOfTheirOwn) {
+  const auto document = [](std::vector<int32_t> categories, std::vector<std::pair<int32_t, int32_t>> terms) {
+    STermDocument d;
+    d.categories = std::move(categories);
+    d.terms = std::move(terms);
+    return d;
+  };
+  const std::vector<STermDocument> documents{
+      document({0}, {{0, 1}, {1, 2}, {4, 1}}),         document({1}, {{1, 1}, {2, 3}, {5, 1}}),
+      document({0, 2}, {{0, 1}, {3, 2}, {5, 1}}),      document({-1}, {{2, 1}, {3, 1}, {6, 1}}),
+      document({2}, {{3, 16777217}, {4, 1}, {6, 4}}), document({1}, {{1, 1}, {6, 1}}),
+  };
+  const std::vector<size_t> positions{0, 1, 2, 3, 4, 5};
+  SSoundOptions options;
+  options.bayesTfIdf = SSoundOptions::Toggle::Off;
+  options.bayesMinOccurrences = 1;
+  const SBayesCounts every = CountForBayes(documents, positions, 8, 3, options);
+  for (const int32_t minimum : {2, 3, 5}) {
+    SCOPED_TRACE(minimum);
+    options.bayesMinOccurrences = minimum;
+    const SBayesCounts counted = CountForBayes(documents, positions, 8, 3, options);
+    const SBayesCounts derived = WithoutRareTerms(every, minimum);
+    EXPECT_EQ(derived.tfIdf, counted.tfIdf);
+    EXPECT_EQ(derived.idf, counted.idf);
+    EXPECT_EQ(derived.kept, counted.kept);
+    EXPECT_EQ(derived.all, counted.all);
+    EXPECT_EQ(derived.allTotal, counted.allTotal);
+    EXPECT_EQ(derived.fitted, counted.fitted);
+    EXPECT_EQ(derived.members, counted.members);
+    EXPECT_EQ(derived.offsets, counted.offsets);
+    EXPECT_EQ(derived.own, counted.own);
+    EXPECT_EQ(derived.ownTotal, counted.ownTotal);
+  }
+}
+
 TEST(SoundClassifiers, KnnScoresAreSharesOfSquaredCosines) {
   CScopedWorkDir dir;
   WriteTinyCorpus();

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -133,6 +134,30 @@ class ErrorAnalysisTest : public QObject {
           QCOMPARE(Numbers(*dialog.DocumentList()), (QStringList{"1", "2", "3", "5", "7"}));
         },
         [&] { dialog.exec(); });
+  }
+
+  void aNeighbourOfManyCategoriesFitsItsTableWidth() {
+    SExplanation explanation;
+    explanation.knn = explanation.sound = true;
+    explanation.decided = "K1";
+    SNeighbour neighbour;
+    neighbour.number = 7;
+    for (int i = 0; i < 12; ++i) neighbour.categories.push_back("a-rather-long-category-name-" + std::to_string(i));
+    neighbour.closeness = 0.5;
+    neighbour.vote = 0.25;
+    explanation.neighbours = {neighbour};
+    CExplanationView view;
+    view.resize(700, 500);
+    view.ShowExplained("text", explanation, false);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTableWidget& table = view.Neighbours();
+    QCoreApplication::processEvents();
+    QCOMPARE(table.horizontalScrollBar()->maximum(), 0);
+    QVERIFY(table.item(0, 1)->toolTip().endsWith(QStringLiteral("a-rather-long-category-name-11")));
+    // The numbers stay readable whole beside the shortened categories.
+    for (int column : {0, 2, 3})
+      QVERIFY(table.columnWidth(column) >= table.fontMetrics().horizontalAdvance(table.item(0, column)->text()));
   }
 
   void documentsOfARunOpenWithTheirWordsAndNeighbours_data() {

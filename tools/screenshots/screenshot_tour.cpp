@@ -4,11 +4,12 @@
 // corpus in CORPUS_DIR (dataset 0 Reuters, 1 Medline, 2 Medline bez K31;
 // the settings' default when left out), opening every window in turn, and
 // saves a picture of each into OUTPUT_DIR as PREFIX + name + ".png"
-// (QWidget::grab). Each menu then trains the improved variant and pictures
-// the window of what it learned. With REUTERS_SGML_DIR (the reut2-*.sgm
-// files), the import window imports them into CORPUS_DIR/uvoz and is
-// pictured during the import (its progress window) and after it. Messages
-// go to stderr instead of message boxes, so the walk never waits for anyone.
+// (QWidget::grab), the "Inačica" options of the improved variant included.
+// Each menu then trains the improved variant and pictures the window of what
+// it learned. With REUTERS_SGML_DIR (the reut2-*.sgm files), the import
+// window imports them into CORPUS_DIR/uvoz and is pictured during the import
+// (its progress window) and after it. Messages go to stderr instead of
+// message boxes, so the walk never waits for anyone.
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -39,6 +40,7 @@
 #include "ui/sweep_dialog.h"
 #include "ui/run_history_dialog.h"
 #include "ui/sound_learned_dialog.h"
+#include "ui/sound_options_dialog.h"
 #include "ui/corpus_choice.h"
 #include "ui/evaluation_dialog.h"
 #include "ui/import_dialog.h"
@@ -280,6 +282,11 @@ int RunTour(const QString& folder, const QString& prefix, int dataset, const QSt
       menu = std::make_unique<CKnnMenuDialog>(settings, lent);
     menu->show();
     tour.Save(*menu, name + QStringLiteral("_menu_opened"));
+    {
+      // "Inačica" with the improved variant chosen, at its defaults.
+      CSoundOptionsDialog variant(algorithm == 1, true, SSoundOptions{}, menu.get());
+      tour.Picture(variant, name + QStringLiteral("_variant_options"));
+    }
     progress.SetName(name + QStringLiteral("_progress_training"));
     Click(*menu, "IDC_1072");
     progress.SetName(name + QStringLiteral("_progress_classification"));
