@@ -196,7 +196,9 @@ void ExplainSoundBayes(const CSoundClassifier& classifier, const CSoundBayesScor
   const int32_t r = vocabulary.CategoryOf(out.runnerUp);
   if (d < 0) return;
   const auto dc = static_cast<size_t>(d);
-  out.base = scorer.Bias(dc) - (r >= 0 ? static_cast<double>(scorer.Bias(static_cast<size_t>(r))) : 0.0);
+  // Standardised scores: every difference of log scores shrinks alike.
+  const double factor = scorer.ScoreFactor(document);
+  out.base = factor * (scorer.Bias(dc) - (r >= 0 ? static_cast<double>(scorer.Bias(static_cast<size_t>(r))) : 0.0));
   out.sumOfParts = out.base;
   for (const auto& [term, weight] : scorer.Weights(document)) {
     SWordWeight word;
@@ -204,7 +206,7 @@ void ExplainSoundBayes(const CSoundClassifier& classifier, const CSoundBayesScor
     word.count = weight;
     word.decidedWeight = scorer.Weight(static_cast<size_t>(term), dc);
     word.runnerUpWeight = r >= 0 ? scorer.Weight(static_cast<size_t>(term), static_cast<size_t>(r)) : 0.0;
-    word.part = static_cast<double>(weight) * (word.decidedWeight - word.runnerUpWeight);
+    word.part = factor * static_cast<double>(weight) * (word.decidedWeight - word.runnerUpWeight);
     out.sumOfParts += word.part;
     out.words.push_back(std::move(word));
   }

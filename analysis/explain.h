@@ -28,6 +28,9 @@ class CWordFilter;
 //    weight * (their difference), `base` the difference of the biases; base +
 //    the parts = the difference of the log scores (for the multinomial model
 //    the log of the ratio of its posteriors, else the difference of the scores).
+//    With standardised scores `base` and every `part` are divided by the
+//    standard deviation of the document's log scores, so that they still add
+//    up to the difference of the scores.
 //
 // k-NN lists the nearest training documents with what they share with the
 // document; the parts of one neighbour add up to its closeness:

@@ -26,6 +26,21 @@ void TransformDocument(const STermDocument& document, const std::vector<float>& 
 }
 
 bool TfIdfOn(const SSoundOptions& options) { return options.bayesTfIdf == SSoundOptions::Toggle::On; }
+bool StandardiseOn(const SSoundOptions& options) { return options.bayesStandardise == SSoundOptions::Toggle::On; }
+
+// The mean of a document's log scores over the categories and the factor
+// that makes their standard deviation 1 (1 when they are all equal).
+std::pair<double, double> Standardisation(const std::vector<double>& sums) {
+  if (sums.empty()) return {0.0, 1.0};
+  const auto n = static_cast<double>(sums.size());
+  double mean = 0.0;
+  for (const double sum : sums) mean += sum;
+  mean /= n;
+  double squares = 0.0;
+  for (const double sum : sums) squares += (sum - mean) * (sum - mean);
+  const double deviation = std::sqrt(squares / n);
+  return {mean, deviation > 0.0 && std::isfinite(deviation) ? 1.0 / deviation : 1.0};
+}
 
 }  // namespace
 
@@ -162,6 +177,32 @@ void CSoundBayesScorer::Transform(const STermDocument& document, std::vector<std
   TransformDocument(document, m_idf, m_tfIdf, out);
 }
 
+void CSoundBayesScorer::LogScores(const STermDocument& document, std::vector<std::pair<int32_t, float>>& weights,
+                                  std::vector<double>& sums) const {
+  Transform(document, weights);
+  double mass = 0.0, termBase = 0.0;
+  for (const auto& [term, weight] : weights) {
+    mass += weight;
+    termBase += weight * m_termBase[static_cast<size_t>(term)];
+  }
+  sums.resize(m_categories);
+  for (size_t c = 0; c < m_categories; ++c) sums[c] = m_bias[c] + m_base[c] * mass + m_slope[c] * termBase;
+  for (const auto& [term, weight] : weights) {
+    const size_t end = m_exceptionOffsets[static_cast<size_t>(term) + 1];
+    for (size_t e = m_exceptionOffsets[static_cast<size_t>(term)]; e < end; ++e) {
+      sums[static_cast<size_t>(m_exceptions[e].first)] += static_cast<double>(weight) * m_exceptions[e].second;
+    }
+  }
+}
+
+double CSoundBayesScorer::ScoreFactor(const STermDocument& document) const {
+  if (!StandardiseOn(m_options)) return 1.0;
+  std::vector<std::pair<int32_t, float>> weights;
+  std::vector<double> sums;
+  LogScores(document, weights, sums);
+  return Standardisation(sums).second;
+}
+
 void CSoundBayesScorer::Fit(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
                             size_t terms, size_t categories) {
   Weigh(CountForBayes(documents, positions, terms, categories, m_options), terms, categories);
@@ -283,26 +324,18 @@ double CSoundBayesScorer::Weight(size_t term, size_t category) const {
 void CSoundBayesScorer::Score(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
                               SScoreTable& out) const {
   const size_t categories = m_categories;
-  const bool posterior = m_options.bayesModel == SSoundOptions::BayesModel::Multinomial;
+  const bool standardise = StandardiseOn(m_options);
+  const bool posterior = GivesPosteriors();
   ParallelRanges(positions.size(), true, [&](size_t first, size_t last) {
     std::vector<std::pair<int32_t, float>> weights;
     std::vector<double> sums(categories);
     std::vector<float> target(categories);
     for (size_t i = first; i < last; ++i) {
-      Transform(documents[positions[i]], weights);
-      double mass = 0.0, termBase = 0.0;
-      for (const auto& [term, weight] : weights) {
-        mass += weight;
-        termBase += weight * m_termBase[static_cast<size_t>(term)];
-      }
-      for (size_t c = 0; c < categories; ++c) sums[c] = m_bias[c] + m_base[c] * mass + m_slope[c] * termBase;
-      for (const auto& [term, weight] : weights) {
-        const size_t end = m_exceptionOffsets[static_cast<size_t>(term) + 1];
-        for (size_t e = m_exceptionOffsets[static_cast<size_t>(term)]; e < end; ++e) {
-          sums[static_cast<size_t>(m_exceptions[e].first)] += static_cast<double>(weight) * m_exceptions[e].second;
-        }
-      }
-      if (posterior && categories > 0) {
+      LogScores(documents[positions[i]], weights, sums);
+      if (standardise) {
+        const auto [mean, factor] = Standardisation(sums);
+        for (size_t c = 0; c < categories; ++c) target[c] = static_cast<float>((sums[c] - mean) * factor);
+      } else if (posterior && categories > 0) {
         // Posterior probabilities, computed from the log scores without overflow.
         const double top = *std::max_element(sums.begin(), sums.end());
         double total = 0.0;
@@ -351,6 +384,14 @@ std::vector<std::vector<ISoundScorer::SettingValue>> CSoundBayesScorer::Axes(con
     }
     axes.push_back(std::move(axis));
   }
+  // Standardised scores only change decisions made by thresholds.
+  if (options.bayesStandardise == SSoundOptions::Toggle::Auto && options.decision == SSoundOptions::Decision::Multi) {
+    std::vector<SettingValue> axis;
+    for (const auto standardise : SSoundGrid::kStandardise) {
+      axis.push_back([=](SSoundOptions& o) { o.bayesStandardise = standardise; });
+    }
+    axes.push_back(std::move(axis));
+  }
   return axes;
 }
 
@@ -391,14 +432,16 @@ std::string CSoundBayesScorer::Describe(const SSoundOptions& options) const {
   // "model jedan protiv ostalih, alfa 0.1, tf-idf (ili: broj pojavljivanja), riječi s barem 3 pojavljivanja"
   return std::string("model ") + BayesModelTitle(options.bayesModel) + ", alfa " + AlphaName(options.alpha) +
          (TfIdfOn(options) ? ", tf-idf" : ", broj pojavljivanja") + ", rije\xE8i s barem " +
-         std::to_string(options.bayesMinOccurrences) + " pojavljivanja";
+         std::to_string(options.bayesMinOccurrences) + " pojavljivanja" +
+         (StandardiseOn(options) ? ", standardizirane ocjene" : "");
 }
 
 std::string CSoundBayesScorer::DescribeForReports(const SSoundOptions& options) const {
   // "jedan protiv ostalih, alfa 0.1, broj pojavljivanja, najmanje 3 pojavljivanja"
   return std::string(BayesModelTitle(options.bayesModel)) + ", alfa " + AlphaName(options.alpha) +
          (TfIdfOn(options) ? ", tf-idf" : ", broj pojavljivanja") + ", najmanje " +
-         std::to_string(options.bayesMinOccurrences) + " pojavljivanja";
+         std::to_string(options.bayesMinOccurrences) + " pojavljivanja" +
+         (StandardiseOn(options) ? ", standardizirane ocjene" : "");
 }
 
 std::unique_ptr<CSoundClassifier> MakeSoundBayes(const SSoundOptions& options) {

@@ -36,7 +36,9 @@ struct SBayesCounts {
 // adds the log prior, and gives posterior probabilities. With the tf-idf
 // transform a document's counts become ln(1 + tf) times ln(N / df) of the
 // fitted documents, scaled to unit length. A document with several
-// categories is learned once for each.
+// categories is learned once for each. Standardised, a document's scores are
+// its log scores minus their mean over the categories, over their standard
+// deviation.
 class CSoundBayesScorer final : public ISoundScorer {
  public:
   explicit CSoundBayesScorer(const SSoundOptions& options) : m_options(options) {}
@@ -48,7 +50,8 @@ class CSoundBayesScorer final : public ISoundScorer {
   std::unique_ptr<ISoundScorer> With(const SSoundOptions& options) const override {
     return std::make_unique<CSoundBayesScorer>(options);
   }
-  // Model and transform together, smoothing, minimum of occurrences.
+  // Model and transform together, smoothing, minimum of occurrences, and
+  // for multi-label decisions standardised or raw scores.
   std::vector<std::vector<SettingValue>> Axes(const SSoundOptions& options, size_t terms) const override;
   void ScoreFold(const SSoundOptions& candidate, size_t fold, const std::vector<STermDocument>& documents,
                  const std::vector<size_t>& training, const std::vector<size_t>& heldOut, size_t terms,
@@ -72,7 +75,14 @@ class CSoundBayesScorer final : public ISoundScorer {
   }
   // Whether the scores are posterior probabilities (exp of the log score,
   // normalised) rather than the log scores themselves.
-  bool GivesPosteriors() const { return m_options.bayesModel == SSoundOptions::BayesModel::Multinomial; }
+  bool GivesPosteriors() const {
+    return m_options.bayesModel == SSoundOptions::BayesModel::Multinomial &&
+           m_options.bayesStandardise != SSoundOptions::Toggle::On;
+  }
+  // What a difference of a document's log scores is multiplied by in the
+  // difference of its scores: with standardised scores, one over the
+  // standard deviation of its log scores; else 1.
+  double ScoreFactor(const STermDocument& document) const;
 
  private:
   // The counts of fold `fold` for `options`' transform and minimum, counted
@@ -83,6 +93,9 @@ class CSoundBayesScorer final : public ISoundScorer {
   void Weigh(const SBayesCounts& counts, size_t terms, size_t categories);
   // A document's transformed weights: (term, weight) of its known terms.
   void Transform(const STermDocument& document, std::vector<std::pair<int32_t, float>>& out) const;
+  // A document's log score for every category (`weights` its transformed weights).
+  void LogScores(const STermDocument& document, std::vector<std::pair<int32_t, float>>& weights,
+                 std::vector<double>& sums) const;
 
   SSoundOptions m_options;
   size_t m_terms = 0;

@@ -95,6 +95,13 @@ const char* const kCliHelp =
     "  --tfidf, --no-tfidf     ln(1 + tf) * idf, normirano na duljinu, u naivnom\n"
     "                          Bayesu, ili broj pojavljivanja; bez njih bira\n"
     "                          unakrsna provjera\n"
+    "  --bayes-scores auto|raw|standardised\n"
+    "                          ocjene naivnog Bayesa: raw logaritmi vjerojatnosti;\n"
+    "                          standardised za svaki dokument umanjene za svoj\n"
+    "                          prosjek po kategorijama i podijeljene sa svojim\n"
+    "                          standardnim odstupanjem, pa prag zna\xC4\x8Di isto za kratak\n"
+    "                          i dug dokument; zadano auto (unakrsna provjera bira\n"
+    "                          kad odluku daju pragovi, ina\xC4\x8D" "e raw)\n"
     "  --sublinear-tf, --no-sublinear-tf\n"
     "                          1 + ln(tf) umjesto tf u k-NN; zadano uklju\xC4\x8D" "eno\n"
     "  --knn-vote auto|similarity|squared\n"
@@ -162,6 +169,7 @@ constexpr SOptionSpec kRunSpecs[] = {
     {"no-sublinear-tf", 0, false},  {"decision", 0, true},
     {"folds", 0, true},             {"knn-features", 0, true},
     {"knn-vote", 0, true},          {"knn-centroid", 0, true},
+    {"bayes-scores", 0, true},
     {"threads", 0, true},
 };
 

@@ -38,6 +38,10 @@ SoundFlagResult ParseSoundFlag(std::string_view name, const std::string& value, 
     int32_t weight = 0;
     if (!ParseCentroidWeight(value, weight)) return bad("opcija --knn-centroid prima auto ili broj od 0 do 1 (npr. 0.75)");
     flags.knnCentroid = weight;
+  } else if (name == "bayes-scores") {
+    SSoundOptions::Toggle scores{};
+    if (!ParseBayesScores(value, scores)) return bad("opcija --bayes-scores prima auto, raw ili standardised");
+    flags.bayesScores = scores;
   } else if (name == "tfidf" || name == "no-tfidf") {
     flags.tfidf = name == "tfidf";
   } else if (name == "sublinear-tf" || name == "no-sublinear-tf") {
@@ -59,6 +63,7 @@ void ApplySoundFlags(const SoundCliFlags& flags, std::optional<bool> useStopWord
   if (flags.folds) options.folds = *flags.folds;
   if (flags.knnFeatures) options.knnFeatures = *flags.knnFeatures;
   if (flags.knnCentroid) options.knnCentroid = *flags.knnCentroid;
+  if (flags.bayesScores) options.bayesStandardise = *flags.bayesScores;
   if (useStopWords) options.useStopWords = *useStopWords;
   if (minWordLength) options.minWordLength = *minWordLength;
   if (minOccurrences) options.bayesMinOccurrences = options.knnMinOccurrences = *minOccurrences;

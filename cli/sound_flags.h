@@ -19,6 +19,7 @@ struct SoundCliFlags {
   std::optional<int32_t> knnFeatures;
   std::optional<SSoundOptions::Vote> vote;
   std::optional<int32_t> knnCentroid;  // hundredths
+  std::optional<SSoundOptions::Toggle> bayesScores;  // On: standardised
 };
 
 enum class SoundFlagResult { NotMine, Taken, Bad };

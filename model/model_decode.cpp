@@ -229,6 +229,11 @@ bool ReadSound(std::string_view bytes, const SModelInfo& info, std::unique_ptr<C
   // A k-NN model written before its scores could weigh category centroids
   // names none: it scored by the votes alone.
   if (knn && learned.options.knnCentroid == SSoundOptions::kAutoCentroid) learned.options.knnCentroid = 0;
+  // Nor did a naive Bayes model written before scores could be standardised:
+  // its thresholds are for raw scores.
+  if (!knn && learned.options.bayesStandardise == SSoundOptions::Toggle::Auto) {
+    learned.options.bayesStandardise = SSoundOptions::Toggle::Off;
+  }
   learned.crossValidatedF1 = in.F64();
   const uint32_t thresholds = in.Count(4);
   learned.thresholds.reserve(thresholds);

@@ -198,6 +198,22 @@ std::string CentroidWeightName(int32_t hundredths) {
   return text;
 }
 
+const char* BayesScoresName(SSoundOptions::Toggle standardise) {
+  switch (standardise) {
+    case SSoundOptions::Toggle::Off: return "raw";
+    case SSoundOptions::Toggle::On: return "standardised";
+    case SSoundOptions::Toggle::Auto: break;
+  }
+  return "auto";
+}
+
+bool ParseBayesScores(std::string_view name, SSoundOptions::Toggle& standardise) {
+  for (const auto value : {SSoundOptions::Toggle::Off, SSoundOptions::Toggle::On, SSoundOptions::Toggle::Auto}) {
+    if (name == BayesScoresName(value)) return standardise = value, true;
+  }
+  return false;
+}
+
 namespace {
 
 const char* ToggleName(SSoundOptions::Toggle toggle) {
@@ -222,6 +238,7 @@ std::string SerializeSoundOptions(const SSoundOptions& o) {
   text += "bayes.alpha=" + AlphaName(o.alpha) + "\n";
   text += std::string("bayes.tfidf=") + ToggleName(o.bayesTfIdf) + "\n";
   text += "bayes.min-occurrences=" + NumberName(o.bayesMinOccurrences) + "\n";
+  text += std::string("bayes.scores=") + BayesScoresName(o.bayesStandardise) + "\n";
   text += "knn.k=" + NumberName(o.k) + "\n";
   text += std::string("knn.vote=") + VoteName(o.vote) + "\n";
   text += std::string("knn.sublinear-tf=") + (o.sublinearTf ? "1" : "0") + "\n";
@@ -253,6 +270,8 @@ SSoundOptions ParseSoundOptions(std::string_view text) {
       bool on = false;
       if (value == "auto") o.bayesTfIdf = SSoundOptions::Toggle::Auto;
       else if (ParseBool(value, on)) o.bayesTfIdf = on ? SSoundOptions::Toggle::On : SSoundOptions::Toggle::Off;
+    } else if (key == "bayes.scores") {
+      ParseBayesScores(value, o.bayesStandardise);
     } else if (key == "bayes.min-occurrences") {
       ParseNumberOrAuto(value, 1, 1000, o.bayesMinOccurrences);
     } else if (key == "knn.k") {

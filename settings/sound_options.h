@@ -29,6 +29,14 @@ struct SSoundOptions {
   double alpha = kAutoAlpha;            // Lidstone smoothing, > 0
   Toggle bayesTfIdf = Toggle::Auto;     // ln(1 + tf) * idf, length-normalised
   int32_t bayesMinOccurrences = kAutoNumber;  // words occurring fewer times in training are dropped
+  // Whether a document's log scores are standardised (minus their mean over
+  // the categories, over their standard deviation) before the thresholds:
+  // a threshold then means the same for a long document and a short one,
+  // and for a model fitted on all the training file as for the fold models
+  // it was learned on. Decisions of the best category alone do not change
+  // with it; "auto" lets cross-validation choose for multi-label decisions
+  // and stays off for single ones.
+  Toggle bayesStandardise = Toggle::Auto;
 
   // k-NN.
   int32_t k = kAutoNumber;
@@ -76,6 +84,7 @@ struct SSoundGrid {
   static constexpr double kAlphas[] = {0.01, 0.03, 0.1, 0.3, 1.0};
   static constexpr SSoundOptions::Toggle kTfIdf[] = {SSoundOptions::Toggle::Off, SSoundOptions::Toggle::On};
   static constexpr int32_t kBayesMinOccurrences[] = {1, 2, 3, 5};
+  static constexpr SSoundOptions::Toggle kStandardise[] = {SSoundOptions::Toggle::On, SSoundOptions::Toggle::Off};
   static constexpr int32_t kKs[] = {5, 10, 20, 30, 45, 60};
   static constexpr int32_t kCentroidWeights[] = {0, 50, 75, 90};  // hundredths
   static constexpr SSoundOptions::Vote kVotes[] = {SSoundOptions::Vote::Similarity, SSoundOptions::Vote::Squared};
@@ -91,6 +100,9 @@ const char* DecisionName(SSoundOptions::Decision decision);  // "multi", "single
 bool ParseDecision(std::string_view name, SSoundOptions::Decision& decision);
 const char* VoteName(SSoundOptions::Vote vote);  // "similarity", "squared", "auto"
 bool ParseVote(std::string_view name, SSoundOptions::Vote& vote);
+// Naive Bayes' scores: "raw" (Off), "standardised" (On), "auto".
+const char* BayesScoresName(SSoundOptions::Toggle standardise);
+bool ParseBayesScores(std::string_view name, SSoundOptions::Toggle& standardise);
 
 // "auto", "all" or a number of words from 1 to 10,000,000: the names in
 // the file and on the command line.

@@ -65,7 +65,9 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
   // Several categories per document only where the training file has them.
   const bool multi = m_options.decision == SSoundOptions::Decision::Multi ||
                      (m_options.decision == SSoundOptions::Decision::Auto && severalCategories);
-  auto axes = m_prototype->Axes(m_options, terms);
+  SSoundOptions decided = m_options;
+  decided.decision = multi ? SSoundOptions::Decision::Multi : SSoundOptions::Decision::Single;
+  auto axes = m_prototype->Axes(decided, terms);
   SSoundOptions current = m_options;
   for (const auto& axis : axes) axis.front()(current);
   m_gridSize = 1;

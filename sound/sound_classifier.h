@@ -45,7 +45,8 @@ class ISoundScorer {
   // Whether a category without a score is left out of a document's ranked
   // scores (k-NN: no neighbour of that category).
   virtual bool RanksOnlyScoredCategories() const { return false; }
-  // What cross-validation chooses for a vocabulary of `terms` terms: one
+  // What cross-validation chooses for a vocabulary of `terms` terms (the
+  // decision of `options` already settled: Multi or Single): one
   // axis per group of settings left at "auto", each the ways of setting
   // them to the values of the grid (the first is where the search starts).
   // Empty when nothing is left to choose.

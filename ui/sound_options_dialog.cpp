@@ -102,6 +102,17 @@ CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptio
     m_tfIdf->addItem(QStringLiteral("tf-idf"), static_cast<int>(SSoundOptions::Toggle::On));
     m_tfIdf->setCurrentIndex(m_tfIdf->findData(static_cast<int>(options.bayesTfIdf)));
     form->addRow(QStringLiteral("Težine riječi:"), m_tfIdf);
+    m_scores = new QComboBox(group);
+    m_scores->setObjectName(QStringLiteral("scores"));
+    m_scores->addItem(QStringLiteral("automatski (unakrsna provjera kad odlučuju pragovi)"),
+                      static_cast<int>(SSoundOptions::Toggle::Auto));
+    m_scores->addItem(QStringLiteral("logaritmi vjerojatnosti"), static_cast<int>(SSoundOptions::Toggle::Off));
+    m_scores->addItem(QStringLiteral("standardizirane po dokumentu"), static_cast<int>(SSoundOptions::Toggle::On));
+    m_scores->setCurrentIndex(m_scores->findData(static_cast<int>(options.bayesStandardise)));
+    m_scores->setToolTip(QStringLiteral("Standardizirane ocjene dokumenta umanjene su za svoj prosjek po kategorijama i "
+                                        "podijeljene sa svojim standardnim odstupanjem, pa prag znači isto za kratak i "
+                                        "dug dokument. Najbolju kategoriju ne mijenjaju."));
+    form->addRow(QStringLiteral("Ocjene:"), m_scores);
   }
   m_minOccurrences = new QSpinBox(group);
   m_minOccurrences->setRange(knn ? 1 : SSoundOptions::kAutoNumber, 1000);
@@ -153,6 +164,7 @@ SSoundOptions CSoundOptionsDialog::Options() const {
     options.bayesModel = static_cast<SSoundOptions::BayesModel>(m_model->currentData().toInt());
     options.alpha = m_alpha->value();
     options.bayesTfIdf = static_cast<SSoundOptions::Toggle>(m_tfIdf->currentData().toInt());
+    options.bayesStandardise = static_cast<SSoundOptions::Toggle>(m_scores->currentData().toInt());
     options.bayesMinOccurrences = m_minOccurrences->value();
   }
   options.decision = static_cast<SSoundOptions::Decision>(m_decision->currentData().toInt());

@@ -31,6 +31,7 @@ class CSoundOptionsDialog final : public QDialog {
   QComboBox* m_model = nullptr;
   QDoubleSpinBox* m_alpha = nullptr;
   QComboBox* m_tfIdf = nullptr;
+  QComboBox* m_scores = nullptr;
   QComboBox* m_vote = nullptr;
   QSpinBox* m_k = nullptr;
   QCheckBox* m_sublinear = nullptr;

@@ -134,21 +134,23 @@ SSoundOptions Options(SSoundOptions::BayesModel model) {
 TEST_P(ExplainOnDemo, SoundBayesPartsAddUpToTheLogScores) {
   for (const auto model : {SSoundOptions::BayesModel::Multinomial, SSoundOptions::BayesModel::Complement,
                            SSoundOptions::BayesModel::OneVsRest}) {
-    for (const bool tfIdf : {false, true}) {
-      SCOPED_TRACE(static_cast<int>(model) * 2 + tfIdf);
+    for (const int variant : {0, 1, 2}) {  // counts, tf-idf, counts with standardised scores
+      SCOPED_TRACE(static_cast<int>(model) * 3 + variant);
       SSoundOptions options = Options(model);
-      options.bayesTfIdf = tfIdf ? SSoundOptions::Toggle::On : SSoundOptions::Toggle::Off;
+      options.bayesTfIdf = variant == 1 ? SSoundOptions::Toggle::On : SSoundOptions::Toggle::Off;
+      options.bayesStandardise = variant == 2 ? SSoundOptions::Toggle::On : SSoundOptions::Toggle::Off;
+      const bool posteriors = model == SSoundOptions::BayesModel::Multinomial && variant != 2;
       const auto classifier = MakeSoundBayes(options);
       ASSERT_TRUE(classifier->Train(m_engine));
       for (const auto& text : m_texts) {
         const SExplanation e = ExplainSound(*classifier, m_engine.WordFilter(), text, 0);
         ASSERT_FALSE(e.decided.empty());
-        CheckBayes(e, model == SSoundOptions::BayesModel::Multinomial);
+        CheckBayes(e, posteriors);
         const std::string other = classifier->Vocabulary().Categories().back();
         if (other != e.decided) {
           const SExplanation against = ExplainSound(*classifier, m_engine.WordFilter(), text, 0, other);
           EXPECT_EQ(against.runnerUp, other);
-          CheckBayes(against, model == SSoundOptions::BayesModel::Multinomial);
+          CheckBayes(against, posteriors);
         }
       }
     }

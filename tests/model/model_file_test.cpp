@@ -112,38 +112,48 @@ void PutU32(std::string& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-// A sound k-NN model written before its scores could weigh category
-// centroids has no centroid weight among its options: it loads scoring by
-// the votes alone, as it was trained.
-TEST(ModelFile, SoundKnnWithoutCentroidWeightLoadsAsVotesAlone) {
+// A sound model written before a setting existed has no line for it among
+// its options: it loads as it was trained. k-NN written before category
+// centroids scores by the votes alone; naive Bayes written before
+// standardised scores keeps its raw scores (its thresholds are for them).
+TEST(ModelFile, SoundModelsWithoutNewerSettingsLoadAsBefore) {
   testing_support::CScopedWorkDir dir;
   testing_support::CopyDemoCorpus(dir.path());
-  const std::string good = TrainAndClassify(dir.path(), 0, true, true).bytes;
-  std::string old;
-  for (const auto& section : Sections(good)) {
-    if (section.tag != "SNDS") continue;
-    // The payload opens with the options text (u32 length, bytes).
-    const size_t at = section.header + 12;
-    uint32_t length = 0;
-    std::memcpy(&length, good.data() + at, 4);
-    std::string options = good.substr(at + 4, length);
-    const size_t line = options.find("knn.centroid=");
-    ASSERT_NE(line, std::string::npos);
-    options.erase(line, options.find('\n', line) + 1 - line);
-    std::string payload = good.substr(at + 4 + length, section.size - 4 - length);
-    CByteWriter writer;
-    writer.Str(options);
-    payload = writer.Bytes() + payload;
-    CByteWriter header;
-    header.U64(payload.size());
-    old = good.substr(0, section.header + 4) + header.Bytes() + payload + good.substr(at + section.size);
+  for (const bool knn : {true, false}) {
+    const char* const key = knn ? "knn.centroid=" : "bayes.scores=";
+    SCOPED_TRACE(key);
+    const std::string good = TrainAndClassify(dir.path(), 0, knn, true).bytes;
+    std::string old;
+    for (const auto& section : Sections(good)) {
+      if (section.tag != "SNDS") continue;
+      // The payload opens with the options text (u32 length, bytes).
+      const size_t at = section.header + 12;
+      uint32_t length = 0;
+      std::memcpy(&length, good.data() + at, 4);
+      std::string options = good.substr(at + 4, length);
+      const size_t line = options.find(key);
+      ASSERT_NE(line, std::string::npos);
+      options.erase(line, options.find('\n', line) + 1 - line);
+      std::string payload = good.substr(at + 4 + length, section.size - 4 - length);
+      CByteWriter writer;
+      writer.Str(options);
+      payload = writer.Bytes() + payload;
+      CByteWriter header;
+      header.U64(payload.size());
+      old = good.substr(0, section.header + 4) + header.Bytes() + payload + good.substr(at + section.size);
+    }
+    ASSERT_FALSE(old.empty());
+    const SModelLoad load = DecodeModel(Rechecksummed(old));
+    ASSERT_TRUE(load.Ok()) << load.detail;
+    ASSERT_NE(load.model->sound, nullptr);
+    if (knn) {
+      EXPECT_EQ(load.model->sound->ChosenOptions().knnCentroid, 0);
+      EXPECT_EQ(load.model->sound->Choice().find("centroid"), std::string::npos);
+    } else {
+      EXPECT_EQ(load.model->sound->ChosenOptions().bayesStandardise, SSoundOptions::Toggle::Off);
+      EXPECT_EQ(load.model->sound->Choice().find("standardizirane"), std::string::npos);
+    }
   }
-  ASSERT_FALSE(old.empty());
-  const SModelLoad load = DecodeModel(Rechecksummed(old));
-  ASSERT_TRUE(load.Ok()) << load.detail;
-  ASSERT_NE(load.model->sound, nullptr);
-  EXPECT_EQ(load.model->sound->ChosenOptions().knnCentroid, 0);
-  EXPECT_EQ(load.model->sound->Choice().find("centroid"), std::string::npos);
 }
 
 TEST(ModelFile, DamagedFilesAreRefusedSayingWhy) {

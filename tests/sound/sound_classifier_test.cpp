@@ -356,6 +356,61 @@ TEST(SoundClassifiers, DecisionFollowsTheTrainingFileUnlessGiven) {
   }
 }
 
+// Standardised naive Bayes scores are each document's log scores minus
+// their mean, over their standard deviation: the same ranking, mean 0 and
+// deviation 1 over the categories. Left at "auto" they are a candidate for
+// multi-label decisions only, where the thresholds read them.
+TEST(SoundClassifiers, StandardisedBayesScoresAndWhenTheyAreChosen) {
+  CScopedWorkDir dir;
+  testing_support::CopyDemoCorpus(dir.path());
+  SSoundOptions options;
+  options.folds = 3;
+  options.bayesModel = SSoundOptions::BayesModel::OneVsRest;  // scores are the log scores themselves
+  options.alpha = 0.1;
+  options.bayesTfIdf = SSoundOptions::Toggle::Off;
+  options.bayesMinOccurrences = 1;
+  options.decision = SSoundOptions::Decision::Multi;
+  options.bayesStandardise = SSoundOptions::Toggle::Off;
+  const STrained raw = TrainOnDemo(false, 0, options);
+  options.bayesStandardise = SSoundOptions::Toggle::On;
+  const STrained standardised = TrainOnDemo(false, 0, options);
+  EXPECT_NE(standardised.classifier->Choice().find(", standardizirane ocjene"), std::string::npos);
+  EXPECT_EQ(raw.classifier->Choice().find("standardizirane"), std::string::npos);
+  const size_t categories = raw.classifier->Vocabulary().Categories().size();
+  ASSERT_EQ(raw.predictions.documents.size(), standardised.predictions.documents.size());
+  for (size_t d = 0; d < raw.predictions.documents.size(); ++d) {
+    const auto& before = raw.predictions.documents[d];
+    const auto& after = standardised.predictions.documents[d];
+    ASSERT_EQ(before.scores.size(), categories);
+    ASSERT_EQ(after.scores.size(), categories);
+    EXPECT_EQ(before.scores.front().first, after.scores.front().first);
+    double mean = 0.0, squares = 0.0;
+    for (const auto& [name, score] : before.scores) mean += score / static_cast<double>(categories);
+    for (const auto& [name, score] : before.scores) squares += (score - mean) * (score - mean);
+    const double deviation = std::sqrt(squares / static_cast<double>(categories));
+    for (const auto& [name, score] : after.scores) {
+      EXPECT_NEAR(score, (ScoreOf(before, name) - mean) / deviation, 1e-4) << name;
+    }
+  }
+
+  // "auto": chosen on the folds when decisions use thresholds, else raw.
+  using D = SSoundOptions::Decision;
+  for (const auto& [dataset, decision] : {std::pair{0, D::Multi}, std::pair{0, D::Single}, std::pair{2, D::Auto}}) {
+    SCOPED_TRACE(std::to_string(dataset) + " " + DecisionName(decision));
+    SSoundOptions automatic;
+    automatic.folds = 3;
+    automatic.decision = decision;
+    const STrained trained = TrainOnDemo(false, dataset, automatic);
+    const auto chosen = trained.classifier->Chosen().bayesStandardise;
+    if (decision == D::Multi) {
+      EXPECT_NE(chosen, SSoundOptions::Toggle::Auto);
+    } else {
+      EXPECT_NE(chosen, SSoundOptions::Toggle::On);
+      EXPECT_EQ(trained.classifier->Choice().find("standardizirane"), std::string::npos);
+    }
+  }
+}
+
 // The settings, the thresholds and the figure of the folds come from the
 // training file alone: a test file whose every label is wrong, and one
 // made of the training documents themselves, change none of them.

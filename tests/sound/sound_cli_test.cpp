@@ -80,7 +80,8 @@ TEST(SoundCli, SavedOptionsLiveBesideTheSettingsFile) {
   const std::string faithful = ReadFile("postavke.data");
   ASSERT_EQ(faithful.size(), 83u);
   ASSERT_EQ(RunCli("--variant sound --algorithm knn --save-settings --k 20 --alpha 0.5 --bayes-model complement "
-                   "--no-sublinear-tf --folds 3 --rule length --min-word-length 3 --knn-centroid 0.5"),
+                   "--no-sublinear-tf --folds 3 --rule length --min-word-length 3 --knn-centroid 0.5 "
+                   "--bayes-scores standardised"),
             0)
       << ReadFile("err.txt");
   EXPECT_EQ(ReadFile("postavke.data"), faithful);
@@ -93,6 +94,7 @@ TEST(SoundCli, SavedOptionsLiveBesideTheSettingsFile) {
   EXPECT_FALSE(saved.useStopWords);
   EXPECT_EQ(saved.minWordLength, 3);
   EXPECT_EQ(saved.knnCentroid, 50);
+  EXPECT_EQ(saved.bayesStandardise, SSoundOptions::Toggle::On);
   // Flags not given keep the sound defaults, not the faithful settings.
   EXPECT_EQ(saved.knnMinOccurrences, SSoundOptions{}.knnMinOccurrences);
   EXPECT_EQ(saved.decision, SSoundOptions::Decision::Auto);
@@ -102,7 +104,7 @@ TEST(SoundCli, BadArgumentsAndMissingCorpus) {
   CScopedWorkDir dir;
   testing_support::CopyDemoCorpus(dir.path());
   const char* bad[] = {"--variant maybe", "--variant", "--alpha 0", "--alpha x", "--folds 1",
-                       "--decision some", "--bayes-model bernoulli", "--knn-centroid 1.5",
+                       "--decision some", "--bayes-model bernoulli", "--knn-centroid 1.5", "--bayes-scores z",
                        "--k 20"};  // k over 15 is only for sound
   for (const char* arguments : bad) {
     EXPECT_EQ(RunCli(arguments), 1) << arguments;

@@ -63,7 +63,7 @@ TEST(SoundRealCorpora, MicroF1Floors) {
     double floor;
   };
   const Case cases[] = {
-      {false, 0, 0.825},  // Reuters naive Bayes (0.8272 measured)
+      {false, 0, 0.85},  // Reuters naive Bayes (0.8545 measured)
       {true, 0, 0.865},  // Reuters k-NN (0.8690)
       {false, 1, 0.62},  // Medline naive Bayes
       {true, 1, 0.64},   // Medline k-NN (0.6523: single decisions, as the training file has)

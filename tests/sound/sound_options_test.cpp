@@ -34,6 +34,7 @@ TEST(SoundOptionsFile, RoundTripAndAtomicWrite) {
   options.knnMinOccurrences = 4;
   options.knnFeatures = 2500;
   options.knnCentroid = 75;
+  options.bayesStandardise = SSoundOptions::Toggle::On;
   ASSERT_TRUE(SaveSoundOptions(kSoundOptionsFileName, options));
   EXPECT_EQ(LoadSoundOptions(kSoundOptionsFileName), options);
   EXPECT_FALSE(fs::exists(std::string(kSoundOptionsFileName) + ".tmp"));
@@ -98,6 +99,19 @@ TEST(SoundOptionsFile, CentroidWeights) {
   EXPECT_EQ(CentroidWeightName(75), "0.75");
   EXPECT_EQ(CentroidWeightName(50), "0.5");
   EXPECT_EQ(ParseSoundOptions("knn.centroid=0.9\nknn.centroid=3").knnCentroid, 90);
+}
+
+TEST(SoundOptionsFile, BayesScores) {
+  using T = SSoundOptions::Toggle;
+  const std::pair<const char*, T> cases[] = {{"raw", T::Off}, {"standardised", T::On}, {"auto", T::Auto}};
+  for (const auto& [text, value] : cases) {
+    EXPECT_EQ(ParseSoundOptions(std::string("bayes.scores=") + text).bayesStandardise, value) << text;
+    EXPECT_STREQ(BayesScoresName(value), text);
+  }
+  // Anything else leaves the value before it.
+  for (const char* bad : {"1", "on", "standardized", "", "Raw"}) {
+    EXPECT_EQ(ParseSoundOptions(std::string("bayes.scores=raw\nbayes.scores=") + bad).bayesStandardise, T::Off) << bad;
+  }
 }
 
 TEST(SoundOptionsFile, SavesAtOnceNeverTearAndAFailedSaveSaysWhy) {

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QApplication>
+#include <QComboBox>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -249,6 +250,7 @@ class EvaluationDialogTest : public QObject {
       dialog->findChild<QRadioButton*>(QStringLiteral("sound"))->setChecked(true);
       dialog->findChild<QSpinBox*>(QStringLiteral("folds"))->setValue(2);
       if (knn) dialog->findChild<QDoubleSpinBox*>(QStringLiteral("centroid"))->setValue(0.5);
+      if (!knn) dialog->findChild<QComboBox*>(QStringLiteral("scores"))->setCurrentIndex(2);  // standardised
       answered = true;
       dialog->accept();
     });
@@ -258,6 +260,8 @@ class EvaluationDialogTest : public QObject {
     QVERIFY(QFile::exists(QString::fromLatin1(kSoundOptionsFileName)));
     QCOMPARE(LoadSoundOptions(kSoundOptionsFileName).folds, 2);
     QCOMPARE(LoadSoundOptions(kSoundOptionsFileName).knnCentroid, knn ? 50 : SSoundOptions::kAutoCentroid);
+    QCOMPARE(LoadSoundOptions(kSoundOptionsFileName).bayesStandardise,
+             knn ? SSoundOptions::Toggle::Auto : SSoundOptions::Toggle::On);
 
     Button(*menu, "IDC_1072").click();
     QVERIFY(Button(*menu, "IDC_1074").isEnabled());
