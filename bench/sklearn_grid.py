@@ -19,6 +19,8 @@ docs/reports.md).
       GridSearchCV over the grid the sound variant searches, with its folds
       (document i in fold i mod 5), scored by micro-F1; prints the seconds
       (reading included, imports excluded), the candidates and the best.
+      k-NN: all, 5,000 or 10,000 chi-square words, k, the vote and the
+      centroid weight (0, 0.5, 0.75, 0.9), scored as sound k-NN scores.
 """
 import sys
 import time

@@ -124,8 +124,9 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
           stopped = true;
           break;
         }
+        const size_t last = std::min(first + together, fresh.size());
         const std::vector<SSoundOptions> group(fresh.begin() + static_cast<std::ptrdiff_t>(first),
-                                               fresh.begin() + static_cast<std::ptrdiff_t>(std::min(first + together, fresh.size())));
+                                               fresh.begin() + static_cast<std::ptrdiff_t>(last));
         auto results = CrossValidate(group, documents, learned, split, multi, truth, stopRequested, tables);
         for (size_t i = 0; i < group.size(); ++i) {
           if (!results[i]) {
