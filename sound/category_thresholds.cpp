@@ -227,40 +227,37 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
     for (size_t i = 0; i < kept; ++i) top[static_cast<size_t>(row[i].category)] = 0;
     mark(d, 0);
   }
-  std::vector<size_t> offsets(categories + 1, 0);
-  std::vector<Candidate> highestBelow(categories, 0);
-  std::vector<uint8_t> below(categories, 0);
-  for (size_t d = 0; d < documents; ++d) {
-    const SScoreEntry* const row = table.Kept(d);
-    mark(d, 1);
-    for (size_t i = 0; i < kept; ++i) {
-      if (OnTop(table, d, row[i])) continue;
-      const auto c = static_cast<size_t>(row[i].category);
-      const Candidate candidate = MakeCandidate(row[i].score, own[c] != 0);
-      if (ScoreOf(candidate) >= lowestPositive[c]) {
-        ++offsets[c + 1];
-      } else if (below[c] == 0 || candidate < highestBelow[c]) {
-        below[c] = 1;
-        highestBelow[c] = candidate;
-      }
-    }
-    mark(d, 0);
-  }
-  for (size_t c = 0; c < categories; ++c) offsets[c + 1] += offsets[c] + below[c];
-  std::vector<Candidate> candidates(offsets[categories]);
-  {
-    std::vector<size_t> fill(offsets.begin(), offsets.end() - 1);
+  // Every pair not on top as (category, candidate), in document order.
+  const auto eachCandidate = [&](const auto& visit) {
     for (size_t d = 0; d < documents; ++d) {
       const SScoreEntry* const row = table.Kept(d);
       mark(d, 1);
       for (size_t i = 0; i < kept; ++i) {
         if (OnTop(table, d, row[i])) continue;
         const auto c = static_cast<size_t>(row[i].category);
-        const Candidate candidate = MakeCandidate(row[i].score, own[c] != 0);
-        if (ScoreOf(candidate) >= lowestPositive[c]) candidates[fill[c]++] = candidate;
+        visit(c, MakeCandidate(row[i].score, own[c] != 0));
       }
       mark(d, 0);
     }
+  };
+  std::vector<size_t> offsets(categories + 1, 0);
+  std::vector<Candidate> highestBelow(categories, 0);
+  std::vector<uint8_t> below(categories, 0);
+  eachCandidate([&](size_t c, Candidate candidate) {
+    if (ScoreOf(candidate) >= lowestPositive[c]) {
+      ++offsets[c + 1];
+    } else if (below[c] == 0 || candidate < highestBelow[c]) {
+      below[c] = 1;
+      highestBelow[c] = candidate;
+    }
+  });
+  for (size_t c = 0; c < categories; ++c) offsets[c + 1] += offsets[c] + below[c];
+  std::vector<Candidate> candidates(offsets[categories]);
+  {
+    std::vector<size_t> fill(offsets.begin(), offsets.end() - 1);
+    eachCandidate([&](size_t c, Candidate candidate) {
+      if (ScoreOf(candidate) >= lowestPositive[c]) candidates[fill[c]++] = candidate;
+    });
     for (size_t c = 0; c < categories; ++c) {
       if (below[c] != 0) candidates[fill[c]++] = highestBelow[c];
     }

@@ -19,6 +19,13 @@ using testing_support::CRecordingMessages;
 using testing_support::CScopedWorkDir;
 using testing_support::WriteFile;
 
+STermDocument TermDocument(std::vector<int32_t> categories, std::vector<std::pair<int32_t, int32_t>> terms) {
+  STermDocument d;
+  d.categories = std::move(categories);
+  d.terms = std::move(terms);
+  return d;
+}
+
 // Two training documents and one test document, small enough to work the
 // scores out by hand:
 //   A: "apple banana apple"   B: "banana cherry"   test: "apple cherry"
@@ -109,16 +116,10 @@ TEST(SoundClassifiers, NaiveBayesScoresMatchHandWorkedValues) {
 // the sums included (words spread over categories, a document of two
 // categories, one without a known one, a count past float's whole numbers).
 TEST(SoundClassifiers, NaiveBayesCountsForAHigherMinimumEqualACountOfTheirOwn) {
-  const auto document = [](std::vector<int32_t> categories, std::vector<std::pair<int32_t, int32_t>> terms) {
-    STermDocument d;
-    d.categories = std::move(categories);
-    d.terms = std::move(terms);
-    return d;
-  };
   const std::vector<STermDocument> documents{
-      document({0}, {{0, 1}, {1, 2}, {4, 1}}),         document({1}, {{1, 1}, {2, 3}, {5, 1}}),
-      document({0, 2}, {{0, 1}, {3, 2}, {5, 1}}),      document({-1}, {{2, 1}, {3, 1}, {6, 1}}),
-      document({2}, {{3, 16777217}, {4, 1}, {6, 4}}), document({1}, {{1, 1}, {6, 1}}),
+      TermDocument({0}, {{0, 1}, {1, 2}, {4, 1}}),         TermDocument({1}, {{1, 1}, {2, 3}, {5, 1}}),
+      TermDocument({0, 2}, {{0, 1}, {3, 2}, {5, 1}}),      TermDocument({-1}, {{2, 1}, {3, 1}, {6, 1}}),
+      TermDocument({2}, {{3, 16777217}, {4, 1}, {6, 4}}), TermDocument({1}, {{1, 1}, {6, 1}}),
   };
   const std::vector<size_t> positions{0, 1, 2, 3, 4, 5};
   SSoundOptions options;
@@ -185,15 +186,9 @@ TEST(SoundClassifiers, KnnScoresAreSharesOfSquaredCosines) {
 // (a document of two categories counts in both); with weight 1 a
 // category's score is the document's cosine with it.
 TEST(SoundClassifiers, KnnCentroidsAreNormalisedSumsOfTheirDocuments) {
-  const auto document = [](std::vector<int32_t> categories, std::vector<std::pair<int32_t, int32_t>> terms) {
-    STermDocument d;
-    d.categories = std::move(categories);
-    d.terms = std::move(terms);
-    return d;
-  };
   const std::vector<STermDocument> documents{
-      document({0}, {{0, 2}, {1, 1}}), document({0, 1}, {{1, 1}, {2, 3}}), document({1}, {{3, 1}}),
-      document({1}, {{2, 1}, {3, 2}}), document({}, {{0, 1}, {2, 1}, {3, 1}})};
+      TermDocument({0}, {{0, 2}, {1, 1}}), TermDocument({0, 1}, {{1, 1}, {2, 3}}), TermDocument({1}, {{3, 1}}),
+      TermDocument({1}, {{2, 1}, {3, 2}}), TermDocument({}, {{0, 1}, {2, 1}, {3, 1}})};
   SSoundOptions options = TinyOptions(SSoundOptions::BayesModel::OneVsRest);
   options.k = 1;
   options.knnCentroid = 100;
