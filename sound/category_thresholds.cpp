@@ -89,12 +89,6 @@ void SScoreTable::SetRow(size_t document, const float* scores) {
   m_best[document] = kept[0].score;
 }
 
-void SScoreTable::CopyRow(size_t document, const SScoreTable& from, size_t row) {
-  std::copy_n(from.Kept(row), m_kept, m_entries.data() + document * m_kept);
-  m_best[document] = from.m_best[row];
-  m_lowest[document] = from.m_lowest[row];
-}
-
 std::vector<int32_t> DecideCategories(const SScoreTable& table, size_t document, const std::vector<float>* thresholds) {
   std::vector<int32_t> decided;
   if (table.KeptCount() == 0) return decided;
@@ -377,26 +371,4 @@ SFoldSplit SplitIntoFolds(size_t documents, int32_t folds) {
     if (!heldOut.empty()) split.folds.emplace_back(std::move(training), std::move(heldOut));
   }
   return split;
-}
-
-bool FillCrossValidatedScores(const SFoldSplit& split, size_t categories, SScoreTable& table,
-                              const NumberedFoldScorer& fitAndScore, const std::function<bool()>& stopRequested) {
-  table = SScoreTable(split.documents, categories, false);
-  return ParallelFor(
-      split.folds.size(),
-      [&](size_t fold) {
-        const auto& heldOut = split.folds[fold].second;
-        SScoreTable part(heldOut.size(), categories, false);
-        fitAndScore(fold, split.folds[fold].first, heldOut, part);
-        for (size_t i = 0; i < heldOut.size(); ++i) table.CopyRow(heldOut[i], part, i);
-      },
-      stopRequested);
-}
-
-SScoreTable CrossValidatedScores(size_t documents, size_t categories, int32_t folds, const FoldScorer& fitAndScore) {
-  SScoreTable table;
-  FillCrossValidatedScores(SplitIntoFolds(documents, folds), categories, table,
-                           [&](size_t, const std::vector<size_t>& training, const std::vector<size_t>& heldOut,
-                               SScoreTable& out) { fitAndScore(training, heldOut, out); });
-  return table;
 }

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -41,9 +40,6 @@ class SScoreTable {
   // Sets the scores of `document` from one score per category. Different
   // documents may be set from different threads at once.
   void SetRow(size_t document, const float* scores);
-  // Row `row` of `from`, a table of the same categories and ranking, as
-  // `document`'s. Different documents may be set from different threads.
-  void CopyRow(size_t document, const SScoreTable& from, size_t row);
   // The kept scores of a document, the best first when ranked.
   const SScoreEntry* Kept(size_t document) const { return m_entries.data() + document * m_kept; }
   size_t KeptCount() const { return m_kept; }
@@ -90,15 +86,6 @@ double MicroF1(const std::vector<std::vector<int32_t>>& decided, const std::vect
 double MicroF1OfDecisions(const SScoreTable& table, const std::vector<float>* thresholds,
                           const std::vector<std::vector<int32_t>>& truth);
 
-// Scores every document with a model fitted on the other folds: fold f
-// holds the documents whose position modulo `folds` is f. `fitAndScore`
-// gets the training positions and the held-out positions and fills one row
-// per held-out document (in the order given) of the table it is passed;
-// the folds run at once, as in FillCrossValidatedScores below.
-using FoldScorer =
-    std::function<void(const std::vector<size_t>& training, const std::vector<size_t>& heldOut, SScoreTable& out)>;
-SScoreTable CrossValidatedScores(size_t documents, size_t categories, int32_t folds, const FoldScorer& fitAndScore);
-
 // The folds of a cross-validation over `documents` documents: fold f holds
 // the documents whose position modulo the number of folds is f (the first
 // list of each pair: every other document).
@@ -107,14 +94,3 @@ struct SFoldSplit {
   size_t documents = 0;
 };
 SFoldSplit SplitIntoFolds(size_t documents, int32_t folds);
-
-// CrossValidatedScores over a split made once, into `table` (unranked,
-// reused from candidate to candidate); `fitAndScore` also gets the fold's
-// number. The folds run at once on the worker threads (ParallelFor), each
-// into a table of its own: `fitAndScore` must be safe to call for
-// different folds at the same time. False when `stopRequested` (asked on
-// this thread between folds) stopped it before every fold was scored.
-using NumberedFoldScorer = std::function<void(size_t fold, const std::vector<size_t>& training,
-                                              const std::vector<size_t>& heldOut, SScoreTable& out)>;
-bool FillCrossValidatedScores(const SFoldSplit& split, size_t categories, SScoreTable& table,
-                              const NumberedFoldScorer& fitAndScore, const std::function<bool()>& stopRequested = {});

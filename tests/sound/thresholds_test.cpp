@@ -172,19 +172,22 @@ TEST(CategoryDecisions, UnrankedTablesAndThePlainSearchAgree) {
 }
 
 TEST(CategoryDecisions, CrossValidationHoldsOutEveryDocumentOnce) {
-  // Each held-out document's score row is its own position; the scorer
-  // checks that it never trains on what it scores.
+  // Each fold writes its held-out rows in place into the whole table, as
+  // the cross-validation does; a row's score is its own position, and no
+  // fold trains on what it scores.
   std::vector<int> heldOutCount(10, 0);
-  const SScoreTable table = CrossValidatedScores(
-      10, 1, 3, [&](const std::vector<size_t>& training, const std::vector<size_t>& heldOut, SScoreTable& out) {
-        for (size_t i = 0; i < heldOut.size(); ++i) {
-          for (const size_t t : training) EXPECT_NE(t, heldOut[i]);
-          EXPECT_EQ(training.size() + heldOut.size(), 10u);
-          ++heldOutCount[heldOut[i]];
-          const float score = static_cast<float>(heldOut[i]);
-          out.SetRow(i, &score);
-        }
-      });
+  const SFoldSplit split = SplitIntoFolds(10, 3);
+  SScoreTable table(split.documents, 1, false);
+  for (const auto& [training, heldOut] : split.folds) {
+    SScoreTable out = SScoreTable::Into(table, heldOut);
+    for (size_t i = 0; i < heldOut.size(); ++i) {
+      for (const size_t t : training) EXPECT_NE(t, heldOut[i]);
+      EXPECT_EQ(training.size() + heldOut.size(), 10u);
+      ++heldOutCount[heldOut[i]];
+      const float score = static_cast<float>(heldOut[i]);
+      out.SetRow(i, &score);
+    }
+  }
   for (size_t d = 0; d < 10; ++d) {
     EXPECT_EQ(heldOutCount[d], 1);
     EXPECT_EQ(table.Kept(d)[0].score, static_cast<float>(d));
