@@ -443,6 +443,58 @@ TEST(SoundClassifiers, ChoiceComesFromTheTrainingFoldsOnly) {
   }
 }
 
+// A small training file is cross-validated over several splits into folds:
+// the figure of the folds is the mean of each split's micro-F1, worked out
+// here with plain fits of the chosen scorer; the thresholds kept are those
+// of the first split.
+TEST(SoundClassifiers, SmallTrainingFileAveragesSeveralSplits) {
+  for (const bool knn : {false, true}) {
+    SCOPED_TRACE(knn ? "k-NN" : "naive Bayes");
+    CScopedWorkDir dir;
+    testing_support::CopyDemoCorpus(dir.path());
+    SSoundOptions options = TinyOptions(SSoundOptions::BayesModel::OneVsRest);
+    options.alpha = 0.1;
+    options.k = 10;
+    options.knnFeatures = SSoundOptions::kAllFeatures;
+    options.knnCentroid = 50;
+    options.decision = SSoundOptions::Decision::Multi;
+    options.folds = 3;
+    CNullProgressSink progress;
+    CRecordingMessages messages;
+    CClassifierEngine engine(progress, messages);
+    CPostavke settings;
+    settings.m_nDataset = 0;
+    engine.m_pPostavke = &settings;
+    engine.LoadStopWords();
+    const auto classifier = knn ? MakeSoundKnn(options) : MakeSoundBayes(options);
+    classifier->KeepFittedDocuments(true);
+    ASSERT_TRUE(classifier->Train(engine));
+    const auto& documents = classifier->FittedDocuments();
+    const size_t terms = classifier->Vocabulary().size();
+    const size_t categories = classifier->Vocabulary().Categories().size();
+    std::vector<std::vector<int32_t>> truth;
+    for (const auto& document : documents) truth.push_back(document.categories);
+    const size_t repeats = FoldRepeats(documents.size());
+    ASSERT_GT(repeats, 1u);
+    EXPECT_EQ(classifier->FoldRepeats(), repeats);
+
+    double f1 = 0.0;
+    for (size_t r = 0; r < repeats; ++r) {
+      SScoreTable table(documents.size(), categories, false);
+      for (const auto& [training, heldOut] : SplitIntoFolds(documents.size(), options.folds, r).folds) {
+        const auto scorer = classifier->Scorer()->With(classifier->Chosen());
+        scorer->Fit(documents, training, terms, categories);
+        SScoreTable rows = SScoreTable::Into(table, heldOut);
+        scorer->Score(documents, heldOut, rows);
+      }
+      const std::vector<float> thresholds = LearnThresholds(table, truth);
+      if (r == 0) EXPECT_EQ(thresholds, classifier->Thresholds());
+      f1 += MicroF1OfDecisions(table, &thresholds, truth);
+    }
+    EXPECT_DOUBLE_EQ(classifier->CrossValidatedF1(), f1 / static_cast<double>(repeats));
+  }
+}
+
 // The folds of each candidate run on several threads: the choice, the
 // thresholds and every prediction are those of one thread. A stop asked for
 // while the folds run ends the choice there.
