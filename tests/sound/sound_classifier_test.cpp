@@ -406,6 +406,39 @@ TEST(SoundClassifiers, StandardisedBayesScoresAndWhenTheyAreChosen) {
   }
 }
 
+// A move along the naive Bayes model axis tries another model at its usual
+// smoothing (1 for complement and multinomial, 0.1 for one-vs-rest), the
+// current model at the current one; a smoothing the user gave never moves.
+TEST(SoundClassifiers, AnotherBayesModelIsTriedAtItsUsualSmoothing) {
+  using M = SSoundOptions::BayesModel;
+  struct Case {
+    M current;
+    double givenAlpha;  // kAutoAlpha: chosen
+    double alphas[3];   // after a move to one-vs-rest, complement, multinomial
+  };
+  const Case cases[] = {
+      {M::OneVsRest, SSoundOptions::kAutoAlpha, {0.3, 1.0, 1.0}},
+      {M::Complement, SSoundOptions::kAutoAlpha, {0.1, 0.3, 1.0}},
+      {M::OneVsRest, 0.03, {0.03, 0.03, 0.03}},
+  };
+  for (const auto& c : cases) {
+    SSoundOptions options;
+    options.alpha = c.givenAlpha;
+    options.decision = SSoundOptions::Decision::Single;
+    const auto axes = CSoundBayesScorer(options).Axes(options, 100);
+    ASSERT_FALSE(axes.empty());
+    ASSERT_EQ(axes.front().size(), 6u);  // three models, counts or tf-idf
+    for (size_t i = 0; i < axes.front().size(); ++i) {
+      SSoundOptions candidate = options;
+      candidate.bayesModel = c.current;
+      candidate.alpha = c.givenAlpha == SSoundOptions::kAutoAlpha ? 0.3 : c.givenAlpha;
+      axes.front()[i](candidate);
+      EXPECT_EQ(candidate.bayesModel, SSoundGrid::kBayesModels[i / 2]);
+      EXPECT_EQ(candidate.alpha, c.alphas[i / 2]) << i;
+    }
+  }
+}
+
 // The settings, the thresholds and the figure of the folds come from the
 // training file alone: a test file whose every label is wrong, and one
 // made of the training documents themselves, change none of them.
