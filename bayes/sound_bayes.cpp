@@ -25,6 +25,12 @@ void TransformDocument(const STermDocument& document, const std::vector<float>& 
   }
 }
 
+// The smoothing a model is usually fitted with: Laplace's 1 for the
+// complement and multinomial models, 0.1 for one-vs-rest (the search's start).
+double UsualAlpha(SSoundOptions::BayesModel model) {
+  return model == SSoundOptions::BayesModel::OneVsRest ? 0.1 : 1.0;
+}
+
 bool TfIdfOn(const SSoundOptions& options) { return options.bayesTfIdf == SSoundOptions::Toggle::On; }
 bool StandardiseOn(const SSoundOptions& options) { return options.bayesStandardise == SSoundOptions::Toggle::On; }
 
@@ -352,17 +358,26 @@ void CSoundBayesScorer::Score(const std::vector<STermDocument>& documents, const
 std::vector<std::vector<ISoundScorer::SettingValue>> CSoundBayesScorer::Axes(const SSoundOptions& options,
                                                                             size_t /*terms*/) const {
   // The search starts from one-vs-rest log odds over counts, alpha 0.1,
-  // minimum 3 (the best on the folds of Reuters and Medline).
+  // minimum 3 (the best on the folds of Reuters and Medline). With the
+  // smoothing left to choose, a move to another model tries it at its usual
+  // smoothing (UsualAlpha).
   std::vector<std::vector<SettingValue>> axes;
   const bool models = options.bayesModel == SSoundOptions::BayesModel::Auto;
   const bool transforms = options.bayesTfIdf == SSoundOptions::Toggle::Auto;
   if (models || transforms) {
     std::vector<SettingValue> axis;
+    const bool alphas = options.alpha == SSoundOptions::kAutoAlpha;
     for (const auto model : SSoundGrid::kBayesModels) {
       if (!models && model != SSoundOptions::BayesModel::OneVsRest) continue;
       for (const auto tfIdf : SSoundGrid::kTfIdf) {
         if (!transforms && tfIdf != SSoundOptions::Toggle::Off) continue;
         axis.push_back([=](SSoundOptions& o) {
+          // Another model enters at its own usual smoothing (a model is
+          // weak at another's best alpha, and the search would never see
+          // it at its own); the current model keeps the current alpha.
+          if (models && alphas && o.bayesModel != model && o.bayesModel != SSoundOptions::BayesModel::Auto) {
+            o.alpha = UsualAlpha(model);
+          }
           if (models) o.bayesModel = model;
           if (transforms) o.bayesTfIdf = tfIdf;
         });

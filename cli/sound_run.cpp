@@ -95,8 +95,14 @@ int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IM
   }
   AppendFormat(summary, "Rije\xC4\x8Di: %s\n", {cp1250::ToUtf8(WordRuleTitle(classifier->Chosen().words))});
   if (classifier->MultiLabel() || classifier->CrossValidatedF1() > 0.0) {
-    AppendFormat(summary, "Mikro F1 unakrsne provjere na skupu za u\xC4\x8D" "enje: %.4f\n",
+    // A small training file: "... 0.8761 (prosjek 4 ponavljanja s različitim preklopima)".
+    AppendFormat(summary, "Mikro F1 unakrsne provjere na skupu za u\xC4\x8D" "enje: %.4f",
                  {classifier->CrossValidatedF1()});
+    if (classifier->FoldRepeats() > 1) {
+      AppendFormat(summary, " (prosjek %d ponavljanja s razli\xC4\x8Ditim preklopima)",
+                   {static_cast<int32_t>(classifier->FoldRepeats())});
+    }
+    summary += "\n";
   }
   AppendFormat(summary, "Trajanje u\xC4\x8D" "enja: %s ms\nTrajanje klasifikacije: %s ms\n",
                {FormatFixed(trainMs, 1), FormatFixed(classifyMs, 1)});

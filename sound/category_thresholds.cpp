@@ -1,6 +1,7 @@
 #include "sound/category_thresholds.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -361,14 +362,39 @@ double MicroF1OfDecisions(const SScoreTable& table, const std::vector<float>* th
   return F1(tp, fp, fn);
 }
 
-SFoldSplit SplitIntoFolds(size_t documents, int32_t folds) {
+SFoldSplit SplitIntoFolds(size_t documents, int32_t folds) { return SplitIntoFolds(documents, folds, 0); }
+
+SFoldSplit SplitIntoFolds(size_t documents, int32_t folds, size_t repeat) {
+  // The order the documents are dealt out in: as they are for repeat 0,
+  // else a Fisher-Yates shuffle drawn from a splitmix64 sequence seeded by
+  // the repeat (no library generator, so every machine splits alike).
+  std::vector<size_t> order(documents);
+  for (size_t d = 0; d < documents; ++d) order[d] = d;
+  if (repeat > 0) {
+    uint64_t state = 0x5DEECE66DULL * repeat;
+    const auto next = [&state] {
+      uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+      return z ^ (z >> 31);
+    };
+    for (size_t i = documents; i > 1; --i) std::swap(order[i - 1], order[next() % i]);
+  }
   SFoldSplit split;
   split.documents = documents;
   const auto n = static_cast<size_t>(std::max(folds, 2));
   for (size_t fold = 0; fold < n; ++fold) {
     std::vector<size_t> training, heldOut;
-    for (size_t d = 0; d < documents; ++d) (d % n == fold ? heldOut : training).push_back(d);
+    for (size_t i = 0; i < documents; ++i) (i % n == fold ? heldOut : training).push_back(order[i]);
+    // Positions ascending, as the first split has them.
+    std::sort(training.begin(), training.end());
+    std::sort(heldOut.begin(), heldOut.end());
     if (!heldOut.empty()) split.folds.emplace_back(std::move(training), std::move(heldOut));
   }
   return split;
+}
+
+size_t FoldRepeats(size_t documents) {
+  if (documents == 0) return 1;
+  return std::clamp<size_t>(kRepeatBudget / documents, 1, kMaxRepeats);
 }

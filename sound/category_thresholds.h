@@ -94,3 +94,16 @@ struct SFoldSplit {
   size_t documents = 0;
 };
 SFoldSplit SplitIntoFolds(size_t documents, int32_t folds);
+// Another split of the same documents into as many folds, for repeated
+// cross-validation: repeat 0 is SplitIntoFolds, each later one deals the
+// documents out in an order shuffled by a fixed generator (the same on every
+// machine), so every repeat holds out each document once.
+SFoldSplit SplitIntoFolds(size_t documents, int32_t folds, size_t repeat);
+// How many splits a cross-validation of `documents` documents averages
+// over: on a small training file the folds hold so few documents that one
+// split cannot tell close settings apart, so it is repeated with other
+// splits while documents times repeats stays within kRepeatBudget (at most
+// kMaxRepeats); a larger file is split once.
+inline constexpr size_t kRepeatBudget = 4000;
+inline constexpr size_t kMaxRepeats = 4;
+size_t FoldRepeats(size_t documents);

@@ -30,6 +30,7 @@ bool CSoundClassifier::Train(CClassifierEngine& engine) {
   m_trained = false;
   m_thresholds.clear();
   m_crossValidatedF1 = 0.0;
+  m_foldRepeats = 1;
   auto documents = ReadTrainingDocuments(engine, m_minOccurrences, m_options.words, m_vocabulary);
   if (!documents) {
     engine.CloseFailedPass();  // shows why the file could not be read
@@ -46,6 +47,7 @@ void CSoundClassifier::TrainOn(CClassifierEngine& engine, const SSoundCorpus& co
   m_trained = false;
   m_thresholds.clear();
   m_crossValidatedF1 = 0.0;
+  m_foldRepeats = 1;
   m_dataset = corpus.dataset;
   Learn(engine, corpus.training);
 }
@@ -86,7 +88,12 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
     engine.Progress().Refresh();
     std::vector<std::vector<int32_t>> truth;
     for (const size_t d : learned) truth.push_back(documents[d].categories);
-    const SFoldSplit split = SplitIntoFolds(learned.size(), m_options.folds);
+    // A small training file is split several ways, and each candidate
+    // rated by the mean over the splits.
+    std::vector<SFoldSplit> splits;
+    const size_t repeats = ::FoldRepeats(learned.size());
+    for (size_t r = 0; r < repeats; ++r) splits.push_back(SplitIntoFolds(learned.size(), m_options.folds, r));
+    m_foldRepeats = splits.size();
     // A search along one axis at a time from the start, moving to the best
     // setting of each (a tie keeps the current one), until a round over
     // every axis changes nothing; each setting is cross-validated once.
@@ -105,7 +112,7 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
       return std::nullopt;
     };
     // Tables held at once: at least one per thread, at most about 64 MiB of them.
-    const double tableBytes = static_cast<double>(learned.size()) *
+    const double tableBytes = static_cast<double>(splits.size()) * static_cast<double>(learned.size()) *
                               static_cast<double>(std::min(categories, SScoreTable::kMaxKept)) * sizeof(SScoreEntry);
     const size_t together = std::max<size_t>(
         WorkerThreads(), static_cast<size_t>(std::min(64.0 * 1024 * 1024 / std::max(tableBytes, 1.0), 64.0)));
@@ -127,7 +134,7 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
         const size_t last = std::min(first + together, fresh.size());
         const std::vector<SSoundOptions> group(fresh.begin() + static_cast<std::ptrdiff_t>(first),
                                                fresh.begin() + static_cast<std::ptrdiff_t>(last));
-        auto results = CrossValidate(group, documents, learned, split, multi, truth, stopRequested, tables);
+        auto results = CrossValidate(group, documents, learned, splits, multi, truth, stopRequested, tables);
         for (size_t i = 0; i < group.size(); ++i) {
           if (!results[i]) {
             stopped = true;
@@ -205,25 +212,36 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
 
 std::vector<std::optional<CSoundClassifier::SFoldResult>> CSoundClassifier::CrossValidate(
     const std::vector<SSoundOptions>& candidates, const std::vector<STermDocument>& documents,
-    const std::vector<size_t>& learned, const SFoldSplit& split, bool multi,
+    const std::vector<size_t>& learned, const std::vector<SFoldSplit>& splits, bool multi,
     const std::vector<std::vector<int32_t>>& truth, const std::function<bool()>& stopRequested,
     std::vector<SScoreTable>& tables) {
   const size_t terms = m_vocabulary.size();
   const size_t categories = m_vocabulary.Categories().size();
-  const size_t folds = split.folds.size();
+  const size_t repeats = splits.size();
+  // The folds of every split one after another: fold f of split r is fold
+  // number r * folds + f for the scorer, which may keep work by that number.
+  std::vector<const std::vector<size_t>*> heldOutRows;  // rows of the fold's table
+  std::vector<size_t> repeatOf;
   // The training and held-out documents of each fold, as positions of `documents`.
-  std::vector<std::vector<size_t>> fitOn(folds), scoreOf(folds);
-  for (size_t f = 0; f < folds; ++f) {
-    for (const size_t i : split.folds[f].first) fitOn[f].push_back(learned[i]);
-    for (const size_t i : split.folds[f].second) scoreOf[f].push_back(learned[i]);
+  std::vector<std::vector<size_t>> fitOn, scoreOf;
+  for (size_t r = 0; r < repeats; ++r) {
+    for (const auto& [training, heldOut] : splits[r].folds) {
+      fitOn.emplace_back();
+      scoreOf.emplace_back();
+      for (const size_t i : training) fitOn.back().push_back(learned[i]);
+      for (const size_t i : heldOut) scoreOf.back().push_back(learned[i]);
+      heldOutRows.push_back(&heldOut);
+      repeatOf.push_back(r);
+    }
   }
+  const size_t folds = fitOn.size();
   // Every (candidate, fold) is a task of its own, candidate after
-  // candidate; each writes the rows of its held-out documents only. The
-  // task that scores a candidate's last fold learns its thresholds while
-  // the other threads go on with the folds of the next candidates.
-  // Every row of a table is set before it is read: the tables of earlier
-  // candidates are used again as they are.
-  while (tables.size() < candidates.size()) tables.emplace_back(split.documents, categories, false);
+  // candidate; each writes the rows of its held-out documents only, in the
+  // table of its candidate and split. The task that scores a candidate's
+  // last fold learns its thresholds while the other threads go on with the
+  // folds of the next candidates. Every row of a table is set before it is
+  // read: the tables of earlier candidates are used again as they are.
+  while (tables.size() < candidates.size() * repeats) tables.emplace_back(learned.size(), categories, false);
   std::vector<std::atomic<size_t>> left(candidates.size());
   for (auto& count : left) count = folds;
   std::vector<std::optional<SFoldResult>> results(candidates.size());
@@ -232,12 +250,19 @@ std::vector<std::optional<CSoundClassifier::SFoldResult>> CSoundClassifier::Cros
       [&](size_t task) {
         const size_t c = task / folds;
         const size_t f = task % folds;
-        SScoreTable rows = SScoreTable::Into(tables[c], split.folds[f].second);
+        SScoreTable rows = SScoreTable::Into(tables[c * repeats + repeatOf[f]], *heldOutRows[f]);
         m_prototype->ScoreFold(candidates[c], f, documents, fitOn[f], scoreOf[f], terms, categories, rows);
         if (left[c].fetch_sub(1) != 1) return;  // the rows of every fold are in once it reaches 0
+        // The thresholds of the first split; the F1 of every split's own, averaged.
         SFoldResult result;
-        if (multi) result.thresholds = LearnThresholds(tables[c], truth);
-        result.f1 = MicroF1OfDecisions(tables[c], multi ? &result.thresholds : nullptr, truth);
+        for (size_t r = 0; r < repeats; ++r) {
+          const SScoreTable& table = tables[c * repeats + r];
+          std::vector<float> thresholds;
+          if (multi) thresholds = LearnThresholds(table, truth);
+          result.f1 += MicroF1OfDecisions(table, multi ? &thresholds : nullptr, truth);
+          if (r == 0) result.thresholds = std::move(thresholds);
+        }
+        if (repeats > 1) result.f1 /= static_cast<double>(repeats);
         results[c] = std::move(result);
       },
       stopRequested);
@@ -263,6 +288,7 @@ void CSoundClassifier::Restore(std::unique_ptr<ISoundScorer> scorer, SLearned le
   m_vocabulary = std::move(learned.vocabulary);
   m_thresholds = std::move(learned.thresholds);
   m_crossValidatedF1 = learned.crossValidatedF1;
+  m_foldRepeats = 1;  // not kept in model files
   m_dataset = std::move(learned.dataset);
   m_fittedDocuments = std::move(learned.documents);
   m_fittedNumbers.clear();

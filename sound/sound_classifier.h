@@ -115,6 +115,9 @@ class CSoundClassifier {
   // how many the grid holds.
   size_t CandidateCount() const { return m_candidates; }
   size_t GridSize() const { return m_gridSize; }
+  // How many splits into folds the last training's cross-validation
+  // averaged over (1 for a large training file; see FoldRepeats).
+  size_t FoldRepeats() const { return m_foldRepeats; }
   // Past this many (training document, category) cells the settings left
   // at "auto" are not searched: they take the search's start.
   static constexpr double kChoiceCellBudget = 1e8;
@@ -176,7 +179,8 @@ class CSoundClassifier {
   // scores per candidate (more are added when needed), kept for the next call.
   std::vector<std::optional<SFoldResult>> CrossValidate(const std::vector<SSoundOptions>& candidates,
                                                         const std::vector<STermDocument>& documents,
-                                                        const std::vector<size_t>& learned, const SFoldSplit& split,
+                                                        const std::vector<size_t>& learned,
+                                                        const std::vector<SFoldSplit>& splits,
                                                         bool multi, const std::vector<std::vector<int32_t>>& truth,
                                                         const std::function<bool()>& stopRequested,
                                                         std::vector<SScoreTable>& tables);
@@ -195,6 +199,7 @@ class CSoundClassifier {
   SSoundOptions m_chosen;
   size_t m_candidates = 0;
   size_t m_gridSize = 0;
+  size_t m_foldRepeats = 1;
   bool m_choiceSkipped = false;
   int32_t m_minOccurrences;
   std::string m_title;

@@ -46,9 +46,13 @@ std::vector<std::pair<QString, QString>> LearnedFigures(const CSoundClassifier& 
   figures.emplace_back(QStringLiteral("Odluka:"), ToQt(c.DecisionText()));
   figures.emplace_back(QStringLiteral("Unakrsna provjera:"),
                        c.CrossValidatedF1() > 0.0
-                           ? QStringLiteral("mikro F1 %1 na skupu za u\u010Denje (%2 preklopa)")
+                           ? QStringLiteral("mikro F1 %1 na skupu za u\u010Denje (%2 preklopa%3)")
                                  .arg(QString::number(c.CrossValidatedF1(), 'f', 4))
                                  .arg(o.folds)
+                                 .arg(c.FoldRepeats() > 1
+                                          ? QStringLiteral("; prosjek %1 ponavljanja s razli\u010Ditim preklopima")
+                                                .arg(c.FoldRepeats())
+                                          : QString())
                            : QStringLiteral("nije provedena (ni\u0161ta nije trebalo odabrati)"));
   return figures;
 }

@@ -455,6 +455,39 @@ TEST(SoundClassifiers, StandardisedBayesScoresAndWhenTheyAreChosen) {
   }
 }
 
+// A move along the naive Bayes model axis tries another model at its usual
+// smoothing (1 for complement and multinomial, 0.1 for one-vs-rest), the
+// current model at the current one; a smoothing the user gave never moves.
+TEST(SoundClassifiers, AnotherBayesModelIsTriedAtItsUsualSmoothing) {
+  using M = SSoundOptions::BayesModel;
+  struct Case {
+    M current;
+    double givenAlpha;  // kAutoAlpha: chosen
+    double alphas[3];   // after a move to one-vs-rest, complement, multinomial
+  };
+  const Case cases[] = {
+      {M::OneVsRest, SSoundOptions::kAutoAlpha, {0.3, 1.0, 1.0}},
+      {M::Complement, SSoundOptions::kAutoAlpha, {0.1, 0.3, 1.0}},
+      {M::OneVsRest, 0.03, {0.03, 0.03, 0.03}},
+  };
+  for (const auto& c : cases) {
+    SSoundOptions options;
+    options.alpha = c.givenAlpha;
+    options.decision = SSoundOptions::Decision::Single;
+    const auto axes = CSoundBayesScorer(options).Axes(options, 100);
+    ASSERT_FALSE(axes.empty());
+    ASSERT_EQ(axes.front().size(), 6u);  // three models, counts or tf-idf
+    for (size_t i = 0; i < axes.front().size(); ++i) {
+      SSoundOptions candidate = options;
+      candidate.bayesModel = c.current;
+      candidate.alpha = c.givenAlpha == SSoundOptions::kAutoAlpha ? 0.3 : c.givenAlpha;
+      axes.front()[i](candidate);
+      EXPECT_EQ(candidate.bayesModel, SSoundGrid::kBayesModels[i / 2]);
+      EXPECT_EQ(candidate.alpha, c.alphas[i / 2]) << i;
+    }
+  }
+}
+
 // The settings, the thresholds and the figure of the folds come from the
 // training file alone: a test file whose every label is wrong, and one
 // made of the training documents themselves, change none of them.
@@ -489,6 +522,58 @@ TEST(SoundClassifiers, ChoiceComesFromTheTrainingFoldsOnly) {
         EXPECT_EQ(again.classifier->Choice(), first.classifier->Choice());
       }
     }
+  }
+}
+
+// A small training file is cross-validated over several splits into folds:
+// the figure of the folds is the mean of each split's micro-F1, worked out
+// here with plain fits of the chosen scorer; the thresholds kept are those
+// of the first split.
+TEST(SoundClassifiers, SmallTrainingFileAveragesSeveralSplits) {
+  for (const bool knn : {false, true}) {
+    SCOPED_TRACE(knn ? "k-NN" : "naive Bayes");
+    CScopedWorkDir dir;
+    testing_support::CopyDemoCorpus(dir.path());
+    SSoundOptions options = TinyOptions(SSoundOptions::BayesModel::OneVsRest);
+    options.alpha = 0.1;
+    options.k = 10;
+    options.knnFeatures = SSoundOptions::kAllFeatures;
+    options.knnCentroid = 50;
+    options.decision = SSoundOptions::Decision::Multi;
+    options.folds = 3;
+    CNullProgressSink progress;
+    CRecordingMessages messages;
+    CClassifierEngine engine(progress, messages);
+    CPostavke settings;
+    settings.m_nDataset = 0;
+    engine.m_pPostavke = &settings;
+    engine.LoadStopWords();
+    const auto classifier = knn ? MakeSoundKnn(options) : MakeSoundBayes(options);
+    classifier->KeepFittedDocuments(true);
+    ASSERT_TRUE(classifier->Train(engine));
+    const auto& documents = classifier->FittedDocuments();
+    const size_t terms = classifier->Vocabulary().size();
+    const size_t categories = classifier->Vocabulary().Categories().size();
+    std::vector<std::vector<int32_t>> truth;
+    for (const auto& document : documents) truth.push_back(document.categories);
+    const size_t repeats = FoldRepeats(documents.size());
+    ASSERT_GT(repeats, 1u);
+    EXPECT_EQ(classifier->FoldRepeats(), repeats);
+
+    double f1 = 0.0;
+    for (size_t r = 0; r < repeats; ++r) {
+      SScoreTable table(documents.size(), categories, false);
+      for (const auto& [training, heldOut] : SplitIntoFolds(documents.size(), options.folds, r).folds) {
+        const auto scorer = classifier->Scorer()->With(classifier->Chosen());
+        scorer->Fit(documents, training, terms, categories);
+        SScoreTable rows = SScoreTable::Into(table, heldOut);
+        scorer->Score(documents, heldOut, rows);
+      }
+      const std::vector<float> thresholds = LearnThresholds(table, truth);
+      if (r == 0) EXPECT_EQ(thresholds, classifier->Thresholds());
+      f1 += MicroF1OfDecisions(table, &thresholds, truth);
+    }
+    EXPECT_DOUBLE_EQ(classifier->CrossValidatedF1(), f1 / static_cast<double>(repeats));
   }
 }
 

@@ -67,8 +67,8 @@ TEST(SoundRealCorpora, MicroF1Floors) {
       {true, 0, 0.865},  // Reuters k-NN (0.8690)
       {false, 1, 0.62},  // Medline naive Bayes
       {true, 1, 0.64},   // Medline k-NN (0.6523: single decisions, as the training file has)
-      {false, 2, 0.85},  // Medline bez K31 naive Bayes (0.8616)
-      {true, 2, 0.865},  // Medline bez K31 k-NN (0.8705)
+      {false, 2, 0.87},  // Medline bez K31 naive Bayes (0.8750)
+      {true, 2, 0.87},   // Medline bez K31 k-NN (0.8750)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.knn ? "k-NN " : "naive Bayes ") + std::to_string(c.dataset));

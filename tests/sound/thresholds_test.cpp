@@ -174,23 +174,59 @@ TEST(CategoryDecisions, UnrankedTablesAndThePlainSearchAgree) {
 TEST(CategoryDecisions, CrossValidationHoldsOutEveryDocumentOnce) {
   // Each fold writes its held-out rows in place into the whole table, as
   // the cross-validation does; a row's score is its own position, and no
-  // fold trains on what it scores.
-  std::vector<int> heldOutCount(10, 0);
-  const SFoldSplit split = SplitIntoFolds(10, 3);
-  SScoreTable table(split.documents, 1, false);
-  for (const auto& [training, heldOut] : split.folds) {
-    SScoreTable out = SScoreTable::Into(table, heldOut);
-    for (size_t i = 0; i < heldOut.size(); ++i) {
-      for (const size_t t : training) EXPECT_NE(t, heldOut[i]);
-      EXPECT_EQ(training.size() + heldOut.size(), 10u);
-      ++heldOutCount[heldOut[i]];
-      const float score = static_cast<float>(heldOut[i]);
-      out.SetRow(i, &score);
+  // fold trains on what it scores. So for every split of a repeated
+  // cross-validation, and with fewer documents than folds.
+  struct Case {
+    size_t documents;
+    int32_t folds;
+  };
+  for (const Case c : {Case{10, 3}, Case{7, 5}, Case{3, 5}}) {
+    for (size_t repeat = 0; repeat < 4; ++repeat) {
+      SCOPED_TRACE(std::to_string(c.documents) + " documents, repeat " + std::to_string(repeat));
+      std::vector<int> heldOutCount(c.documents, 0);
+      const SFoldSplit split = SplitIntoFolds(c.documents, c.folds, repeat);
+      EXPECT_EQ(split.folds.size(), std::min<size_t>(c.documents, static_cast<size_t>(c.folds)));
+      SScoreTable table(split.documents, 1, false);
+      for (const auto& [training, heldOut] : split.folds) {
+        EXPECT_TRUE(std::is_sorted(training.begin(), training.end()));
+        EXPECT_TRUE(std::is_sorted(heldOut.begin(), heldOut.end()));
+        EXPECT_EQ(training.size() + heldOut.size(), c.documents);
+        SScoreTable out = SScoreTable::Into(table, heldOut);
+        for (size_t i = 0; i < heldOut.size(); ++i) {
+          for (const size_t t : training) EXPECT_NE(t, heldOut[i]);
+          ++heldOutCount[heldOut[i]];
+          const float score = static_cast<float>(heldOut[i]);
+          out.SetRow(i, &score);
+        }
+      }
+      for (size_t d = 0; d < c.documents; ++d) {
+        EXPECT_EQ(heldOutCount[d], 1);
+        EXPECT_EQ(table.Kept(d)[0].score, static_cast<float>(d));
+      }
     }
   }
-  for (size_t d = 0; d < 10; ++d) {
-    EXPECT_EQ(heldOutCount[d], 1);
-    EXPECT_EQ(table.Kept(d)[0].score, static_cast<float>(d));
+  // The first split deals the documents out in turn; the others are
+  // shuffled, differently for each repeat, and alike on every machine.
+  const auto heldOut = [](size_t repeat) {
+    std::vector<std::vector<size_t>> folds;
+    for (const auto& fold : SplitIntoFolds(10, 3, repeat).folds) folds.push_back(fold.second);
+    return folds;
+  };
+  EXPECT_EQ(heldOut(0), (std::vector<std::vector<size_t>>{{0, 3, 6, 9}, {1, 4, 7}, {2, 5, 8}}));
+  EXPECT_EQ(SplitIntoFolds(10, 3).folds, SplitIntoFolds(10, 3, 0).folds);
+  EXPECT_EQ(heldOut(1), (std::vector<std::vector<size_t>>{{4, 5, 7, 8}, {0, 1, 6}, {2, 3, 9}}));
+  EXPECT_NE(heldOut(2), heldOut(1));
+  EXPECT_NE(heldOut(2), heldOut(0));
+}
+
+TEST(CategoryDecisions, OnlySmallTrainingFilesRepeatTheirFolds) {
+  struct Case {
+    size_t documents;
+    size_t repeats;
+  };
+  for (const Case c : {Case{0, 1}, Case{2, 4}, Case{472, 4}, Case{1000, 4}, Case{1001, 3}, Case{1500, 2},
+                       Case{2001, 1}, Case{7769, 1}}) {
+    EXPECT_EQ(FoldRepeats(c.documents), c.repeats) << c.documents;
   }
 }
 
