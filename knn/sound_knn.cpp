@@ -75,7 +75,8 @@ void CSoundKnnScorer::Fit(const std::vector<STermDocument>& documents, const std
   }
   if (m_options.knnFeatures > 0 && static_cast<size_t>(m_options.knnFeatures) < terms) {
     const std::vector<bool> keep =
-        BestTerms(ChiSquareOfTerms(documents, positions, terms, categories), static_cast<size_t>(m_options.knnFeatures));
+        BestTerms(m_chiSquare ? *m_chiSquare : ChiSquareOfTerms(documents, positions, terms, categories),
+                  static_cast<size_t>(m_options.knnFeatures));
     for (size_t t = 0; t < terms; ++t) {
       if (!keep[t]) m_idf[t] = 0.0f, df[t] = 0;
     }
@@ -111,7 +112,11 @@ void CSoundKnnScorer::FitCentroids() {
   std::vector<char> seen(m_categories, 0);
   std::vector<int32_t> touched;
   std::vector<double> length(m_categories, 0.0);
+  // At most one entry per (posting, label): reserved, so the list is never copied.
+  size_t most = 0;
+  for (const SPosting& posting : m_postings) most += m_labels[static_cast<size_t>(posting.document)].size();
   std::vector<std::pair<int32_t, double>> entries;
+  entries.reserve(most);
   m_centroidOffsets.assign(m_terms + 1, 0);
   for (size_t t = 0; t < m_terms; ++t) {
     for (size_t p = m_offsets[t]; p < m_offsets[t + 1]; ++p) {
@@ -175,41 +180,6 @@ void CSoundKnnScorer::MixCentroids(int32_t hundredths, const float* cosines, flo
   for (size_t c = 0; c < m_categories; ++c) row[c] = votes * row[c] + centroid * cosines[c];
 }
 
-void CSoundKnnScorer::FindNeighbours(const std::vector<std::pair<int32_t, float>>& vector, size_t k,
-                                     std::vector<float>& similarity, Neighbours& neighbours) const {
-  const auto nearer = [](const std::pair<float, int32_t>& a, const std::pair<float, int32_t>& b) {
-    return a.first != b.first ? a.first > b.first : a.second < b.second;
-  };
-  for (const auto& [term, weight] : vector) {
-    const SPosting* posting = m_postings.data() + m_offsets[static_cast<size_t>(term)];
-    const SPosting* const end = m_postings.data() + m_offsets[static_cast<size_t>(term) + 1];
-    for (; posting != end; ++posting) similarity[static_cast<size_t>(posting->document)] += weight * posting->weight;
-  }
-  // Every weight is positive: the documents sharing a word with this
-  // one are exactly those with a similarity above 0. The k nearest of
-  // them are kept in a heap whose top is the farthest kept; documents
-  // come in increasing order, so a later one at an equal similarity
-  // never displaces a kept one. One comparison per document: with the
-  // heap full, its farthest is above 0 too.
-  neighbours.clear();
-  float bar = 0.0f;  // what a document must pass to be kept
-  for (size_t d = 0; d < similarity.size(); ++d) {
-    const float value = similarity[d];
-    if (!(value > bar) || k == 0) continue;
-    if (neighbours.size() < k) {
-      neighbours.emplace_back(value, static_cast<int32_t>(d));
-      std::push_heap(neighbours.begin(), neighbours.end(), nearer);
-    } else {
-      std::pop_heap(neighbours.begin(), neighbours.end(), nearer);
-      neighbours.back() = {value, static_cast<int32_t>(d)};
-      std::push_heap(neighbours.begin(), neighbours.end(), nearer);
-    }
-    if (neighbours.size() == k) bar = neighbours.front().first;
-  }
-  std::fill(similarity.begin(), similarity.end(), 0.0f);
-  std::sort_heap(neighbours.begin(), neighbours.end(), nearer);
-}
-
 void CSoundKnnScorer::Vote(const Neighbours& neighbours, size_t k, SSoundOptions::Vote vote, float* row) const {
   std::fill(row, row + m_categories, 0.0f);
   const size_t keep = std::min(k, neighbours.size());
@@ -231,7 +201,6 @@ void CSoundKnnScorer::Vote(const Neighbours& neighbours, size_t k, SSoundOptions
 
 void CSoundKnnScorer::Score(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
                             SScoreTable& out) const {
-  const size_t fitted = m_labels.size();
   const auto k = static_cast<size_t>(std::max(m_options.k, 1));
   if (m_lists && k <= m_lists->LargestK()) {
     SSoundOptions options = m_options;
@@ -243,10 +212,7 @@ void CSoundKnnScorer::Score(const std::vector<STermDocument>& documents, const s
     if (entry == nullptr) {
       key.lists.resize(positions.size());
       ParallelRanges(positions.size(), true, [&](size_t first, size_t last) {
-        std::vector<float> similarity(fitted, 0.0f);
-        for (size_t i = first; i < last; ++i) {
-          FindNeighbours(documents[positions[i]], m_lists->LargestK(), similarity, key.lists[i]);
-        }
+        SearchRange(documents, positions, first, last, m_lists->LargestK(), key.lists.data() + first, nullptr);
       });
       m_lists->Add(std::move(key));
       entry = &m_lists->Last();
@@ -262,12 +228,11 @@ void CSoundKnnScorer::Score(const std::vector<STermDocument>& documents, const s
     return;
   }
   ParallelRanges(positions.size(), true, [&](size_t first, size_t last) {
-    std::vector<float> similarity(fitted, 0.0f);
     std::vector<float> row(m_categories), scratch(m_categories, 0.0f);
-    Neighbours neighbours;
+    std::vector<Neighbours> neighbours(last - first);
+    SearchRange(documents, positions, first, last, k, neighbours.data(), nullptr);
     for (size_t i = first; i < last; ++i) {
-      FindNeighbours(documents[positions[i]], k, similarity, neighbours);
-      Vote(neighbours, k, row.data());
+      Vote(neighbours[i - first], k, row.data());
       AddCentroids(documents[positions[i]], scratch, row.data());
       out.SetRow(i, row.data());
     }
@@ -339,19 +304,32 @@ void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, con
     }
     SFoldSearch search;
     search.fitted = std::make_unique<CSoundKnnScorer>(options);
+    // The chi-square of the fold's words, the same for every number of words.
+    std::shared_ptr<const std::vector<double>> chiSquare;
+    if (options.knnFeatures > 0 && static_cast<size_t>(options.knnFeatures) < terms) {
+      lock.lock();
+      chiSquare = m_foldChiSquare[fold];
+      lock.unlock();
+      if (!chiSquare) {
+        chiSquare = std::make_shared<const std::vector<double>>(ChiSquareOfTerms(documents, training, terms, categories));
+        lock.lock();
+        m_foldChiSquare[fold] = chiSquare;
+        lock.unlock();
+      }
+      search.fitted->m_chiSquare = chiSquare.get();
+    }
     search.fitted->Fit(documents, training, terms, categories);
+    search.fitted->m_chiSquare = nullptr;
     search.lists.resize(heldOut.size());
     const CSoundKnnScorer& fitted = *search.fitted;
     // Up to 4 Mi cosines (16 MiB) per fold are kept; past that each candidate works them out again.
     const bool cosines = !fitted.m_centroidOffsets.empty() && heldOut.size() * categories <= (size_t{1} << 22);
     if (cosines) search.cosines.assign(heldOut.size() * categories, 0.0f);
     ParallelRanges(heldOut.size(), true, [&](size_t first, size_t last) {
-      std::vector<float> similarity(training.size(), 0.0f);
-      for (size_t i = first; i < last; ++i) {
-        const auto vector = fitted.Vector(documents[heldOut[i]]);
-        fitted.FindNeighbours(vector, largest, similarity, search.lists[i]);
-        if (cosines) fitted.CentroidCosines(vector, search.cosines.data() + i * categories);
-      }
+      fitted.SearchRange(documents, heldOut, first, last, largest, search.lists.data() + first,
+                           [&](size_t i, const std::vector<std::pair<int32_t, float>>& vector) {
+                             if (cosines) fitted.CentroidCosines(vector, search.cosines.data() + i * categories);
+                           });
     });
     // Only the labels are needed from here on.
     search.fitted->m_postings = {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,7 +47,10 @@ class CSoundKnnScorer final : public ISoundScorer {
   void ScoreFold(const SSoundOptions& candidate, size_t fold, const std::vector<STermDocument>& documents,
                  const std::vector<size_t>& training, const std::vector<size_t>& heldOut, size_t terms,
                  size_t categories, SScoreTable& out) override;
-  void EndFolds() override { m_folds.clear(); }
+  void EndFolds() override {
+    m_folds.clear();
+    m_foldChiSquare.clear();
+  }
   std::string Describe(const SSoundOptions& options) const override;
   std::string DescribeForReports(const SSoundOptions& options) const override;
   const SSoundOptions& Options() const override { return m_options; }
@@ -79,6 +83,12 @@ class CSoundKnnScorer final : public ISoundScorer {
   // The same for a document given as its vector.
   void FindNeighbours(const std::vector<std::pair<int32_t, float>>& vector, size_t k, std::vector<float>& similarity,
                       Neighbours& neighbours) const;
+  // The k nearest of documents[positions[i]] into lists[i - first] for
+  // every i of [first, last); `withVector(i, vector)`, when given,
+  // is called with each document's vector.
+  void SearchRange(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions, size_t first,
+                     size_t last, size_t k, Neighbours* lists,
+                     const std::function<void(size_t, const std::vector<std::pair<int32_t, float>>&)>& withVector) const;
   // Fills `row` with the votes of the first k of `neighbours`, by this
   // scorer's vote or by `vote`.
   void Vote(const Neighbours& neighbours, size_t k, float* row) const { Vote(neighbours, k, m_options.vote, row); }
@@ -133,7 +143,10 @@ class CSoundKnnScorer final : public ISoundScorer {
     std::vector<float> cosines;
   };
   std::map<std::pair<int32_t, size_t>, SFoldSearch> m_folds;  // by (words, fold)
-  std::mutex m_foldMutex;  // guards m_folds while folds are scored at once
+  std::map<size_t, std::shared_ptr<const std::vector<double>>> m_foldChiSquare;  // by fold
+  std::mutex m_foldMutex;  // guards m_folds and m_foldChiSquare while folds are scored at once
+  // The chi-square of the words of the documents Fit is given, when known beforehand.
+  const std::vector<double>* m_chiSquare = nullptr;
 };
 
 // Neighbour lists shared by classifiers that differ only in k (a sweep over

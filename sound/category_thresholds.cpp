@@ -167,10 +167,13 @@ void SortCandidates(Candidate* first, Candidate* last, std::vector<Candidate>& s
 
 // The top decisions of a document: the kept categories with the best score,
 // when it stands out above the lowest (as DecideCategories without thresholds).
-bool OnTop(const SScoreTable& table, size_t document, const SScoreEntry& entry) {
-  const float best = table.Best(document);
-  return best > table.Lowest(document) && entry.score == best;
-}
+struct STop {
+  STop(const SScoreTable& table, size_t document)
+      : best(table.Best(document)), stands(table.Best(document) > table.Lowest(document)) {}
+  bool operator()(const SScoreEntry& entry) const { return stands && entry.score == best; }
+  float best;
+  bool stands;
+};
 
 bool Contains(const std::vector<int32_t>& categories, int32_t category) {
   return std::find(categories.begin(), categories.end(), category) != categories.end();
@@ -205,11 +208,12 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
   for (size_t d = 0; d < documents; ++d) {
     const SScoreEntry* const row = table.Kept(d);
     const auto& actual = truth[d];
+    const STop onTop(table, d);
     mark(d, 1);
     for (size_t i = 0; i < kept; ++i) {
       const auto c = static_cast<size_t>(row[i].category);
       const bool positive = own[c] != 0;
-      if (OnTop(table, d, row[i])) {
+      if (onTop(row[i])) {
         top[c] = 1;
         ++(positive ? tp : fp);
       } else if (positive) {
@@ -222,36 +226,48 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
     for (size_t i = 0; i < kept; ++i) top[static_cast<size_t>(row[i].category)] = 0;
     mark(d, 0);
   }
-  // Every pair not on top as (category, candidate), in document order.
+  // Every pair not on top as (category, score, positive), in document order.
   const auto eachCandidate = [&](const auto& visit) {
     for (size_t d = 0; d < documents; ++d) {
       const SScoreEntry* const row = table.Kept(d);
+      const STop onTop(table, d);
       mark(d, 1);
       for (size_t i = 0; i < kept; ++i) {
-        if (OnTop(table, d, row[i])) continue;
+        if (onTop(row[i])) continue;
         const auto c = static_cast<size_t>(row[i].category);
-        visit(c, MakeCandidate(row[i].score, own[c] != 0));
+        visit(c, row[i].score, own[c] != 0);
       }
       mark(d, 0);
     }
   };
+  // A score reaches a category's lowest positive exactly when its
+  // candidate's score does (a NaN never; -0 as 0), so the candidates of
+  // the scores below it alone need making.
   std::vector<size_t> offsets(categories + 1, 0);
   std::vector<Candidate> highestBelow(categories, 0);
   std::vector<uint8_t> below(categories, 0);
-  eachCandidate([&](size_t c, Candidate candidate) {
-    if (ScoreOf(candidate) >= lowestPositive[c]) {
+  // The score of highestBelow: a number under it (a NaN is under nothing)
+  // makes a later candidate, never an earlier one.
+  std::vector<float> highestBelowScore(categories, 0.0f);
+  eachCandidate([&](size_t c, float score, bool positive) {
+    if (score >= lowestPositive[c]) {
       ++offsets[c + 1];
-    } else if (below[c] == 0 || candidate < highestBelow[c]) {
+      return;
+    }
+    if (below[c] != 0 && score < highestBelowScore[c]) return;
+    const Candidate candidate = MakeCandidate(score, positive);
+    if (below[c] == 0 || candidate < highestBelow[c]) {
       below[c] = 1;
       highestBelow[c] = candidate;
+      highestBelowScore[c] = ScoreOf(candidate);
     }
   });
   for (size_t c = 0; c < categories; ++c) offsets[c + 1] += offsets[c] + below[c];
   std::vector<Candidate> candidates(offsets[categories]);
   {
     std::vector<size_t> fill(offsets.begin(), offsets.end() - 1);
-    eachCandidate([&](size_t c, Candidate candidate) {
-      if (ScoreOf(candidate) >= lowestPositive[c]) candidates[fill[c]++] = candidate;
+    eachCandidate([&](size_t c, float score, bool positive) {
+      if (score >= lowestPositive[c]) candidates[fill[c]++] = MakeCandidate(score, positive);
     });
     for (size_t c = 0; c < categories; ++c) {
       if (below[c] != 0) candidates[fill[c]++] = highestBelow[c];
