@@ -152,7 +152,35 @@ std::map<std::string, SWordMark> NeighbourMarks(const SNeighbour& neighbour) {
   return marks;
 }
 
-std::vector<STextRun> MarkedRuns(std::string_view text, const std::map<std::string, SWordMark>& marks) {
+namespace {
+
+std::vector<STextRun> MarkedLetterRuns(std::string_view text, const std::map<std::string, SWordMark>& marks) {
+  std::vector<STextRun> runs;
+  const auto letter = [&text](size_t i) { return tokenizer::kLetterWordByte[static_cast<unsigned char>(text[i])]; };
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t start = i;
+    while (i < text.size() && !letter(i)) ++i;
+    if (i > start) runs.push_back({text.substr(start, i - start), nullptr, {}});
+    start = i;
+    if (i == text.size()) break;
+    const auto* const bytesAt = reinterpret_cast<const unsigned char*>(text.data());
+    i = static_cast<size_t>(tokenizer::LetterWordEnd(bytesAt + i, bytesAt + text.size()) - bytesAt);
+    const std::string_view bytes = text.substr(start, i - start);
+    std::string word(bytes);
+    for (char& c : word) c = static_cast<char>(cp1250::ToLower(static_cast<unsigned char>(c)));
+    const auto mark = marks.find(word);
+    if (mark != marks.end()) runs.push_back({bytes, &mark->second, std::move(word)});
+    else runs.push_back({bytes, nullptr, {}});
+  }
+  return runs;
+}
+
+}  // namespace
+
+std::vector<STextRun> MarkedRuns(std::string_view text, const std::map<std::string, SWordMark>& marks,
+                                 EWordRule words) {
+  if (words == EWordRule::Letters) return MarkedLetterRuns(text, marks);
   std::vector<STextRun> runs;
   size_t i = 0;
   std::string lower;

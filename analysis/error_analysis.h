@@ -100,10 +100,13 @@ std::map<std::string, SWordMark> NeighbourMarks(const SNeighbour& neighbour);
 
 // A text cut into runs for a coloured view: the bytes between spaces and
 // line ends as they stand, each with the word the tokenizer makes of it
-// (lower case, non-word bytes trimmed) when that word is marked.
+// (lower case, non-word bytes trimmed) when that word is marked; under
+// EWordRule::Letters the runs of letters and digits and the bytes between
+// them.
 struct STextRun {
   std::string_view bytes;
   const SWordMark* mark = nullptr;  // into the marks given
   std::string word;                 // the marked word
 };
-std::vector<STextRun> MarkedRuns(std::string_view text, const std::map<std::string, SWordMark>& marks);
+std::vector<STextRun> MarkedRuns(std::string_view text, const std::map<std::string, SWordMark>& marks,
+                                 EWordRule words = EWordRule::Faithful);

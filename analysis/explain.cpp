@@ -277,11 +277,12 @@ SExplanation ExplainSound(const CSoundClassifier& classifier, const CWordFilter&
                           size_t wordsPerPart, std::string_view against) {
   SExplanation out;
   out.sound = true;
+  out.wordRule = classifier.Chosen().words;
   const ISoundScorer* scorer = classifier.Scorer();
   if (scorer == nullptr) return out;
   const bool nearestNeighbours = dynamic_cast<const CSoundKnnScorer*>(scorer) != nullptr;
   ChooseCategories(classifier.ScoreText(filter, text), out, against, nearestNeighbours);
-  const STermDocument document = TextDocument(text, filter, classifier.Vocabulary());
+  const STermDocument document = TextDocument(text, filter.WithWords(out.wordRule), classifier.Vocabulary());
   if (const auto* bayes = dynamic_cast<const CSoundBayesScorer*>(scorer)) {
     ExplainSoundBayes(classifier, *bayes, document, wordsPerPart, out);
   } else if (const auto* knn = dynamic_cast<const CSoundKnnScorer*>(scorer)) {

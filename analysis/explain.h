@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/word_rule.h"
+
 class CBayesModel;
 class CKnnModel;
 class CSoundClassifier;
@@ -64,6 +66,7 @@ struct SNeighbour {
 struct SExplanation {
   bool knn = false;
   bool sound = false;
+  EWordRule wordRule = EWordRule::Faithful;  // which bytes made the words
   std::string decision;  // the category string decided (as the classifier gives it)
   std::string decided;   // the category explained: the best of the decision
   std::string runnerUp;  // the best other category (empty when there is none)

@@ -199,7 +199,7 @@ class CSweep {
         // The corpus as a run reads it: training file, then test file.
         SSoundCorpus corpus;
         engine.OpenProgress(title, "Proces u\xE8" "enja u tijeku", "Parsiranje u toku");
-        auto training = ReadTrainingDocuments(engine, minimum, corpus.vocabulary);
+        auto training = ReadTrainingDocuments(engine, minimum, sound.words, corpus.vocabulary);
         if (!training) {
           engine.CloseFailedPass();
           return engine.PassWasStopped() || m_progress.StopRequested() ? ESweepEnd::Stopped : ESweepEnd::CorpusMissing;
@@ -209,7 +209,7 @@ class CSweep {
         corpus.training = std::move(*training);
         corpus.dataset = engine.CorpusDisplayName();
         engine.OpenProgress(title, "Proces klasifikacije u tijeku", "Parsiranje u toku");
-        auto test = ReadTestDocuments(engine, corpus.vocabulary);
+        auto test = ReadTestDocuments(engine, sound.words, corpus.vocabulary);
         if (!test) {
           engine.CloseFailedPass();
           return engine.PassWasStopped() || m_progress.StopRequested() ? ESweepEnd::Stopped : ESweepEnd::CorpusMissing;

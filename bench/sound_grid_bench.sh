@@ -11,7 +11,8 @@
 # scikit-learn process (bench/sklearn_sound.py cnb / knn, best of SKRUNS,
 # default 1) and against GridSearchCV over the same grid and folds (once;
 # GRID=0 skips it, it takes minutes).
-#   BUILD=build-dir CORPORA=corpora-dir RUNS=n SKRUNS=n GRID=0|1 bench/sound_grid_bench.sh
+# SOUND_ARGS adds options to every sound run (e.g. "--words letters").
+#   BUILD=build-dir CORPORA=corpora-dir RUNS=n SKRUNS=n GRID=0|1 SOUND_ARGS=... bench/sound_grid_bench.sh
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 skruns="${SKRUNS:-1}"
@@ -20,7 +21,10 @@ c="$work/corpora"
 /usr/bin/python3 "$root/bench/make_standins.py" "$corpora" "$c"
 py() { (cd "$root/bench" && /usr/bin/python3 "$@"); }
 field() { awk -v key="$1" 'index($0, key) == 1 { print substr($0, length(key) + 1); exit }' "$work/out.txt"; }
-sound() { measure "${2:-1}" "$cli" -C "$c" --variant sound --algorithm "$1" --train "$3Training.txt" --test "$3Test.txt"; }
+sound() {
+  # shellcheck disable=SC2086
+  measure "${2:-1}" "$cli" -C "$c" --variant sound --algorithm "$1" ${SOUND_ARGS:-} --train "$3Training.txt" --test "$3Test.txt"
+}
 
 printf "%-10s %-20s %8s %8s  %s\n" corpus model micro-F1 macro-F1 "settings (sound: chosen on the training folds)"
 for corpus in Reuters R8 R52 Titles R8Titles Medline MedlineK31; do

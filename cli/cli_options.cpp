@@ -114,6 +114,12 @@ const char* const kCliHelp =
     "                          auto (zadano): multi ako neki dokument za u\xC4\x8D" "enje ima\n"
     "                          vi\xC5\xA1" "e kategorija, ina\xC4\x8D" "e single\n"
     "  --folds N               broj preklopa unakrsne provjere, 2 do 20; zadano 5\n"
+    "  --words letters|faithful\n"
+    "                          rije\xC4\x8Di pobolj\xC5\xA1" "ane ina\xC4\x8Dice: faithful (zadano)\n"
+    "                          kao izvorna ina\xC4\x8Dica (a-z i 0-9 izme\xC4\x91u razmaka);\n"
+    "                          letters nizovi slova kodne stranice 1250 (i \xC5\xA1, \xC4\x91,\n"
+    "                          \xC4\x8D, \xC4\x87, \xC5\xBE) i znamenki, a svaki drugi znak osim\n"
+    "                          apostrofa izme\xC4\x91u dva slova ih dijeli\n"
     "  --knn-features auto|all|N\n"
     "                          rije\xC4\x8Di u vektorima k-NN: all sve; N samo N rije\xC4\x8Di\n"
     "                          najja\xC4\x8D" "e vezanih uz neku kategoriju (hi-kvadrat na\n"
@@ -169,7 +175,7 @@ constexpr SOptionSpec kRunSpecs[] = {
     {"no-sublinear-tf", 0, false},  {"decision", 0, true},
     {"folds", 0, true},             {"knn-features", 0, true},
     {"knn-vote", 0, true},          {"knn-centroid", 0, true},
-    {"bayes-scores", 0, true},
+    {"bayes-scores", 0, true},      {"words", 0, true},
     {"threads", 0, true},
 };
 

@@ -42,6 +42,10 @@ SoundFlagResult ParseSoundFlag(std::string_view name, const std::string& value, 
     SSoundOptions::Toggle scores{};
     if (!ParseBayesScores(value, scores)) return bad("opcija --bayes-scores prima auto, raw ili standardised");
     flags.bayesScores = scores;
+  } else if (name == "words") {
+    EWordRule words{};
+    if (!ParseWordRule(value, words)) return bad("opcija --words prima letters ili faithful");
+    flags.words = words;
   } else if (name == "tfidf" || name == "no-tfidf") {
     flags.tfidf = name == "tfidf";
   } else if (name == "sublinear-tf" || name == "no-sublinear-tf") {
@@ -64,6 +68,7 @@ void ApplySoundFlags(const SoundCliFlags& flags, std::optional<bool> useStopWord
   if (flags.knnFeatures) options.knnFeatures = *flags.knnFeatures;
   if (flags.knnCentroid) options.knnCentroid = *flags.knnCentroid;
   if (flags.bayesScores) options.bayesStandardise = *flags.bayesScores;
+  if (flags.words) options.words = *flags.words;
   if (useStopWords) options.useStopWords = *useStopWords;
   if (minWordLength) options.minWordLength = *minWordLength;
   if (minOccurrences) options.bayesMinOccurrences = options.knnMinOccurrences = *minOccurrences;

@@ -93,6 +93,7 @@ int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IM
   } else {
     AppendFormat(summary, "Postavke: %s\n", {cp1250::ToUtf8(classifier->Choice())});
   }
+  AppendFormat(summary, "Rije\xC4\x8Di: %s\n", {cp1250::ToUtf8(WordRuleTitle(classifier->Chosen().words))});
   if (classifier->MultiLabel() || classifier->CrossValidatedF1() > 0.0) {
     // A small training file: "... 0.8761 (prosjek 4 ponavljanja s različitim preklopima)".
     AppendFormat(summary, "Mikro F1 unakrsne provjere na skupu za u\xC4\x8D" "enje: %.4f",

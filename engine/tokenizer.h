@@ -9,6 +9,7 @@
 
 #include "engine/word_map.h"
 #include "settings/codepage.h"
+#include "settings/word_rule.h"
 
 // The tokenizer rules shared by every pass: line preparation, splitting at
 // single spaces, trimming of non-word bytes and the word filter.
@@ -16,6 +17,32 @@ namespace tokenizer {
 
 // Word characters are the small ASCII letters and the ASCII digits.
 constexpr bool IsWordChar(unsigned char byte) { return (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9'); }
+
+// The bytes of a word under EWordRule::Letters: letters of either case and
+// the ASCII digits.
+inline constexpr auto kLetterWordByte = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    table[static_cast<size_t>(b)] = cp1250::IsLetter(static_cast<unsigned char>(b)) || (b >= '0' && b <= '9');
+  }
+  return table;
+}();
+
+// Under EWordRule::Letters one apostrophe (' or ’ 0x92) between two word
+// bytes joins them: "don't" and "o'clock" stay one word, "a''b" and "x' y"
+// do not. A hyphen separates ("e-mail" is "e" and "mail"): joining at
+// hyphens too measured worse on Medline.
+constexpr bool IsJoiner(unsigned char byte) { return byte == '\'' || byte == 0x92; }
+
+// The end of the word of letters that begins at `p` (a word byte), no
+// further than `end`.
+inline const unsigned char* LetterWordEnd(const unsigned char* p, const unsigned char* end) {
+  for (;;) {
+    while (p < end && kLetterWordByte[*p]) ++p;
+    if (end - p < 2 || !IsJoiner(*p) || !kLetterWordByte[p[1]]) return p;
+    p += 2;
+  }
+}
 
 // Trims white space (0x09..0x0D, 0x20) from both ends and lower-cases the
 // line by the code page's case pairs, into `out`.
@@ -43,11 +70,21 @@ constexpr size_t kMaxWordBytes = size_t{1} << 20;
 }  // namespace tokenizer
 
 // The word filter: the length rule (longer than the minimum, strictly) or
-// the stop-word rule (non-empty and not a stop word).
+// the stop-word rule (non-empty and not a stop word); and which bytes make
+// the words it is given (EWordRule), which every reader of lines asks it.
 class CWordFilter {
  public:
-  CWordFilter(bool useStopWords, int32_t minWordLength, const CWordMap<bool>& stopWords)
-      : m_useStopWords(useStopWords), m_minWordLength(minWordLength), m_stopWords(stopWords) {}
+  CWordFilter(bool useStopWords, int32_t minWordLength, const CWordMap<bool>& stopWords,
+              EWordRule words = EWordRule::Faithful)
+      : m_useStopWords(useStopWords), m_minWordLength(minWordLength), m_stopWords(stopWords), m_words(words) {}
+
+  EWordRule Words() const { return m_words; }
+  // The same filter over the words of `words`.
+  CWordFilter WithWords(EWordRule words) const {
+    CWordFilter filter = *this;
+    filter.m_words = words;
+    return filter;
+  }
 
   bool Accept(std::string_view word) const { return Accept(word, HashWord(word)); }
   // The same with the word's hash already known (HashWord of the word).
@@ -60,6 +97,7 @@ class CWordFilter {
   bool m_useStopWords;
   int32_t m_minWordLength;
   const CWordMap<bool>& m_stopWords;
+  EWordRule m_words;
 };
 
 namespace tokenizer {
@@ -101,6 +139,34 @@ inline const char* FindSpace(const char* p) {
 
 }  // namespace tokenizer
 
+namespace tokenizer {
+
+// The words of a prepared, padded line of `length` bytes under
+// EWordRule::Letters: every longest run of letters and digits.
+template <typename Use>
+void ForEachLetterWord(const char* line, size_t length, const CWordFilter& filter, Use&& use) {
+  const auto* p = reinterpret_cast<const unsigned char*>(line);
+  const unsigned char* const end = p + length;
+  for (;;) {
+    while (p < end && !kLetterWordByte[*p]) ++p;
+    if (p == end) return;
+    const unsigned char* const begin = p;
+    // The padding after the line is spaces: it ends the last word, and a
+    // joiner before it is followed by a readable byte.
+    for (;;) {
+      do ++p;
+      while (kLetterWordByte[*p]);
+      if (!IsJoiner(*p) || !kLetterWordByte[p[1]]) break;
+      ++p;
+    }
+    const std::string_view word(reinterpret_cast<const char*>(begin), static_cast<size_t>(p - begin));
+    const uint64_t hash = HashPaddedWord(word);
+    if (filter.Accept(word, hash)) use(word, hash);
+  }
+}
+
+}  // namespace tokenizer
+
 // Prepares, splits, normalises and filters one text line, and calls
 // `use(word, hash)` with every accepted word in line order and its HashWord.
 // `scratch` is reused between lines.
@@ -110,6 +176,10 @@ void ForEachAcceptedHashedWord(std::string_view line, tokenizer::LineRule rule, 
   const size_t length = tokenizer::PreparePaddedLine(line, scratch);
   const size_t minimum = rule == tokenizer::LineRule::Training ? 2 : 1;
   if (length < minimum) return;
+  if (filter.Words() == EWordRule::Letters) {
+    tokenizer::ForEachLetterWord(scratch.data(), length, filter, use);
+    return;
+  }
   const char* p = scratch.data();
   const char* const end = p + length;
   // Every space ends a word, also the empty word between two spaces; the
@@ -152,8 +222,13 @@ class CLinePieceSplitter {
       : m_minimum(rule == tokenizer::LineRule::Training ? 2 : 1), m_maxWord(maxWord) {}
 
   // Calls `use(word, hash)` for every accepted word the piece completes.
+  // The filter's word rule stays the same for every piece of a line.
   template <typename Use>
   void Feed(std::string_view piece, const CWordFilter& filter, Use&& use) {
+    if (filter.Words() == EWordRule::Letters) {
+      FeedLetters(piece, filter, use);
+      return;
+    }
     for (const char c : piece) {
       const auto raw = static_cast<unsigned char>(c);
       if (raw == ' ') {
@@ -193,14 +268,62 @@ class CLinePieceSplitter {
   // The splitter is then ready for the next line.
   template <typename Use>
   void Finish(const CWordFilter& filter, Use&& use) {
-    if (m_inWord && m_nonSpace >= m_minimum) EndWord(filter, use);
+    if (m_inWord && m_nonSpace >= m_minimum) {
+      if (filter.Words() == EWordRule::Letters) EndLetterWord(filter, use);
+      else EndWord(filter, use);
+    }
     m_word.clear();
     m_inWord = m_started = m_overflow = m_hasHeld = false;
+    m_joiner = 0;
     m_nonSpace = 0;
     m_spaces = 0;
   }
 
  private:
+  // A line's count of non-white bytes works as under the faithful rule;
+  // a word is a run of letters and digits, of which the first m_maxWord
+  // bytes are kept.
+  template <typename Use>
+  void FeedLetters(std::string_view piece, const CWordFilter& filter, Use&& use) {
+    for (const char c : piece) {
+      const auto raw = static_cast<unsigned char>(c);
+      if (!tokenizer::IsSpace(raw) && m_nonSpace < m_minimum) {
+        ++m_nonSpace;
+        if (m_nonSpace == m_minimum && m_hasHeld) {
+          m_hasHeld = false;
+          Emit(m_held, filter, use);
+        }
+      }
+      if (tokenizer::kLetterWordByte[raw]) {
+        if (m_joiner != 0) AppendLetter(m_joiner);
+        m_joiner = 0;
+        m_inWord = true;
+        AppendLetter(cp1250::ToLower(raw));
+      } else if (m_inWord && m_joiner == 0 && tokenizer::IsJoiner(raw)) {
+        m_joiner = raw;  // joins only when a word byte follows
+      } else if (m_inWord) {
+        EndLetterWord(filter, use);
+      }
+    }
+  }
+
+  void AppendLetter(unsigned char byte) {
+    if (m_word.size() < m_maxWord) m_word.push_back(static_cast<char>(byte));
+  }
+
+  template <typename Use>
+  void EndLetterWord(const CWordFilter& filter, Use&& use) {
+    if (m_nonSpace < m_minimum) {
+      m_held = m_word;
+      m_hasHeld = true;
+    } else {
+      Emit(m_word, filter, use);
+    }
+    m_word.clear();
+    m_inWord = false;
+    m_joiner = 0;
+  }
+
   void Append(unsigned char byte) {
     if (!m_started) {
       if (!tokenizer::IsWordChar(byte)) return;  // leading non-word bytes
@@ -244,6 +367,7 @@ class CLinePieceSplitter {
   bool m_started = false;   // the word in hand has had a word byte
   bool m_overflow = false;  // and a word byte beyond m_maxWord
   bool m_hasHeld = false;
+  unsigned char m_joiner = 0;  // letter rule: a joiner after the word in hand
   std::string m_word;
   std::string m_held;  // a word completed before the line was known to count
 };

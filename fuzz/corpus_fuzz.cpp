@@ -1,7 +1,9 @@
 // The record-reading loop and the tokenizer on any bytes, with both word
-// rules: no crash, every accepted word is non-empty under the stop-word
-// rule and longer than the minimum under the length rule, and a line cut in
-// pieces gives the words of the whole line.
+// filters and both rules of word bytes: no crash, every accepted word is
+// non-empty under the stop-word rule and longer than the minimum under the
+// length rule, a word of letters holds only letters, digits and joiners
+// between them, and a line
+// cut in pieces gives the words of the whole line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +33,17 @@ class CWordActions final : public IRecordActions {
       ForEachAcceptedWord(line, rule, m_filter, m_scratch, [&](std::string_view word) {
         if (m_stopWords ? word.empty() : static_cast<int64_t>(word.size()) <= m_minLength) std::abort();
         if (word.find(' ') != std::string_view::npos) std::abort();
+        if (m_filter.Words() == EWordRule::Letters) {
+          // Word bytes, and single joiners between them.
+          for (size_t i = 0; i < word.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(word[i]);
+            if (tokenizer::kLetterWordByte[byte]) continue;
+            if (!tokenizer::IsJoiner(byte) || i == 0 || i + 1 == word.size() ||
+                !tokenizer::kLetterWordByte[static_cast<unsigned char>(word[i + 1])]) {
+              std::abort();
+            }
+          }
+        }
         whole.append(word).push_back('\n');
       });
       std::string pieces;
@@ -67,12 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CWordMap<bool> stopWords;
   stopWords.Insert("the", true);
   CNullProgressSink progress;
-  for (const bool useStopWords : {false, true}) {
-    const int32_t minLength = static_cast<int32_t>(size % 11);
-    const CWordFilter filter(useStopWords, minLength, stopWords);
-    CWordActions actions(filter, useStopWords, minLength);
-    CLineReader reader(text);
-    RunRecordLoop(reader, actions, progress);
+  for (const EWordRule words : {EWordRule::Faithful, EWordRule::Letters}) {
+    for (const bool useStopWords : {false, true}) {
+      const int32_t minLength = static_cast<int32_t>(size % 11);
+      const CWordFilter filter(useStopWords, minLength, stopWords, words);
+      CWordActions actions(filter, useStopWords, minLength);
+      CLineReader reader(text);
+      RunRecordLoop(reader, actions, progress);
+    }
   }
   (void)CountRecords(text);
   return 0;

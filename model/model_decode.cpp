@@ -220,7 +220,11 @@ bool ReadSound(std::string_view bytes, const SModelInfo& info, std::unique_ptr<C
   };
   CByteReader in(bytes);
   CSoundClassifier::SLearned learned;
-  learned.options = ParseSoundOptions(in.Str());
+  // A model written before the words could be runs of letters names no
+  // word rule: it read its words as the faithful classifiers do.
+  SSoundOptions before;
+  before.words = EWordRule::Faithful;
+  learned.options = ParseSoundOptions(in.Str(), before);
   const double alpha = in.F64();
   // k-NN has no smoothing: its alpha stays at "auto" (0).
   const bool knn = info.algorithm == EModelAlgorithm::Knn;

@@ -23,6 +23,22 @@ unsigned char FromUnicode(char32_t code);
 extern const std::array<unsigned char, 256> kLowerTable;
 inline unsigned char ToLower(unsigned char byte) { return kLowerTable[byte]; }
 
+// Letters: A-Z, a-z and the letters of the high half (Š š Ś ś Ť ť Ž ž Ź ź
+// Ł ł Ą ą Ş ş Ż ż Ľ ľ and 0xC0..0xFE but for × 0xD7 and ÷ 0xF7). Each
+// letter's lower case is a letter; every other byte lower-cases to itself.
+inline constexpr std::array<bool, 256> kLetterTable = [] {
+  std::array<bool, 256> table{};
+  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<size_t>(c)] = table[static_cast<size_t>(c + 32)] = true;
+  constexpr unsigned char high[] = {0x8A, 0x9A, 0x8C, 0x9C, 0x8D, 0x9D, 0x8E, 0x9E, 0x8F, 0x9F,
+                                    0xA3, 0xB3, 0xA5, 0xB9, 0xAA, 0xBA, 0xAF, 0xBF, 0xBC, 0xBE};
+  for (const unsigned char c : high) table[c] = true;
+  for (int c = 0xC0; c <= 0xFE; ++c) {
+    if (c != 0xD7 && c != 0xF7) table[static_cast<size_t>(c)] = true;
+  }
+  return table;
+}();
+constexpr bool IsLetter(unsigned char byte) { return kLetterTable[byte]; }
+
 std::string ToUtf8(std::string_view text);
 std::string FromUtf16(std::u16string_view text);
 std::string FromUtf8(std::string_view text);  // invalid sequences become '?'

@@ -232,6 +232,19 @@ bool ParseNumberOrAuto(std::string_view text, int32_t low, int32_t high, int32_t
 
 }  // namespace
 
+const char* WordRuleName(EWordRule words) { return words == EWordRule::Letters ? "letters" : "faithful"; }
+
+bool ParseWordRule(std::string_view name, EWordRule& words) {
+  if (name == "letters") words = EWordRule::Letters;
+  else if (name == "faithful") words = EWordRule::Faithful;
+  else return false;
+  return true;
+}
+
+const char* WordRuleTitle(EWordRule words) {
+  return words == EWordRule::Letters ? "slova i znamenke" : "kao izvorna ina\xE8ica";
+}
+
 std::string SerializeSoundOptions(const SSoundOptions& o) {
   std::string text = "# Sortilo: options of the sound classifier variants\n";
   text += std::string("bayes.model=") + BayesModelName(o.bayesModel) + "\n";
@@ -249,11 +262,14 @@ std::string SerializeSoundOptions(const SSoundOptions& o) {
   text += "folds=" + std::to_string(o.folds) + "\n";
   text += std::string("rule=") + (o.useStopWords ? "stopwords" : "length") + "\n";
   text += "min-word-length=" + std::to_string(o.minWordLength) + "\n";
+  text += std::string("words=") + WordRuleName(o.words) + "\n";
   return text;
 }
 
-SSoundOptions ParseSoundOptions(std::string_view text) {
-  SSoundOptions o;
+SSoundOptions ParseSoundOptions(std::string_view text) { return ParseSoundOptions(text, SSoundOptions()); }
+
+SSoundOptions ParseSoundOptions(std::string_view text, const SSoundOptions& base) {
+  SSoundOptions o = base;
   while (!text.empty()) {
     const size_t lf = text.find('\n');
     const std::string_view line = Trim(text.substr(0, lf));
@@ -295,6 +311,8 @@ SSoundOptions ParseSoundOptions(std::string_view text) {
       if (value == "length") o.useStopWords = false;
     } else if (key == "min-word-length") {
       ParseInt(value, 0, 100, o.minWordLength);
+    } else if (key == "words") {
+      ParseWordRule(value, o.words);
     }
   }
   return o;

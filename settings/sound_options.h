@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/word_rule.h"
+
 // The options of the sound classifier variants (log-space naive Bayes and
 // cosine k-NN with learned multi-label decisions). They are kept apart from
 // the settings record of the faithful classifiers and stored in their own
@@ -69,6 +71,9 @@ struct SSoundOptions {
   int32_t folds = 5;                    // cross-validation folds of the training set, 2 to 20
   bool useStopWords = true;             // the stop-word rule (false: the length rule)
   int32_t minWordLength = 2;            // the length rule's minimum (words must be longer)
+  // Which bytes make words: the faithful classifiers' words (a-z and 0-9
+  // between spaces), or runs of the code page's letters and digits.
+  EWordRule words = EWordRule::Faithful;
 
   bool operator==(const SSoundOptions&) const = default;
 };
@@ -104,6 +109,12 @@ bool ParseVote(std::string_view name, SSoundOptions::Vote& vote);
 const char* BayesScoresName(SSoundOptions::Toggle standardise);
 bool ParseBayesScores(std::string_view name, SSoundOptions::Toggle& standardise);
 
+// "letters", "faithful": the names in the file and on the command line.
+const char* WordRuleName(EWordRule words);
+bool ParseWordRule(std::string_view name, EWordRule& words);
+// "slova i znamenke", "kao izvorna inačica": the names a user reads (code page 1250).
+const char* WordRuleTitle(EWordRule words);
+
 // "auto", "all" or a number of words from 1 to 10,000,000: the names in
 // the file and on the command line.
 std::string KnnFeaturesName(int32_t features);
@@ -125,10 +136,11 @@ inline constexpr const char* kSoundOptionsFileName = "postavke-varijante.ini";
 // The file's text: UTF-8, one "key=value" a line, every option.
 std::string SerializeSoundOptions(const SSoundOptions& options);
 
-// Reads "key=value" lines over the defaults; comments ('#'), unknown keys,
-// bad or out-of-range values and other lines are ignored, so every option
-// ends up valid.
+// Reads "key=value" lines over the defaults (or over `base`); comments
+// ('#'), unknown keys, bad or out-of-range values and other lines are
+// ignored, so every option ends up valid.
 SSoundOptions ParseSoundOptions(std::string_view text);
+SSoundOptions ParseSoundOptions(std::string_view text, const SSoundOptions& base);
 
 // The options in the file at `path`, or the defaults when it cannot be read
 // (a missing file, a folder, a file over 64 KiB).

@@ -31,7 +31,7 @@ bool CSoundClassifier::Train(CClassifierEngine& engine) {
   m_thresholds.clear();
   m_crossValidatedF1 = 0.0;
   m_foldRepeats = 1;
-  auto documents = ReadTrainingDocuments(engine, m_minOccurrences, m_vocabulary);
+  auto documents = ReadTrainingDocuments(engine, m_minOccurrences, m_options.words, m_vocabulary);
   if (!documents) {
     engine.CloseFailedPass();  // shows why the file could not be read
     return false;
@@ -304,7 +304,7 @@ void CSoundClassifier::Restore(std::unique_ptr<ISoundScorer> scorer, SLearned le
 std::optional<SPredictionSet> CSoundClassifier::Classify(CClassifierEngine& engine) {
   if (!m_trained) return std::nullopt;
   engine.OpenProgress(m_title, "Proces klasifikacije u tijeku", "Parsiranje u toku");
-  const auto documents = ReadTestDocuments(engine, m_vocabulary);
+  const auto documents = ReadTestDocuments(engine, m_chosen.words, m_vocabulary);
   if (!documents) {
     engine.CloseFailedPass();
     return std::nullopt;
@@ -328,8 +328,10 @@ SPredictionSet CSoundClassifier::Decide(CClassifierEngine& engine, const std::ve
   m_scorer->Score(documents, all, table);
 
   SPredictionSet set;
-  // "<algorithm> (poboljšana inačica, <settings>; jedna kategorija | više kategorija)"
-  set.algorithm = m_algorithm + " (pobolj\x9A" "ana ina\xE8ica, " + m_scorer->DescribeForReports(m_chosen) + "; " +
+  // "<algorithm> (poboljšana inačica, <settings>, words: <rule>; jedna kategorija | više kategorija)"
+  set.algorithm = m_algorithm + " (pobolj\x9A" "ana ina\xE8ica, " + m_scorer->DescribeForReports(m_chosen) +
+                  (m_chosen.words == EWordRule::Letters ? ", words: letters and digits; "
+                                                        : ", words: a-z and 0-9 between spaces; ") +
                   (m_chosen.decision == SSoundOptions::Decision::Multi ? "vi\x9A" "e kategorija)" : "jedna kategorija)");
   set.dataset = m_dataset;
   set.documents.reserve(documents.size());
@@ -364,7 +366,9 @@ SDocumentScores CSoundClassifier::ScoreText(const CWordFilter& filter, std::stri
 SDocumentScores CSoundClassifier::ScoreText(const CWordFilter& filter, IDocumentText& text) const {
   SDocumentScores scores;
   if (!m_trained) return scores;
-  const std::vector<STermDocument> documents{TextDocument(text, filter, m_vocabulary, &scores.acceptedWords)};
+  // The words as the training read them, whatever rule `filter` has.
+  const std::vector<STermDocument> documents{
+      TextDocument(text, filter.WithWords(m_chosen.words), m_vocabulary, &scores.acceptedWords)};
   for (const auto& [term, count] : documents.front().terms) scores.knownWords += count;
   SScoreTable table(1, m_vocabulary.Categories().size());
   m_scorer->Score(documents, {0}, table);

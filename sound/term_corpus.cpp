@@ -85,8 +85,12 @@ std::vector<std::string> NamesOf(std::string_view line) {
 template <typename Term>
 class CTermActions final : public IRecordActions {
  public:
-  CTermActions(CClassifierEngine& engine, tokenizer::LineRule rule, Term term)
-      : m_engine(engine), m_filter(engine.WordFilter()), m_rule(rule), m_splitter(rule), m_term(std::move(term)) {}
+  CTermActions(CClassifierEngine& engine, tokenizer::LineRule rule, EWordRule words, Term term)
+      : m_engine(engine),
+        m_filter(engine.WordFilter().WithWords(words)),
+        m_rule(rule),
+        m_splitter(rule),
+        m_term(std::move(term)) {}
 
   void OnHeader(std::string_view header, CLineReader& reader) override {
     Close();
@@ -147,10 +151,11 @@ class CTermActions final : public IRecordActions {
 };
 
 template <typename Term>
-std::optional<std::vector<STermDocument>> ReadDocuments(CClassifierEngine& engine, bool training, Term term) {
+std::optional<std::vector<STermDocument>> ReadDocuments(CClassifierEngine& engine, bool training, EWordRule words,
+                                                        Term term) {
   const auto reader = engine.OpenCorpusFile(training);
   if (!reader) return std::nullopt;
-  CTermActions<Term> actions(engine, training ? tokenizer::LineRule::Training : tokenizer::LineRule::Test,
+  CTermActions<Term> actions(engine, training ? tokenizer::LineRule::Training : tokenizer::LineRule::Test, words,
                              std::move(term));
   RunRecordLoop(*reader, actions, engine.Progress());
   if (engine.CorpusReadFailed(*reader)) return std::nullopt;
@@ -167,9 +172,9 @@ void LinkCategories(std::vector<STermDocument>& documents, const CTermVocabulary
 }  // namespace
 
 std::optional<std::vector<STermDocument>> ReadTrainingDocuments(CClassifierEngine& engine, int32_t minOccurrences,
-                                                                CTermVocabulary& vocabulary) {
+                                                                EWordRule words, CTermVocabulary& vocabulary) {
   std::vector<int64_t> totals;
-  auto documents = ReadDocuments(engine, true, [&](std::string_view word, uint64_t hash) {
+  auto documents = ReadDocuments(engine, true, words, [&](std::string_view word, uint64_t hash) {
     const int32_t id = vocabulary.Add(word, hash);
     if (static_cast<size_t>(id) >= totals.size()) totals.resize(static_cast<size_t>(id) + 1, 0);
     ++totals[static_cast<size_t>(id)];
@@ -196,9 +201,9 @@ std::optional<std::vector<STermDocument>> ReadTrainingDocuments(CClassifierEngin
   return documents;
 }
 
-std::optional<std::vector<STermDocument>> ReadTestDocuments(CClassifierEngine& engine,
+std::optional<std::vector<STermDocument>> ReadTestDocuments(CClassifierEngine& engine, EWordRule words,
                                                             const CTermVocabulary& vocabulary) {
-  auto documents = ReadDocuments(engine, false, [&](std::string_view word, uint64_t hash) { return vocabulary.Find(word, hash); });
+  auto documents = ReadDocuments(engine, false, words, [&](std::string_view word, uint64_t hash) { return vocabulary.Find(word, hash); });
   if (documents) LinkCategories(*documents, vocabulary);
   return documents;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/word_map.h"
+#include "settings/word_rule.h"
 
 class CClassifierEngine;
 class CWordFilter;
@@ -63,14 +64,15 @@ class CTermVocabulary {
 };
 
 // Reading a corpus file of the engine's selected corpus into term documents,
-// with the engine's record loop, tokenizer, word filter and sinks.
+// with the engine's record loop, tokenizer, word filter and sinks; the
+// words are those of `words`.
 // Training reads learn the vocabulary and categories and drop the words
 // that occur fewer than `minOccurrences` times in the whole file; test reads
 // keep only the words of the vocabulary. A file that cannot be read gives
 // nothing; the engine keeps its message for CloseFailedPass.
 std::optional<std::vector<STermDocument>> ReadTrainingDocuments(CClassifierEngine& engine, int32_t minOccurrences,
-                                                                CTermVocabulary& vocabulary);
-std::optional<std::vector<STermDocument>> ReadTestDocuments(CClassifierEngine& engine,
+                                                                EWordRule words, CTermVocabulary& vocabulary);
+std::optional<std::vector<STermDocument>> ReadTestDocuments(CClassifierEngine& engine, EWordRule words,
                                                             const CTermVocabulary& vocabulary);
 
 // One text (code page 1250, lines ending in LF or CR LF) read as the text of

@@ -83,7 +83,7 @@ void CExplanationView::ShowText(std::string_view text, const std::map<std::strin
     if (std::isfinite(mark.part)) largest = std::max(largest, std::fabs(mark.part));
   }
   QString html = QStringLiteral("<pre style=\"white-space: pre-wrap; font-family: sans-serif;\">");
-  for (const STextRun& run : MarkedRuns(text, marks)) {
+  for (const STextRun& run : MarkedRuns(text, marks, m_wordRule)) {
     const QString bytes = ToQt(run.bytes).toHtmlEscaped();
     const double part = run.mark != nullptr ? run.mark->part : 0.0;
     if (run.mark == nullptr || part == 0.0 || !std::isfinite(part) || largest == 0.0) {
@@ -125,6 +125,7 @@ void CExplanationView::ShowExplained(std::string_view text, const SExplanation& 
   const QString decided = ToQt(explanation.decided);
   const QString compared = ToQt(explanation.runnerUp);
   const auto marks = WordMarks(explanation);
+  m_wordRule = explanation.wordRule;
   ShowText(text, marks, true);
   QString legend;
   if (explanation.decided.empty()) {

@@ -50,6 +50,7 @@ class CExplanationView final : public QWidget {
   QTableWidget* m_words = nullptr;
   QTableWidget* m_neighbours = nullptr;
   std::vector<SNeighbour> m_shownNeighbours;
+  EWordRule m_wordRule = EWordRule::Faithful;  // of the explanation shown
   QStringList m_towardsDecided;
   QStringList m_towardsCompared;
 };

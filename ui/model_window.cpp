@@ -159,9 +159,10 @@ CModelWindow::CModelWindow(std::unique_ptr<CTrainedModel> model, const QString& 
     date = date.left(10) + QLatin1Char(' ') + date.mid(11, 8) + QStringLiteral(" UTC");
   add(QStringLiteral("Naučen"), date);
   add(QStringLiteral("Program"), QStringLiteral("Sortilo %1").arg(QString::fromLatin1(info.programVersion.c_str())));
-  add(QStringLiteral("Riječi"), info.useStopWords
-                                     ? QStringLiteral("bez stop riječi (u modelu ih je %1)").arg(info.stopWords.size())
-                                     : QStringLiteral("dulje od %1 znakova").arg(info.minWordLength));
+  QString words = info.useStopWords ? QStringLiteral("bez stop riječi (u modelu ih je %1)").arg(info.stopWords.size())
+                                    : QStringLiteral("dulje od %1 znakova").arg(info.minWordLength);
+  if (m_model->sound) words += QStringLiteral("; ") + ToQt(WordRuleTitle(m_model->sound->Chosen().words));
+  add(QStringLiteral("Riječi"), words);
   add(QStringLiteral("Najmanje pojavljivanja riječi"), QString::number(info.minOccurrences));
   size_t categories = 0;
   if (m_model->bayes) categories = m_model->bayes->m_Categories.m_lstCategories.size();

@@ -42,6 +42,7 @@ std::vector<std::pair<QString, QString>> LearnedFigures(const CSoundClassifier& 
   figures.emplace_back(QStringLiteral("Pravilo rije\u010Di:"),
                        o.useStopWords ? QStringLiteral("stop rije\u010Di izba\u010Dene")
                                       : QStringLiteral("rije\u010Di dulje od %1 znakova").arg(o.minWordLength));
+  figures.emplace_back(QStringLiteral("Rije\u010Di:"), ToQt(WordRuleTitle(c.Chosen().words)));
   figures.emplace_back(QStringLiteral("Odluka:"), ToQt(c.DecisionText()));
   figures.emplace_back(QStringLiteral("Unakrsna provjera:"),
                        c.CrossValidatedF1() > 0.0

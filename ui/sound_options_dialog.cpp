@@ -138,6 +138,17 @@ CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptio
   m_minWordLength->setRange(0, 20);
   m_minWordLength->setValue(options.minWordLength);
   form->addRow(QStringLiteral("Riječi dulje od:"), m_minWordLength);
+  m_words = new QComboBox(group);
+  m_words->setObjectName(QStringLiteral("words"));
+  m_words->addItem(QStringLiteral("kao izvorna inačica (a-z i 0-9 između razmaka)"),
+                   static_cast<int>(EWordRule::Faithful));
+  m_words->addItem(QStringLiteral("slova i znamenke"), static_cast<int>(EWordRule::Letters));
+  m_words->setCurrentIndex(m_words->findData(static_cast<int>(options.words)));
+  m_words->setToolTip(QStringLiteral("Slova i znamenke: riječ je niz slova kodne stranice 1250 (i š, đ, č, ć, ž) i "
+                                     "znamenki, a svaki drugi znak osim apostrofa između dva slova je dijeli. Izvorna "
+                                     "inačica uzima samo a-z i 0-9, "
+                                     "pa od \"noć,\" ostaje \"no\"."));
+  form->addRow(QStringLiteral("Riječi:"), m_words);
   layout->addWidget(group);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -171,5 +182,6 @@ SSoundOptions CSoundOptionsDialog::Options() const {
   options.folds = m_folds->value();
   options.useStopWords = m_stopWords->isChecked();
   options.minWordLength = m_minWordLength->value();
+  options.words = static_cast<EWordRule>(m_words->currentData().toInt());
   return options;
 }

@@ -43,4 +43,5 @@ class CSoundOptionsDialog final : public QDialog {
   QSpinBox* m_folds = nullptr;
   QCheckBox* m_stopWords = nullptr;
   QSpinBox* m_minWordLength = nullptr;
+  QComboBox* m_words = nullptr;
 };

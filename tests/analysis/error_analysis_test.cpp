@@ -114,6 +114,24 @@ TEST(ErrorAnalysis, MarkedRunsFollowTheTokenizer) {
   EXPECT_EQ(seen, expected);
 }
 
+// Under the letter rule the runs are the words of letters (apostrophes inside)
+// and the bytes between them, each marked word found in lower case.
+TEST(ErrorAnalysis, MarkedRunsOfLetterWords) {
+  std::map<std::string, SWordMark> marks;
+  marks["no\xE6"] = {1.0, 0.5, 0.7};  // noć
+  marks["word"] = {0.0, 1.0, -1.0};
+  marks["don't"] = {0.0, 1.0, -1.0};
+  const std::string text = "NO\xC6,word.no Don't-";
+  std::vector<std::pair<std::string, std::string>> seen;
+  for (const auto& run : MarkedRuns(text, marks, EWordRule::Letters)) {
+    seen.emplace_back(std::string(run.bytes), run.mark != nullptr ? run.word : std::string("-"));
+  }
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"NO\xC6", "no\xE6"}, {",", "-"}, {"word", "word"}, {".", "-"}, {"no", "-"}, {" ", "-"}, {"Don't", "don't"},
+      {"-", "-"}};
+  EXPECT_EQ(seen, expected);
+}
+
 // k-NN: a word weighs for a category through the neighbours that vote for
 // it: the izvorna inačica's slot, the poboljšana's every category.
 TEST(ErrorAnalysis, KnnWordMarksFollowTheVotes) {

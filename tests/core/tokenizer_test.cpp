@@ -60,6 +60,67 @@ TEST(Tokenizer, SplitsNormalisesAndFilters) {
   }
 }
 
+// The same lines read by the faithful rule and by the letter rule: the
+// faithful one keeps only a-z and 0-9 at a word's ends and splits at spaces
+// alone; the letter one keeps every letter of the code page and splits at
+// everything else.
+TEST(Tokenizer, LetterRuleKeepsCodePageLettersAndSplitsAtEverythingElse) {
+  struct LetterCase {
+    const char* name;
+    std::string line;
+    std::vector<std::string> faithful;
+    std::vector<std::string> letters;
+  };
+  const std::vector<LetterCase> cases = {
+      {"\u0161\u010Dit", "\x9A\xE8it", {"it"}, {"\x9A\xE8it"}},
+      {"\u0111ak", "\xF0" "ak", {"ak"}, {"\xF0" "ak"}},
+      // "noć," collides with "no" under the faithful rule.
+      {"no\u0107, no", "no\xE6, no", {"no", "no"}, {"no\xE6", "no"}},
+      {"\u010Covjek lower-cased", "\xC8ovjek \x8A" "ANSA \xA3\xF3" "d\xBC", {"ovjek", "ansa", "d"},
+       {"\xE8ovjek", "\x9A" "ansa", "\xB3\xF3" "d\xBE"}},
+      {"punctuation inside", "word,word end.Next", {"word,word", "end.next"}, {"word", "word", "end", "next"}},
+      {"digits", "1987 7-up 10,000 2a", {"1987", "7-up", "10,000", "2a"}, {"1987", "7", "up", "10", "000", "2a"}},
+      // One apostrophe between two word bytes joins them; a hyphen separates.
+      {"apostrophes", "don't E-mail rock'n'roll a''b x' 'y o\x92k '-'",
+       {"don't", "e-mail", "rock'n'roll", "a''b", "x", "y", "o\x92k"},
+       {"don't", "e", "mail", "rock'n'roll", "a", "b", "x", "y", "o\x92k"}},
+      // × 0xD7 and ÷ 0xF7 sit among the letters of the high half but are none.
+      {"multiply and divide", "a\xD7" "b c\xF7" "d \xDF\xFE", {"a\xD7" "b", "c\xF7" "d"}, {"a", "b", "c", "d", "\xDF\xFE"}},
+      // €, „, –, no-break space, µ, ¤, ˙ and the undefined bytes are no letters.
+      {"high bytes that are no letters", "x\x80y\x84z\x96w\xA0v\xB5u\xA4t\xFFs\x81r\x98q",
+       {"x\x80y\x84z\x96w\xA0v\xB5u\xA4t\xFFs\x81r\x98q"},
+       {"x", "y", "z", "w", "v", "u", "t", "s", "r", "q"}},
+      {"tabs and other white space split", "\t\x0B" "alpha\tbeta\r", {"alpha\tbeta"}, {"alpha", "beta"}},
+      {"nothing but separators", " -- , . ", {}, {}},
+  };
+  CWordMap<bool> stops;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const EWordRule rule : {EWordRule::Faithful, EWordRule::Letters}) {
+      const CWordFilter filter(false, 0, stops, rule);
+      std::string scratch;
+      std::vector<std::string> words;
+      ForEachAcceptedWord(c.line, LineRule::Test, filter, scratch, [&](std::string_view w) { words.emplace_back(w); });
+      EXPECT_EQ(words, rule == EWordRule::Letters ? c.letters : c.faithful);
+    }
+  }
+}
+
+// Every byte: a letter lower-cases to a letter, and a byte the case table
+// changes is a letter.
+TEST(Tokenizer, LetterTableAgreesWithTheCaseTable) {
+  int letters = 0;
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    SCOPED_TRACE(b);
+    EXPECT_EQ(cp1250::IsLetter(byte), cp1250::IsLetter(cp1250::ToLower(byte)));
+    if (cp1250::ToLower(byte) != byte) EXPECT_TRUE(cp1250::IsLetter(byte));
+    letters += cp1250::IsLetter(byte) ? 1 : 0;
+  }
+  // 52 ASCII letters, 20 from 0x8A to 0xBF and 61 from 0xC0 to 0xFE.
+  EXPECT_EQ(letters, 52 + 20 + 61);
+}
+
 TEST(Tokenizer, NormalizeWordTrimsOnlyTheEnds) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", ""}, {"-", ""}, {"...a...", "a"}, {"a.b", "a.b"}, {"'quoted'", "quoted"}, {"\xE8" "a\xE8" "b\xE8", "a\xE8" "b"}};
@@ -118,10 +179,12 @@ TEST(LinePieceSplitter, GivesTheWholeLinesWordsWhereverItIsCut) {
   CWordMap<bool> stops;
   stops.Insert("the", true);
   std::vector<CWordFilter> filters = {CWordFilter(true, 0, stops), CWordFilter(false, -1, stops),
-                                      CWordFilter(false, 2, stops)};
+                                      CWordFilter(false, 2, stops), CWordFilter(true, 0, stops, EWordRule::Letters),
+                                      CWordFilter(false, 1, stops, EWordRule::Letters)};
   std::vector<std::string> lines = {"", " ", "x", " x ", "\tx\t", "xy", " x y ", "x  y", "a \t b", "  The  cat ",
                                     "a\tb\tc", "(hello), world!!", "U.S.A.  \r\n", "\xC8" "A\xA9 \x8A" "E",
-                                    "  ,  ", "end   "};
+                                    "  ,  ", "end   ", "x,", ",x", "a\xD7" "b\xF7", "\xC8\t", "a'b", "a''b", "x'",
+                                    "'a'", "a'\xC8", "o'-k", "x'", "x' y", "a-b"};
   // And random lines over the bytes that matter.
   const std::string alphabet = std::string(" \t\r\x0B,.aBz09\xC8\xE8", 14) + "the";
   uint32_t state = 12345;
@@ -173,6 +236,14 @@ TEST(LinePieceSplitter, CutsAnOverlongWordAndKeepsTheRest) {
     splitter.Finish(filter, use);
     EXPECT_EQ(words, expected) << line;
   }
+  // The letter rule keeps the first bytes of a long run of letters.
+  const CWordFilter letters(false, 0, stops, EWordRule::Letters);
+  CLinePieceSplitter splitter(LineRule::Training, 5);
+  std::vector<std::string> words;
+  const auto use = [&](std::string_view w, uint64_t) { words.emplace_back(w); };
+  for (const char c : std::string("ab ((abcdefgh)),\xC8\xC8 x")) splitter.Feed(std::string_view(&c, 1), letters, use);
+  splitter.Finish(letters, use);
+  EXPECT_EQ(words, (std::vector<std::string>{"ab", "abcde", "\xE8\xE8", "x"}));
 }
 
 }  // namespace
@@ -186,13 +257,32 @@ namespace {
 
 // The splitter as it was before the padded line, the chunked space search,
 // the table of word bytes and the chunked hash: byte by byte, the reference
-// for the fast one.
+// for the fast one; under the letter rule, its runs of letters byte by byte.
 Words PlainWords(std::string_view line, LineRule rule, const CWordFilter& filter) {
   std::string scratch;
   tokenizer::PrepareLine(line, scratch);
   Words words;
   const size_t minimum = rule == LineRule::Training ? 2 : 1;
   if (scratch.size() < minimum) return words;
+  if (filter.Words() == EWordRule::Letters) {
+    const auto wordByte = [&scratch](size_t i) {
+      const auto byte = static_cast<unsigned char>(scratch[i]);
+      return cp1250::IsLetter(byte) || (byte >= '0' && byte <= '9');
+    };
+    const auto joiner = [&scratch](size_t i) { return scratch[i] == '\'' || scratch[i] == '\x92'; };
+    for (size_t i = 0; i < scratch.size();) {
+      if (!wordByte(i)) {
+        ++i;
+        continue;
+      }
+      std::string word;
+      while (i < scratch.size() && (wordByte(i) || (joiner(i) && i + 1 < scratch.size() && wordByte(i + 1)))) {
+        word.push_back(scratch[i++]);
+      }
+      if (filter.Accept(word)) words.emplace_back(word, HashWord(word));
+    }
+    return words;
+  }
   const char* p = scratch.data();
   const char* const end = p + scratch.size();
   for (;;) {
@@ -209,7 +299,8 @@ Words PlainWords(std::string_view line, LineRule rule, const CWordFilter& filter
 }
 
 std::vector<CWordFilter> ComparedFilters(const CWordMap<bool>& stops) {
-  return {CWordFilter(true, 0, stops), CWordFilter(false, -1, stops), CWordFilter(false, 3, stops)};
+  return {CWordFilter(true, 0, stops), CWordFilter(false, -1, stops), CWordFilter(false, 3, stops),
+          CWordFilter(true, 0, stops, EWordRule::Letters), CWordFilter(false, 3, stops, EWordRule::Letters)};
 }
 
 void ExpectSameWords(std::string_view line, const std::vector<CWordFilter>& filters) {

@@ -112,6 +112,32 @@ void PutU32(std::string& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
+// The model file with the line of `key` taken out of its sound options, as a
+// model written before that setting existed has it; checksummed anew.
+std::string WithoutOptionLine(const std::string& good, const std::string& key) {
+  std::string old;
+  for (const auto& section : Sections(good)) {
+    if (section.tag != "SNDS") continue;
+    // The payload opens with the options text (u32 length, bytes).
+    const size_t at = section.header + 12;
+    uint32_t length = 0;
+    std::memcpy(&length, good.data() + at, 4);
+    std::string options = good.substr(at + 4, length);
+    const size_t line = options.find(key);
+    EXPECT_NE(line, std::string::npos) << key;
+    if (line == std::string::npos) return {};
+    options.erase(line, options.find('\n', line) + 1 - line);
+    std::string payload = good.substr(at + 4 + length, section.size - 4 - length);
+    CByteWriter writer;
+    writer.Str(options);
+    payload = writer.Bytes() + payload;
+    CByteWriter header;
+    header.U64(payload.size());
+    old = good.substr(0, section.header + 4) + header.Bytes() + payload + good.substr(at + section.size);
+  }
+  return old.empty() ? old : Rechecksummed(old);
+}
+
 // A sound model written before a setting existed has no line for it among
 // its options: it loads as it was trained. k-NN written before category
 // centroids scores by the votes alone; naive Bayes written before
@@ -122,28 +148,9 @@ TEST(ModelFile, SoundModelsWithoutNewerSettingsLoadAsBefore) {
   for (const bool knn : {true, false}) {
     const char* const key = knn ? "knn.centroid=" : "bayes.scores=";
     SCOPED_TRACE(key);
-    const std::string good = TrainAndClassify(dir.path(), 0, knn, true).bytes;
-    std::string old;
-    for (const auto& section : Sections(good)) {
-      if (section.tag != "SNDS") continue;
-      // The payload opens with the options text (u32 length, bytes).
-      const size_t at = section.header + 12;
-      uint32_t length = 0;
-      std::memcpy(&length, good.data() + at, 4);
-      std::string options = good.substr(at + 4, length);
-      const size_t line = options.find(key);
-      ASSERT_NE(line, std::string::npos);
-      options.erase(line, options.find('\n', line) + 1 - line);
-      std::string payload = good.substr(at + 4 + length, section.size - 4 - length);
-      CByteWriter writer;
-      writer.Str(options);
-      payload = writer.Bytes() + payload;
-      CByteWriter header;
-      header.U64(payload.size());
-      old = good.substr(0, section.header + 4) + header.Bytes() + payload + good.substr(at + section.size);
-    }
+    const std::string old = WithoutOptionLine(TrainAndClassify(dir.path(), 0, knn, true).bytes, key);
     ASSERT_FALSE(old.empty());
-    const SModelLoad load = DecodeModel(Rechecksummed(old));
+    const SModelLoad load = DecodeModel(old);
     ASSERT_TRUE(load.Ok()) << load.detail;
     ASSERT_NE(load.model->sound, nullptr);
     if (knn) {
@@ -153,6 +160,37 @@ TEST(ModelFile, SoundModelsWithoutNewerSettingsLoadAsBefore) {
       EXPECT_EQ(load.model->sound->ChosenOptions().bayesStandardise, SSoundOptions::Toggle::Off);
       EXPECT_EQ(load.model->sound->Choice().find("standardizirane"), std::string::npos);
     }
+  }
+}
+
+// A sound model written before words could be runs of letters read its
+// words as the faithful classifiers do: loaded, it still does, and decides
+// every record and text as the run that trained it. A model of the letter
+// rule keeps its rule.
+TEST(ModelFile, SoundModelWithoutAWordRuleReadsItsWordsAsBefore) {
+  testing_support::CScopedWorkDir dir;
+  testing_support::WriteFile("MedlineTrainingK31.txt", testing_support::kCharmEmbersTraining);
+  testing_support::WriteFile("MedlineTestK31.txt", testing_support::kCharmEmbersTest);
+  testing_support::WriteFile("english.stop.txt", "i\r\n");
+  SSoundOptions options;
+  options.bayesModel = SSoundOptions::BayesModel::Multinomial;
+  options.alpha = 1.0;
+  options.bayesTfIdf = SSoundOptions::Toggle::Off;
+  options.bayesMinOccurrences = 1;
+  options.decision = SSoundOptions::Decision::Single;
+  for (const EWordRule words : {EWordRule::Faithful, EWordRule::Letters}) {
+    SCOPED_TRACE(WordRuleName(words));
+    options.words = words;
+    STrainedRun run = TrainAndClassify(dir.path(), 2, false, true, options);
+    ASSERT_EQ(run.decisions.size(), 2u);
+    EXPECT_EQ(run.decisions[0], words == EWordRule::Letters ? "vatra" : "kultura");
+    ExpectSameJudgements(run);
+    if (words == EWordRule::Letters) continue;
+    run.bytes = WithoutOptionLine(run.bytes, "words=");
+    ExpectSameJudgements(run);
+    const SModelLoad load = DecodeModel(run.bytes);
+    ASSERT_TRUE(load.Ok()) << load.detail;
+    EXPECT_EQ(load.model->sound->ChosenOptions().words, EWordRule::Faithful);
   }
 }
 

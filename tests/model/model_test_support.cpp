@@ -19,7 +19,7 @@
 #include "tests/support/test_support.h"
 
 model_testing::STrainedRun model_testing::TrainAndClassify(const std::filesystem::path& folder, int dataset, bool knn,
-                                                            bool sound) {
+                                                            bool sound, const SSoundOptions& options) {
   STrainedRun run;
   CNullProgressSink progress;
   testing_support::CRecordingMessages messages;
@@ -27,7 +27,6 @@ model_testing::STrainedRun model_testing::TrainAndClassify(const std::filesystem
   engine.SetCorpusFolder(folder.string());
   CPostavke settings;
   settings.m_nDataset = dataset;
-  const SSoundOptions options;
   if (sound) {
     settings.m_bUseStopWords = options.useStopWords ? 1 : 0;
     settings.m_nMinWordLength = options.minWordLength;

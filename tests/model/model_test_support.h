@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/document_scores.h"
+#include "settings/sound_options.h"
 
 namespace model_testing {
 
@@ -18,7 +19,9 @@ struct STrainedRun {
 };
 
 // Trains (faithful or sound, naive Bayes or k-NN) on `dataset` of `folder`,
-// classifies its test file as a run does, and encodes the model.
-STrainedRun TrainAndClassify(const std::filesystem::path& folder, int dataset, bool knn, bool sound);
+// classifies its test file as a run does, and encodes the model; a sound
+// classifier with `options`.
+STrainedRun TrainAndClassify(const std::filesystem::path& folder, int dataset, bool knn, bool sound,
+                             const SSoundOptions& options = SSoundOptions());
 
 }  // namespace model_testing

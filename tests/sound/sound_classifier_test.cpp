@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/explain.h"
 #include "bayes/sound_bayes.h"
 #include "engine/classifier_engine.h"
 #include "knn/sound_knn.h"
@@ -109,6 +110,54 @@ TEST(SoundClassifiers, NaiveBayesScoresMatchHandWorkedValues) {
     EXPECT_NEAR(ScoreOf(document, "B"), c.b, 1e-6);
     EXPECT_EQ(document.scores.front().first, "A");  // ranked best first
   }
+}
+
+// Words of code page 1250 letters: the faithful word rule reads "čar" and
+// "žar" as one word "ar" and decides the embers for charm; the letter rule
+// keeps them apart, in the file it reads and in a text it is given (whatever
+// rule the filter handed to it has), and explains by its own words.
+TEST(SoundClassifiers, LetterWordsKeepCodePageWordsApart) {
+  CScopedWorkDir dir;
+  WriteFile("MedlineTrainingK31.txt", testing_support::kCharmEmbersTraining);
+  WriteFile("MedlineTestK31.txt", testing_support::kCharmEmbersTest);
+  WriteFile("english.stop.txt", "i\r\n");
+  CNullProgressSink progress;
+  CRecordingMessages messages;
+  CClassifierEngine engine(progress, messages);
+  CPostavke settings;
+  settings.m_nDataset = 2;
+  settings.m_bUseStopWords = 1;
+  engine.m_pPostavke = &settings;
+  engine.LoadStopWords();
+  const std::string embers = "\x8E" "ar, \x9E" "ar, \x9E" "ar!";
+  struct Case {
+    EWordRule words;
+    std::vector<std::string> decided;  // records 10 and 11
+    std::string embersDecided;
+  };
+  const Case cases[] = {{EWordRule::Faithful, {"kultura", "kultura"}, "kultura"},
+                        {EWordRule::Letters, {"vatra", "kultura"}, "vatra"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WordRuleName(c.words));
+    SSoundOptions options = TinyOptions(SSoundOptions::BayesModel::Multinomial);
+    options.words = c.words;
+    const auto classifier = MakeSoundBayes(options);
+    ASSERT_TRUE(classifier->Train(engine));
+    const auto set = classifier->Classify(engine);
+    ASSERT_TRUE(set.has_value());
+    std::vector<std::string> decided;
+    for (const auto& document : set->documents) decided.push_back(document.decided.at(0));
+    EXPECT_EQ(decided, c.decided);
+    EXPECT_EQ(classifier->Vocabulary().Find("ar", HashWord("ar")) >= 0, c.words == EWordRule::Faithful);
+    EXPECT_NE(set->algorithm.find(c.words == EWordRule::Letters ? "words: letters" : "words: a-z"), std::string::npos);
+    const CWordFilter faithfulFilter = engine.WordFilter();
+    EXPECT_EQ(classifier->ScoreText(faithfulFilter, embers).decision, c.embersDecided);
+    const SExplanation why = ExplainSound(*classifier, faithfulFilter, embers, 0);
+    ASSERT_EQ(why.words.size(), 1u);
+    EXPECT_EQ(why.words[0].word, c.words == EWordRule::Letters ? "\x9E" "ar" : "ar");
+    EXPECT_EQ(why.wordRule, c.words);
+  }
+  EXPECT_TRUE(messages.messages.empty());
 }
 
 // The cross-validation counts raw counts once per fold and drops the rarer

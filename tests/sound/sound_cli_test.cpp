@@ -81,7 +81,7 @@ TEST(SoundCli, SavedOptionsLiveBesideTheSettingsFile) {
   ASSERT_EQ(faithful.size(), 83u);
   ASSERT_EQ(RunCli("--variant sound --algorithm knn --save-settings --k 20 --alpha 0.5 --bayes-model complement "
                    "--no-sublinear-tf --folds 3 --rule length --min-word-length 3 --knn-centroid 0.5 "
-                   "--bayes-scores standardised"),
+                   "--bayes-scores standardised --words letters"),
             0)
       << ReadFile("err.txt");
   EXPECT_EQ(ReadFile("postavke.data"), faithful);
@@ -95,9 +95,40 @@ TEST(SoundCli, SavedOptionsLiveBesideTheSettingsFile) {
   EXPECT_EQ(saved.minWordLength, 3);
   EXPECT_EQ(saved.knnCentroid, 50);
   EXPECT_EQ(saved.bayesStandardise, SSoundOptions::Toggle::On);
+  EXPECT_EQ(saved.words, EWordRule::Letters);
   // Flags not given keep the sound defaults, not the faithful settings.
   EXPECT_EQ(saved.knnMinOccurrences, SSoundOptions{}.knnMinOccurrences);
   EXPECT_EQ(saved.decision, SSoundOptions::Decision::Auto);
+}
+
+// The word rule through the runner: a run of the test file and a text
+// classified from a file (read in blocks) take the words of --words.
+TEST(SoundCli, WordsOfLettersOrAsTheFaithfulVariant) {
+  CScopedWorkDir dir;
+  testing_support::WriteFile("train.txt", testing_support::kCharmEmbersTraining);
+  testing_support::WriteFile("test.txt", testing_support::kCharmEmbersTest);
+  testing_support::WriteFile("english.stop.txt", "i\r\n");
+  testing_support::WriteFile("embers.txt", "\xC5\xBD" "ar, \xC5\xBE" "ar, \xC5\xBE" "ar!\n");  // UTF-8
+  const std::string fixed = "--variant sound --decision single --bayes-model multinomial --alpha 1 --no-tfidf "
+                            "--min-occurrences 1 ";
+  struct Case {
+    const char* words;
+    const char* title;  // UTF-8
+    const char* correct;
+    const char* embers;
+  };
+  const Case cases[] = {{"", "kao izvorna ina\xC4\x8Dica", "\nTo\xC4\x8Dnih: 1\n", "kultura"},
+                        {"--words letters ", "slova i znamenke", "\nTo\xC4\x8Dnih: 2\n", "vatra"},
+                        {"--words faithful ", "kao izvorna ina\xC4\x8Dica", "\nTo\xC4\x8Dnih: 1\n", "kultura"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    ASSERT_EQ(RunCli(fixed + c.words + "--train train.txt --test test.txt"), 0) << ReadFile("err.txt");
+    const std::string out = ReadFile("out.txt");
+    EXPECT_NE(out.find(c.correct), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string("\nRije\xC4\x8Di: ") + c.title + "\n"), std::string::npos) << out;
+    ASSERT_EQ(RunCli("classify " + fixed + c.words + "--train train.txt embers.txt"), 0) << ReadFile("err.txt");
+    EXPECT_EQ(ReadFile("out.txt").rfind(std::string("embers.txt\t") + c.embers + "\t", 0), 0u) << ReadFile("out.txt");
+  }
 }
 
 TEST(SoundCli, BadArgumentsAndMissingCorpus) {
@@ -105,7 +136,7 @@ TEST(SoundCli, BadArgumentsAndMissingCorpus) {
   testing_support::CopyDemoCorpus(dir.path());
   const char* bad[] = {"--variant maybe", "--variant", "--alpha 0", "--alpha x", "--folds 1",
                        "--decision some", "--bayes-model bernoulli", "--knn-centroid 1.5", "--bayes-scores z",
-                       "--k 20"};  // k over 15 is only for sound
+                       "--words ascii", "--k 20"};  // k over 15 is only for sound
   for (const char* arguments : bad) {
     EXPECT_EQ(RunCli(arguments), 1) << arguments;
     EXPECT_NE(ReadFile("err.txt").find("Upotreba:"), std::string::npos) << arguments;

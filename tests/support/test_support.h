@@ -80,6 +80,20 @@ inline constexpr const char* kSportWeatherCorpus =
     ".I 3\r\n.C\r\nvrijeme\r\n.W\r\nrain cloud storm forecast\r\n"
     ".I 4\r\n.C\r\nvrijeme\r\n.W\r\nsunny forecast cloud wind\r\n";
 
+// Code page 1250 records where words made of a-z and 0-9 alone go wrong:
+// "čar" (charm, "kultura") and "žar" (embers, "vatra") both lose their
+// first letter and become "ar", which the "kultura" training has more of,
+// and "čar,ples" stays one word. Read as runs of letters, test record 10
+// ("Žar, žar, žar!") is "vatra" and record 11 "kultura".
+inline constexpr const char* kCharmEmbersTraining =
+    ".I 1\r\n.C\r\nkultura\r\n.W\r\n\xC8" "ar, \xE8" "ar i \xE8" "ar plesa.\r\n"
+    ".I 2\r\n.C\r\nkultura\r\n.W\r\n\xC8" "ar glazbe; \xE8" "ar,ples\r\n"
+    ".I 3\r\n.C\r\nvatra\r\n.W\r\n\x8E" "ar \x9E" "ar vatre.\r\n"
+    ".I 4\r\n.C\r\nvatra\r\n.W\r\n\x8E" "ar pe\xE6" "i\r\n";
+inline constexpr const char* kCharmEmbersTest =
+    ".I 10\r\n.C\r\nvatra\r\n.W\r\n\x8E" "ar, \x9E" "ar, \x9E" "ar!\r\n"
+    ".I 11\r\n.C\r\nkultura\r\n.W\r\n\xE8" "ar plesa\r\n";
+
 // Copies the demo corpus (and its stop words) into `to`.
 void CopyDemoCorpus(const std::filesystem::path& to);
 

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+
+// Which bytes make a word.
+//  Faithful: the line is split at single spaces and each piece loses its
+//            non-word bytes at both ends; word bytes are a-z and 0-9 only,
+//            so "noć," gives "no" and "word,word" stays one word.
+//  Letters:  a word is a longest run of letters (every letter of code page
+//            1250, cp1250::IsLetter) and digits; every other byte separates.
+enum class EWordRule : uint8_t { Faithful, Letters };
