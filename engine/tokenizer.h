@@ -141,6 +141,30 @@ inline const char* FindSpace(const char* p) {
 
 namespace tokenizer {
 
+// The first byte at or after `p` that is no word byte of the letter rule,
+// in a lower-cased line whose padding stops the search: eight ASCII bytes
+// at a time (a-z and 0-9), a chunk with a high byte through the table.
+inline const unsigned char* LetterRunEnd(const unsigned char* p) {
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  for (;; p += 8) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    if ((x & kHighs) != 0) {
+      for (int i = 0; i < 8; ++i) {
+        if (!kLetterWordByte[p[i]]) return p + i;
+      }
+      continue;
+    }
+    // Bytes below 0x80: adding 0x80 - c sets a byte's high bit exactly when
+    // it is at least c, without a carry into the next byte.
+    const uint64_t letter = (x + kOnes * (0x80 - 'a')) & ~(x + kOnes * (0x80 - 'z' - 1));
+    const uint64_t digit = (x + kOnes * (0x80 - '0')) & ~(x + kOnes * (0x80 - '9' - 1));
+    const uint64_t other = ~(letter | digit) & kHighs;
+    if (other != 0) return p + (__builtin_ctzll(other) >> 3);
+  }
+}
+
 // The words of a prepared, padded line of `length` bytes under
 // EWordRule::Letters: every longest run of letters and digits.
 template <typename Use>
@@ -154,8 +178,7 @@ void ForEachLetterWord(const char* line, size_t length, const CWordFilter& filte
     // The padding after the line is spaces: it ends the last word, and a
     // joiner before it is followed by a readable byte.
     for (;;) {
-      do ++p;
-      while (kLetterWordByte[*p]);
+      p = LetterRunEnd(p + 1);
       if (!IsJoiner(*p) || !kLetterWordByte[p[1]]) break;
       ++p;
     }
