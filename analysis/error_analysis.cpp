@@ -195,7 +195,7 @@ std::vector<STextRun> MarkedRuns(std::string_view text, const std::map<std::stri
     const std::string_view bytes = text.substr(start, i - start);
     lower.assign(bytes);
     for (char& c : lower) c = static_cast<char>(cp1250::ToLower(static_cast<unsigned char>(c)));
-    const std::string word(tokenizer::NormalizeWord(lower));
+    const std::string word(tokenizer::NormalizeWord(lower, tokenizer::EdgeBytes(words)));
     const auto mark = marks.find(word);
     if (mark != marks.end()) runs.push_back({bytes, &mark->second, word});
     else runs.push_back({bytes, nullptr, {}});

@@ -44,7 +44,7 @@ SoundFlagResult ParseSoundFlag(std::string_view name, const std::string& value, 
     flags.bayesScores = scores;
   } else if (name == "words") {
     EWordRule words{};
-    if (!ParseWordRule(value, words)) return bad("opcija --words prima letters ili faithful");
+    if (!ParseWordRule(value, words)) return bad("opcija --words prima spaced, letters ili faithful");
     flags.words = words;
   } else if (name == "tfidf" || name == "no-tfidf") {
     flags.tfidf = name == "tfidf";

@@ -57,6 +57,15 @@ inline std::string_view NormalizeWord(std::string_view word) {
   return word.substr(begin, end - begin);
 }
 
+// The same with `edge` telling the word bytes (see EdgeBytes).
+inline std::string_view NormalizeWord(std::string_view word, const std::array<bool, 256>& edge) {
+  size_t begin = 0;
+  size_t end = word.size();
+  while (begin < end && !edge[static_cast<unsigned char>(word[begin])]) ++begin;
+  while (end > begin && !edge[static_cast<unsigned char>(word[end - 1])]) --end;
+  return word.substr(begin, end - begin);
+}
+
 // Which lines a pass skips: training lines of at most one byte, test lines
 // only when empty.
 enum class LineRule { Training, Test };
@@ -108,6 +117,13 @@ inline constexpr auto kWordByte = [] {
   for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = IsWordChar(static_cast<unsigned char>(b));
   return table;
 }();
+
+// The word bytes of the rules that split at spaces and trim each piece:
+// a-z and 0-9 (EWordRule::Faithful), or every letter and the digits
+// (EWordRule::Spaced).
+inline const std::array<bool, 256>& EdgeBytes(EWordRule words) {
+  return words == EWordRule::Spaced ? kLetterWordByte : kWordByte;
+}
 
 // Bytes of padding after a prepared line (see PreparePaddedLine): a word's
 // hash and the search for the next space read whole 8-byte chunks.
@@ -203,6 +219,7 @@ void ForEachAcceptedHashedWord(std::string_view line, tokenizer::LineRule rule, 
     tokenizer::ForEachLetterWord(scratch.data(), length, filter, use);
     return;
   }
+  const std::array<bool, 256>& edge = tokenizer::EdgeBytes(filter.Words());
   const char* p = scratch.data();
   const char* const end = p + length;
   // Every space ends a word, also the empty word between two spaces; the
@@ -212,8 +229,8 @@ void ForEachAcceptedHashedWord(std::string_view line, tokenizer::LineRule rule, 
     const char* const wordEnd = stop < end ? stop : end;
     const char* begin = p;
     const char* last = wordEnd;
-    while (begin < last && !tokenizer::kWordByte[static_cast<unsigned char>(*begin)]) ++begin;
-    while (last > begin && !tokenizer::kWordByte[static_cast<unsigned char>(last[-1])]) --last;
+    while (begin < last && !edge[static_cast<unsigned char>(*begin)]) ++begin;
+    while (last > begin && !edge[static_cast<unsigned char>(last[-1])]) --last;
     const std::string_view word(begin, static_cast<size_t>(last - begin));
     // The padding makes the chunk after the word's last whole one readable.
     const uint64_t hash = HashPaddedWord(word);
@@ -252,6 +269,7 @@ class CLinePieceSplitter {
       FeedLetters(piece, filter, use);
       return;
     }
+    m_edge = &tokenizer::EdgeBytes(filter.Words());
     for (const char c : piece) {
       const auto raw = static_cast<unsigned char>(c);
       if (raw == ' ') {
@@ -292,8 +310,12 @@ class CLinePieceSplitter {
   template <typename Use>
   void Finish(const CWordFilter& filter, Use&& use) {
     if (m_inWord && m_nonSpace >= m_minimum) {
-      if (filter.Words() == EWordRule::Letters) EndLetterWord(filter, use);
-      else EndWord(filter, use);
+      if (filter.Words() == EWordRule::Letters) {
+        EndLetterWord(filter, use);
+      } else {
+        m_edge = &tokenizer::EdgeBytes(filter.Words());
+        EndWord(filter, use);
+      }
     }
     m_word.clear();
     m_inWord = m_started = m_overflow = m_hasHeld = false;
@@ -349,12 +371,12 @@ class CLinePieceSplitter {
 
   void Append(unsigned char byte) {
     if (!m_started) {
-      if (!tokenizer::IsWordChar(byte)) return;  // leading non-word bytes
+      if (!(*m_edge)[byte]) return;  // leading non-word bytes
       m_started = true;
     }
     if (m_word.size() < m_maxWord) {
       m_word.push_back(static_cast<char>(byte));
-    } else if (tokenizer::IsWordChar(byte)) {
+    } else if ((*m_edge)[byte]) {
       m_overflow = true;  // the word goes on past what is kept
     }
   }
@@ -363,7 +385,7 @@ class CLinePieceSplitter {
   void EndWord(const CWordFilter& filter, Use&& use) {
     std::string_view word = m_word;
     if (!m_overflow) {
-      while (!word.empty() && !tokenizer::IsWordChar(static_cast<unsigned char>(word.back()))) word.remove_suffix(1);
+      while (!word.empty() && !(*m_edge)[static_cast<unsigned char>(word.back())]) word.remove_suffix(1);
     }
     if (m_nonSpace < m_minimum) {
       // Whether the line is long enough to count is not known yet.
@@ -391,6 +413,7 @@ class CLinePieceSplitter {
   bool m_overflow = false;  // and a word byte beyond m_maxWord
   bool m_hasHeld = false;
   unsigned char m_joiner = 0;  // letter rule: a joiner after the word in hand
+  const std::array<bool, 256>* m_edge = &tokenizer::kWordByte;  // the other rules' word bytes
   std::string m_word;
   std::string m_held;  // a word completed before the line was known to count
 };

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CWordMap<bool> stopWords;
   stopWords.Insert("the", true);
   CNullProgressSink progress;
-  for (const EWordRule words : {EWordRule::Faithful, EWordRule::Letters}) {
+  for (const EWordRule words : {EWordRule::Faithful, EWordRule::Letters, EWordRule::Spaced}) {
     for (const bool useStopWords : {false, true}) {
       const int32_t minLength = static_cast<int32_t>(size % 11);
       const CWordFilter filter(useStopWords, minLength, stopWords, words);

@@ -232,17 +232,30 @@ bool ParseNumberOrAuto(std::string_view text, int32_t low, int32_t high, int32_t
 
 }  // namespace
 
-const char* WordRuleName(EWordRule words) { return words == EWordRule::Letters ? "letters" : "faithful"; }
+const char* WordRuleName(EWordRule words) {
+  switch (words) {
+    case EWordRule::Letters: return "letters";
+    case EWordRule::Spaced: return "spaced";
+    case EWordRule::Faithful: break;
+  }
+  return "faithful";
+}
 
 bool ParseWordRule(std::string_view name, EWordRule& words) {
   if (name == "letters") words = EWordRule::Letters;
+  else if (name == "spaced") words = EWordRule::Spaced;
   else if (name == "faithful") words = EWordRule::Faithful;
   else return false;
   return true;
 }
 
 const char* WordRuleTitle(EWordRule words) {
-  return words == EWordRule::Letters ? "slova i znamenke" : "kao izvorna ina\xE8ica";
+  switch (words) {
+    case EWordRule::Letters: return "slova i znamenke";
+    case EWordRule::Spaced: return "slova i znamenke izme\xF0u razmaka";
+    case EWordRule::Faithful: break;
+  }
+  return "kao izvorna ina\xE8ica";
 }
 
 std::string SerializeSoundOptions(const SSoundOptions& o) {

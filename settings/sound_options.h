@@ -72,8 +72,9 @@ struct SSoundOptions {
   bool useStopWords = true;             // the stop-word rule (false: the length rule)
   int32_t minWordLength = 2;            // the length rule's minimum (words must be longer)
   // Which bytes make words: the faithful classifiers' words (a-z and 0-9
-  // between spaces), or runs of the code page's letters and digits.
-  EWordRule words = EWordRule::Faithful;
+  // between spaces), the same split with every letter of the code page, or
+  // runs of the code page's letters and digits.
+  EWordRule words = EWordRule::Spaced;
 
   bool operator==(const SSoundOptions&) const = default;
 };

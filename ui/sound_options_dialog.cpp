@@ -142,12 +142,14 @@ CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptio
   m_words->setObjectName(QStringLiteral("words"));
   m_words->addItem(QStringLiteral("kao izvorna inačica (a-z i 0-9 između razmaka)"),
                    static_cast<int>(EWordRule::Faithful));
+  m_words->addItem(QStringLiteral("slova i znamenke između razmaka"), static_cast<int>(EWordRule::Spaced));
   m_words->addItem(QStringLiteral("slova i znamenke"), static_cast<int>(EWordRule::Letters));
   m_words->setCurrentIndex(m_words->findData(static_cast<int>(options.words)));
-  m_words->setToolTip(QStringLiteral("Slova i znamenke: riječ je niz slova kodne stranice 1250 (i š, đ, č, ć, ž) i "
-                                     "znamenki, a svaki drugi znak osim apostrofa između dva slova je dijeli. Izvorna "
-                                     "inačica uzima samo a-z i 0-9, "
-                                     "pa od \"noć,\" ostaje \"no\"."));
+  m_words->setToolTip(QStringLiteral("Slova i znamenke između razmaka: tekst se dijeli na razmacima kao u izvornoj "
+                                     "inačici, a s rubova riječi skida se sve osim slova kodne stranice 1250 (i š, đ, "
+                                     "č, ć, ž) i znamenki, pa od \"noć,\" ostaje \"noć\". Slova i znamenke: riječ je niz "
+                                     "slova i znamenki, a svaki drugi znak osim apostrofa između dva slova je dijeli. "
+                                     "Izvorna inačica uzima samo a-z i 0-9, pa od \"noć,\" ostaje \"no\"."));
   form->addRow(QStringLiteral("Riječi:"), m_words);
   layout->addWidget(group);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,24 +61,25 @@ TEST(Tokenizer, SplitsNormalisesAndFilters) {
   }
 }
 
-// The same lines read by the faithful rule and by the letter rule: the
-// faithful one keeps only a-z and 0-9 at a word's ends and splits at spaces
-// alone; the letter one keeps every letter of the code page and splits at
-// everything else.
+// The same lines read by the three rules: the faithful one keeps only a-z
+// and 0-9 at a word's ends and splits at spaces alone; the spaced one splits
+// the same way but keeps every letter of the code page at the ends; the
+// letter one keeps every letter and splits at everything else.
 TEST(Tokenizer, LetterRuleKeepsCodePageLettersAndSplitsAtEverythingElse) {
   struct LetterCase {
     const char* name;
     std::string line;
     std::vector<std::string> faithful;
     std::vector<std::string> letters;
+    std::optional<std::vector<std::string>> spaced = std::nullopt;  // when not the faithful words
   };
   const std::vector<LetterCase> cases = {
-      {"\u0161\u010Dit", "\x9A\xE8it", {"it"}, {"\x9A\xE8it"}},
-      {"\u0111ak", "\xF0" "ak", {"ak"}, {"\xF0" "ak"}},
+      {"\u0161\u010Dit", "\x9A\xE8it", {"it"}, {"\x9A\xE8it"}, {{"\x9A\xE8it"}}},
+      {"\u0111ak", "\xF0" "ak", {"ak"}, {"\xF0" "ak"}, {{"\xF0" "ak"}}},
       // "noć," collides with "no" under the faithful rule.
-      {"no\u0107, no", "no\xE6, no", {"no", "no"}, {"no\xE6", "no"}},
+      {"no\u0107, no", "no\xE6, no", {"no", "no"}, {"no\xE6", "no"}, {{"no\xE6", "no"}}},
       {"\u010Covjek lower-cased", "\xC8ovjek \x8A" "ANSA \xA3\xF3" "d\xBC", {"ovjek", "ansa", "d"},
-       {"\xE8ovjek", "\x9A" "ansa", "\xB3\xF3" "d\xBE"}},
+       {"\xE8ovjek", "\x9A" "ansa", "\xB3\xF3" "d\xBE"}, {{"\xE8ovjek", "\x9A" "ansa", "\xB3\xF3" "d\xBE"}}},
       {"punctuation inside", "word,word end.Next", {"word,word", "end.next"}, {"word", "word", "end", "next"}},
       {"digits", "1987 7-up 10,000 2a", {"1987", "7-up", "10,000", "2a"}, {"1987", "7", "up", "10", "000", "2a"}},
       // One apostrophe between two word bytes joins them; a hyphen separates.
@@ -85,7 +87,8 @@ TEST(Tokenizer, LetterRuleKeepsCodePageLettersAndSplitsAtEverythingElse) {
        {"don't", "e-mail", "rock'n'roll", "a''b", "x", "y", "o\x92k"},
        {"don't", "e", "mail", "rock'n'roll", "a", "b", "x", "y", "o\x92k"}},
       // × 0xD7 and ÷ 0xF7 sit among the letters of the high half but are none.
-      {"multiply and divide", "a\xD7" "b c\xF7" "d \xDF\xFE", {"a\xD7" "b", "c\xF7" "d"}, {"a", "b", "c", "d", "\xDF\xFE"}},
+      {"multiply and divide", "a\xD7" "b c\xF7" "d \xDF\xFE \xD7" "e\xF7", {"a\xD7" "b", "c\xF7" "d", "e"},
+       {"a", "b", "c", "d", "\xDF\xFE", "e"}, {{"a\xD7" "b", "c\xF7" "d", "\xDF\xFE", "e"}}},
       // €, „, –, no-break space, µ, ¤, ˙ and the undefined bytes are no letters.
       {"high bytes that are no letters", "x\x80y\x84z\x96w\xA0v\xB5u\xA4t\xFFs\x81r\x98q",
        {"x\x80y\x84z\x96w\xA0v\xB5u\xA4t\xFFs\x81r\x98q"},
@@ -96,12 +99,15 @@ TEST(Tokenizer, LetterRuleKeepsCodePageLettersAndSplitsAtEverythingElse) {
   CWordMap<bool> stops;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const EWordRule rule : {EWordRule::Faithful, EWordRule::Letters}) {
+    for (const EWordRule rule : {EWordRule::Faithful, EWordRule::Letters, EWordRule::Spaced}) {
       const CWordFilter filter(false, 0, stops, rule);
       std::string scratch;
       std::vector<std::string> words;
       ForEachAcceptedWord(c.line, LineRule::Test, filter, scratch, [&](std::string_view w) { words.emplace_back(w); });
-      EXPECT_EQ(words, rule == EWordRule::Letters ? c.letters : c.faithful);
+      const auto& expected = rule == EWordRule::Letters  ? c.letters
+                             : rule == EWordRule::Spaced ? c.spaced.value_or(c.faithful)
+                                                         : c.faithful;
+      EXPECT_EQ(words, expected) << static_cast<int>(rule);
     }
   }
 }
@@ -180,7 +186,8 @@ TEST(LinePieceSplitter, GivesTheWholeLinesWordsWhereverItIsCut) {
   stops.Insert("the", true);
   std::vector<CWordFilter> filters = {CWordFilter(true, 0, stops), CWordFilter(false, -1, stops),
                                       CWordFilter(false, 2, stops), CWordFilter(true, 0, stops, EWordRule::Letters),
-                                      CWordFilter(false, 1, stops, EWordRule::Letters)};
+                                      CWordFilter(false, 1, stops, EWordRule::Letters),
+                                      CWordFilter(false, -1, stops, EWordRule::Spaced)};
   std::vector<std::string> lines = {"", " ", "x", " x ", "\tx\t", "xy", " x y ", "x  y", "a \t b", "  The  cat ",
                                     "a\tb\tc", "(hello), world!!", "U.S.A.  \r\n", "\xC8" "A\xA9 \x8A" "E",
                                     "  ,  ", "end   ", "x,", ",x", "a\xD7" "b\xF7", "\xC8\t", "a'b", "a''b", "x'",
@@ -288,7 +295,16 @@ Words PlainWords(std::string_view line, LineRule rule, const CWordFilter& filter
   for (;;) {
     const char* stop = p;
     while (stop != end && *stop != ' ') ++stop;
-    const std::string_view word = tokenizer::NormalizeWord(std::string_view(p, static_cast<size_t>(stop - p)));
+    // A piece loses its non-word bytes at both ends: a-z and 0-9, or under
+    // the spaced rule every letter and digit.
+    const auto edge = [&filter](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (filter.Words() == EWordRule::Spaced) return cp1250::IsLetter(byte) || (byte >= '0' && byte <= '9');
+      return (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9');
+    };
+    std::string_view word(p, static_cast<size_t>(stop - p));
+    while (!word.empty() && !edge(word.front())) word.remove_prefix(1);
+    while (!word.empty() && !edge(word.back())) word.remove_suffix(1);
     const uint64_t hash = HashWord(word);
     if (filter.Accept(word, hash)) words.emplace_back(std::string(word), hash);
     if (stop == end) break;
@@ -300,7 +316,8 @@ Words PlainWords(std::string_view line, LineRule rule, const CWordFilter& filter
 
 std::vector<CWordFilter> ComparedFilters(const CWordMap<bool>& stops) {
   return {CWordFilter(true, 0, stops), CWordFilter(false, -1, stops), CWordFilter(false, 3, stops),
-          CWordFilter(true, 0, stops, EWordRule::Letters), CWordFilter(false, 3, stops, EWordRule::Letters)};
+          CWordFilter(true, 0, stops, EWordRule::Letters), CWordFilter(false, 3, stops, EWordRule::Letters),
+          CWordFilter(true, 0, stops, EWordRule::Spaced), CWordFilter(false, -1, stops, EWordRule::Spaced)};
 }
 
 void ExpectSameWords(std::string_view line, const std::vector<CWordFilter>& filters) {

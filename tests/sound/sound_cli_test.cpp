@@ -117,7 +117,8 @@ TEST(SoundCli, WordsOfLettersOrAsTheFaithfulVariant) {
     const char* correct;
     const char* embers;
   };
-  const Case cases[] = {{"", "kao izvorna ina\xC4\x8Dica", "\nTo\xC4\x8Dnih: 1\n", "kultura"},
+  // By default a word is split at spaces and keeps its letters at the ends.
+  const Case cases[] = {{"", "slova i znamenke izme\xC4\x91u razmaka", "\nTo\xC4\x8Dnih: 2\n", "vatra"},
                         {"--words letters ", "slova i znamenke", "\nTo\xC4\x8Dnih: 2\n", "vatra"},
                         {"--words faithful ", "kao izvorna ina\xC4\x8Dica", "\nTo\xC4\x8Dnih: 1\n", "kultura"}};
   for (const auto& c : cases) {
