@@ -232,31 +232,43 @@ bool ParseNumberOrAuto(std::string_view text, int32_t low, int32_t high, int32_t
 
 }  // namespace
 
-const char* WordRuleName(EWordRule words) {
-  switch (words) {
-    case EWordRule::Letters: return "letters";
-    case EWordRule::Spaced: return "spaced";
-    case EWordRule::Faithful: break;
+namespace {
+
+// Each word rule's option token, its Croatian title and its name in the
+// reports, in EWordRule's order.
+struct SWordRuleText {
+  EWordRule rule;
+  const char* name;
+  const char* title;
+  const char* reports;
+};
+constexpr SWordRuleText kWordRules[] = {
+    {EWordRule::Faithful, "faithful", "kao izvorna ina\xE8ica", "a-z and 0-9 between spaces"},
+    {EWordRule::Letters, "letters", "slova i znamenke", "letters and digits"},
+    {EWordRule::Spaced, "spaced", "slova i znamenke izme\xF0u razmaka", "letters and digits between spaces"},
+};
+
+const SWordRuleText& WordRuleText(EWordRule words) {
+  for (const auto& text : kWordRules) {
+    if (text.rule == words) return text;
   }
-  return "faithful";
+  return kWordRules[0];
 }
+
+}  // namespace
+
+const char* WordRuleName(EWordRule words) { return WordRuleText(words).name; }
 
 bool ParseWordRule(std::string_view name, EWordRule& words) {
-  if (name == "letters") words = EWordRule::Letters;
-  else if (name == "spaced") words = EWordRule::Spaced;
-  else if (name == "faithful") words = EWordRule::Faithful;
-  else return false;
-  return true;
+  for (const auto& text : kWordRules) {
+    if (name == text.name) return words = text.rule, true;
+  }
+  return false;
 }
 
-const char* WordRuleTitle(EWordRule words) {
-  switch (words) {
-    case EWordRule::Letters: return "slova i znamenke";
-    case EWordRule::Spaced: return "slova i znamenke izme\xF0u razmaka";
-    case EWordRule::Faithful: break;
-  }
-  return "kao izvorna ina\xE8ica";
-}
+const char* WordRuleTitle(EWordRule words) { return WordRuleText(words).title; }
+
+const char* WordRuleForReports(EWordRule words) { return WordRuleText(words).reports; }
 
 std::string SerializeSoundOptions(const SSoundOptions& o) {
   std::string text = "# Sortilo: options of the sound classifier variants\n";

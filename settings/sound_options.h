@@ -110,11 +110,13 @@ bool ParseVote(std::string_view name, SSoundOptions::Vote& vote);
 const char* BayesScoresName(SSoundOptions::Toggle standardise);
 bool ParseBayesScores(std::string_view name, SSoundOptions::Toggle& standardise);
 
-// "letters", "faithful": the names in the file and on the command line.
+// "spaced", "letters", "faithful": the names in the file and on the command line.
 const char* WordRuleName(EWordRule words);
 bool ParseWordRule(std::string_view name, EWordRule& words);
 // "slova i znamenke", "kao izvorna inačica": the names a user reads (code page 1250).
 const char* WordRuleTitle(EWordRule words);
+// The rule as the reports' algorithm name gives it ("letters and digits").
+const char* WordRuleForReports(EWordRule words);
 
 // "auto", "all" or a number of words from 1 to 10,000,000: the names in
 // the file and on the command line.

@@ -7,20 +7,6 @@
 #include "engine/document_text.h"
 #include "parallel/worker_pool.h"
 
-namespace {
-
-// The word rule as the reports' algorithm name gives it.
-std::string WordsForReports(EWordRule words) {
-  switch (words) {
-    case EWordRule::Letters: return "letters and digits";
-    case EWordRule::Spaced: return "letters and digits between spaces";
-    case EWordRule::Faithful: break;
-  }
-  return "a-z and 0-9 between spaces";
-}
-
-}  // namespace
-
 void ISoundScorer::ScoreFold(const SSoundOptions& candidate, size_t /*fold*/, const std::vector<STermDocument>& documents,
                              const std::vector<size_t>& training, const std::vector<size_t>& heldOut, size_t terms,
                              size_t categories, SScoreTable& out) {
@@ -344,7 +330,7 @@ SPredictionSet CSoundClassifier::Decide(CClassifierEngine& engine, const std::ve
   SPredictionSet set;
   // "<algorithm> (poboljšana inačica, <settings>, words: <rule>; jedna kategorija | više kategorija)"
   set.algorithm = m_algorithm + " (pobolj\x9A" "ana ina\xE8ica, " + m_scorer->DescribeForReports(m_chosen) +
-                  ", words: " + WordsForReports(m_chosen.words) + "; " +
+                  ", words: " + WordRuleForReports(m_chosen.words) + "; " +
                   (m_chosen.decision == SSoundOptions::Decision::Multi ? "vi\x9A" "e kategorija)" : "jedna kategorija)");
   set.dataset = m_dataset;
   set.documents.reserve(documents.size());
