@@ -32,7 +32,16 @@ double UsualAlpha(SSoundOptions::BayesModel model) {
 }
 
 bool TfIdfOn(const SSoundOptions& options) { return options.bayesTfIdf == SSoundOptions::Toggle::On; }
+// Whether the tf-idf transform weighs by the idf ("auto" as on: what
+// model files written before the choice existed did).
+bool IdfOn(const SSoundOptions& options) { return options.bayesIdf != SSoundOptions::Toggle::Off; }
 bool StandardiseOn(const SSoundOptions& options) { return options.bayesStandardise == SSoundOptions::Toggle::On; }
+
+// The weights as the summary and the reports name them.
+const char* TransformName(const SSoundOptions& options) {
+  if (!TfIdfOn(options)) return ", broj pojavljivanja";
+  return IdfOn(options) ? ", tf-idf" : ", ln(1 + tf) bez idf";
+}
 
 // The mean of a document's log scores over the categories and the factor
 // that makes their standard deviation 1 (1 when they are all equal).
@@ -71,7 +80,7 @@ SBayesCounts CountForBayes(const std::vector<STermDocument>& documents, const st
     if (df[t] == 0 || occurrences[t] < minimum) continue;
     ++counts.kept;
     // Without the transform every known term weighs its count.
-    counts.idf[t] = counts.tfIdf ? static_cast<float>(std::log(n / df[t])) : 1.0f;
+    counts.idf[t] = counts.tfIdf && IdfOn(options) ? static_cast<float>(std::log(n / df[t])) : 1.0f;
     if (counts.idf[t] == 0.0f) counts.idf[t] = 1e-6f;  // in every document: known, but (almost) no weight
   }
 
@@ -408,6 +417,7 @@ std::vector<std::vector<ISoundScorer::SettingValue>> CSoundBayesScorer::Axes(con
   std::vector<std::vector<SettingValue>> axes;
   const bool models = options.bayesModel == SSoundOptions::BayesModel::Auto;
   const bool transforms = options.bayesTfIdf == SSoundOptions::Toggle::Auto;
+  const bool idfs = options.bayesIdf == SSoundOptions::Toggle::Auto && options.bayesTfIdf != SSoundOptions::Toggle::Off;
   if (models || transforms) {
     std::vector<SettingValue> axis;
     const bool alphas = options.alpha == SSoundOptions::kAutoAlpha;
@@ -424,8 +434,20 @@ std::vector<std::vector<ISoundScorer::SettingValue>> CSoundBayesScorer::Axes(con
           }
           if (models) o.bayesModel = model;
           if (transforms) o.bayesTfIdf = tfIdf;
+          // Without the transform the idf means nothing: one setting, not two.
+          if (idfs && tfIdf == SSoundOptions::Toggle::Off) o.bayesIdf = SSoundOptions::Toggle::On;
         });
       }
+    }
+    axes.push_back(std::move(axis));
+  }
+  if (idfs) {
+    // Tried only where the transform is on; elsewhere both are the current setting.
+    std::vector<SettingValue> axis;
+    for (const auto idf : SSoundGrid::kIdf) {
+      axis.push_back([=](SSoundOptions& o) {
+        o.bayesIdf = o.bayesTfIdf == SSoundOptions::Toggle::On ? idf : SSoundOptions::Toggle::On;
+      });
     }
     axes.push_back(std::move(axis));
   }
@@ -457,7 +479,7 @@ std::vector<std::vector<ISoundScorer::SettingValue>> CSoundBayesScorer::Axes(con
 const SBayesCounts& CSoundBayesScorer::FoldCounts(const SSoundOptions& options, size_t fold,
                                                   const std::vector<STermDocument>& documents,
                                                   const std::vector<size_t>& training, size_t terms, size_t categories) {
-  const auto key = std::make_tuple(options.bayesTfIdf, options.bayesMinOccurrences, fold);
+  const auto key = std::make_tuple(options.bayesTfIdf, IdfOn(options), options.bayesMinOccurrences, fold);
   std::unique_lock lock(m_foldMutex);  // other folds and candidates run at the same time
   const auto found = m_foldCounts.find(key);
   if (found != m_foldCounts.end()) return found->second;  // map entries stay where they are
@@ -500,7 +522,7 @@ const CSoundBayesScorer::SHeldOutWeights& CSoundBayesScorer::FoldWeights(const S
                                                                          const SBayesCounts& counts,
                                                                          const std::vector<STermDocument>& documents,
                                                                          const std::vector<size_t>& heldOut) {
-  const auto key = std::make_tuple(options.bayesTfIdf, options.bayesMinOccurrences, fold);
+  const auto key = std::make_tuple(options.bayesTfIdf, IdfOn(options), options.bayesMinOccurrences, fold);
   std::unique_lock lock(m_foldMutex);
   const auto found = m_foldWeights.find(key);
   if (found != m_foldWeights.end()) return found->second;
@@ -521,7 +543,7 @@ const CSoundBayesScorer::SHeldOutWeights& CSoundBayesScorer::FoldWeights(const S
 std::string CSoundBayesScorer::Describe(const SSoundOptions& options) const {
   // "model jedan protiv ostalih, alfa 0.1, tf-idf (ili: broj pojavljivanja), riječi s barem 3 pojavljivanja"
   return std::string("model ") + BayesModelTitle(options.bayesModel) + ", alfa " + AlphaName(options.alpha) +
-         (TfIdfOn(options) ? ", tf-idf" : ", broj pojavljivanja") + ", rije\xE8i s barem " +
+         TransformName(options) + ", rije\xE8i s barem " +
          std::to_string(options.bayesMinOccurrences) + " pojavljivanja" +
          (StandardiseOn(options) ? ", standardizirane ocjene" : "");
 }
@@ -529,7 +551,7 @@ std::string CSoundBayesScorer::Describe(const SSoundOptions& options) const {
 std::string CSoundBayesScorer::DescribeForReports(const SSoundOptions& options) const {
   // "jedan protiv ostalih, alfa 0.1, broj pojavljivanja, najmanje 3 pojavljivanja"
   return std::string(BayesModelTitle(options.bayesModel)) + ", alfa " + AlphaName(options.alpha) +
-         (TfIdfOn(options) ? ", tf-idf" : ", broj pojavljivanja") + ", najmanje " +
+         TransformName(options) + ", najmanje " +
          std::to_string(options.bayesMinOccurrences) + " pojavljivanja" +
          (StandardiseOn(options) ? ", standardizirane ocjene" : "");
 }

@@ -141,8 +141,8 @@ class CSoundBayesScorer final : public ISoundScorer {
   bool m_denseRows = true;
   // Cross-validation: the counts of each fold for each transform and
   // minimum tried (at most the grid's eight pairs).
-  std::map<std::tuple<SSoundOptions::Toggle, int32_t, size_t>, SBayesCounts> m_foldCounts;
-  std::map<std::tuple<SSoundOptions::Toggle, int32_t, size_t>, SHeldOutWeights> m_foldWeights;
+  std::map<std::tuple<SSoundOptions::Toggle, bool, int32_t, size_t>, SBayesCounts> m_foldCounts;
+  std::map<std::tuple<SSoundOptions::Toggle, bool, int32_t, size_t>, SHeldOutWeights> m_foldWeights;
   std::mutex m_foldMutex;  // guards m_foldCounts while folds are scored at once
 };
 

@@ -95,6 +95,11 @@ const char* const kCliHelp =
     "  --tfidf, --no-tfidf     ln(1 + tf) * idf, normirano na duljinu, u naivnom\n"
     "                          Bayesu, ili broj pojavljivanja; bez njih bira\n"
     "                          unakrsna provjera\n"
+    "  --bayes-idf auto|on|off\n"
+    "                          mno\xC5\xBE" "i li tf-idf u naivnom Bayesu s idf ili ostaje\n"
+    "                          ln(1 + tf) normiran na duljinu (idf iz malog skupa\n"
+    "                          za u\xC4\x8D" "enje zna biti nepouzdan); zadano auto (bira\n"
+    "                          unakrsna provjera)\n"
     "  --bayes-scores auto|raw|standardised\n"
     "                          ocjene naivnog Bayesa: raw logaritmi vjerojatnosti;\n"
     "                          standardised za svaki dokument umanjene za svoj\n"
@@ -179,7 +184,7 @@ constexpr SOptionSpec kRunSpecs[] = {
     {"folds", 0, true},             {"knn-features", 0, true},
     {"knn-vote", 0, true},          {"knn-centroid", 0, true},
     {"bayes-scores", 0, true},      {"words", 0, true},
-    {"threads", 0, true},
+    {"threads", 0, true},           {"bayes-idf", 0, true},
 };
 
 }  // namespace

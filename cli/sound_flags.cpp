@@ -42,6 +42,10 @@ SoundFlagResult ParseSoundFlag(std::string_view name, const std::string& value, 
     SSoundOptions::Toggle scores{};
     if (!ParseBayesScores(value, scores)) return bad("opcija --bayes-scores prima auto, raw ili standardised");
     flags.bayesScores = scores;
+  } else if (name == "bayes-idf") {
+    SSoundOptions::Toggle idf{};
+    if (!ParseBayesIdf(value, idf)) return bad("opcija --bayes-idf prima auto, on ili off");
+    flags.bayesIdf = idf;
   } else if (name == "words") {
     EWordRule words{};
     if (!ParseWordRule(value, words)) return bad("opcija --words prima spaced, letters ili faithful");
@@ -68,6 +72,7 @@ void ApplySoundFlags(const SoundCliFlags& flags, std::optional<bool> useStopWord
   if (flags.knnFeatures) options.knnFeatures = *flags.knnFeatures;
   if (flags.knnCentroid) options.knnCentroid = *flags.knnCentroid;
   if (flags.bayesScores) options.bayesStandardise = *flags.bayesScores;
+  if (flags.bayesIdf) options.bayesIdf = *flags.bayesIdf;
   if (flags.words) options.words = *flags.words;
   if (useStopWords) options.useStopWords = *useStopWords;
   if (minWordLength) options.minWordLength = *minWordLength;

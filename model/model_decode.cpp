@@ -238,6 +238,8 @@ bool ReadSound(std::string_view bytes, const SModelInfo& info, std::unique_ptr<C
   if (!knn && learned.options.bayesStandardise == SSoundOptions::Toggle::Auto) {
     learned.options.bayesStandardise = SSoundOptions::Toggle::Off;
   }
+  // Nor did one written before the idf could be left out: its tf-idf weighed by it.
+  if (!knn && learned.options.bayesIdf == SSoundOptions::Toggle::Auto) learned.options.bayesIdf = SSoundOptions::Toggle::On;
   learned.crossValidatedF1 = in.F64();
   const uint32_t thresholds = in.Count(4);
   learned.thresholds.reserve(thresholds);

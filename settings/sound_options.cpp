@@ -214,6 +214,22 @@ bool ParseBayesScores(std::string_view name, SSoundOptions::Toggle& standardise)
   return false;
 }
 
+const char* BayesIdfName(SSoundOptions::Toggle idf) {
+  switch (idf) {
+    case SSoundOptions::Toggle::Off: return "off";
+    case SSoundOptions::Toggle::On: return "on";
+    case SSoundOptions::Toggle::Auto: break;
+  }
+  return "auto";
+}
+
+bool ParseBayesIdf(std::string_view name, SSoundOptions::Toggle& idf) {
+  for (const auto value : {SSoundOptions::Toggle::Off, SSoundOptions::Toggle::On, SSoundOptions::Toggle::Auto}) {
+    if (name == BayesIdfName(value)) return idf = value, true;
+  }
+  return false;
+}
+
 namespace {
 
 const char* ToggleName(SSoundOptions::Toggle toggle) {
@@ -275,6 +291,7 @@ std::string SerializeSoundOptions(const SSoundOptions& o) {
   text += std::string("bayes.model=") + BayesModelName(o.bayesModel) + "\n";
   text += "bayes.alpha=" + AlphaName(o.alpha) + "\n";
   text += std::string("bayes.tfidf=") + ToggleName(o.bayesTfIdf) + "\n";
+  text += std::string("bayes.idf=") + ToggleName(o.bayesIdf) + "\n";
   text += "bayes.min-occurrences=" + NumberName(o.bayesMinOccurrences) + "\n";
   text += std::string("bayes.scores=") + BayesScoresName(o.bayesStandardise) + "\n";
   text += "knn.k=" + NumberName(o.k) + "\n";
@@ -311,6 +328,10 @@ SSoundOptions ParseSoundOptions(std::string_view text, const SSoundOptions& base
       bool on = false;
       if (value == "auto") o.bayesTfIdf = SSoundOptions::Toggle::Auto;
       else if (ParseBool(value, on)) o.bayesTfIdf = on ? SSoundOptions::Toggle::On : SSoundOptions::Toggle::Off;
+    } else if (key == "bayes.idf") {
+      bool on = false;
+      if (value == "auto") o.bayesIdf = SSoundOptions::Toggle::Auto;
+      else if (ParseBool(value, on)) o.bayesIdf = on ? SSoundOptions::Toggle::On : SSoundOptions::Toggle::Off;
     } else if (key == "bayes.scores") {
       ParseBayesScores(value, o.bayesStandardise);
     } else if (key == "bayes.min-occurrences") {

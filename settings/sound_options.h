@@ -30,6 +30,11 @@ struct SSoundOptions {
   BayesModel bayesModel = BayesModel::Auto;
   double alpha = kAutoAlpha;            // Lidstone smoothing, > 0
   Toggle bayesTfIdf = Toggle::Auto;     // ln(1 + tf) * idf, length-normalised
+  // Whether the tf-idf transform weighs by the idf at all (off: ln(1 + tf)
+  // scaled to unit length). On a small training file the document
+  // frequencies are few and the idf they give is noisy. Means nothing
+  // without the transform; "auto" lets cross-validation choose.
+  Toggle bayesIdf = Toggle::Auto;
   int32_t bayesMinOccurrences = kAutoNumber;  // words occurring fewer times in training are dropped
   // Whether a document's log scores are standardised (minus their mean over
   // the categories, over their standard deviation) before the thresholds:
@@ -89,6 +94,7 @@ struct SSoundGrid {
       SSoundOptions::BayesModel::Multinomial};
   static constexpr double kAlphas[] = {0.01, 0.03, 0.1, 0.3, 1.0};
   static constexpr SSoundOptions::Toggle kTfIdf[] = {SSoundOptions::Toggle::Off, SSoundOptions::Toggle::On};
+  static constexpr SSoundOptions::Toggle kIdf[] = {SSoundOptions::Toggle::On, SSoundOptions::Toggle::Off};
   static constexpr int32_t kBayesMinOccurrences[] = {1, 2, 3, 5};
   static constexpr SSoundOptions::Toggle kStandardise[] = {SSoundOptions::Toggle::On, SSoundOptions::Toggle::Off};
   static constexpr int32_t kKs[] = {5, 10, 20, 30, 45, 60};
@@ -109,6 +115,9 @@ bool ParseVote(std::string_view name, SSoundOptions::Vote& vote);
 // Naive Bayes' scores: "raw" (Off), "standardised" (On), "auto".
 const char* BayesScoresName(SSoundOptions::Toggle standardise);
 bool ParseBayesScores(std::string_view name, SSoundOptions::Toggle& standardise);
+// Whether the tf-idf transform weighs by the idf: "on", "off", "auto".
+const char* BayesIdfName(SSoundOptions::Toggle idf);
+bool ParseBayesIdf(std::string_view name, SSoundOptions::Toggle& idf);
 
 // "spaced", "letters", "faithful": the names in the file and on the command line.
 const char* WordRuleName(EWordRule words);

@@ -102,6 +102,15 @@ CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptio
     m_tfIdf->addItem(QStringLiteral("tf-idf"), static_cast<int>(SSoundOptions::Toggle::On));
     m_tfIdf->setCurrentIndex(m_tfIdf->findData(static_cast<int>(options.bayesTfIdf)));
     form->addRow(QStringLiteral("Težine riječi:"), m_tfIdf);
+    m_idf = new QComboBox(group);
+    m_idf->setObjectName(QStringLiteral("idf"));
+    m_idf->addItem(QStringLiteral("automatski (unakrsna provjera)"), static_cast<int>(SSoundOptions::Toggle::Auto));
+    m_idf->addItem(QStringLiteral("da"), static_cast<int>(SSoundOptions::Toggle::On));
+    m_idf->addItem(QStringLiteral("ne: ln(1 + tf) normiran na duljinu"), static_cast<int>(SSoundOptions::Toggle::Off));
+    m_idf->setCurrentIndex(m_idf->findData(static_cast<int>(options.bayesIdf)));
+    m_idf->setToolTip(QStringLiteral("Vrijedi samo uz tf-idf. Na malom skupu za učenje idf počiva na malo dokumenata "
+                                     "i zna biti nepouzdan."));
+    form->addRow(QStringLiteral("Idf uz tf-idf:"), m_idf);
     m_scores = new QComboBox(group);
     m_scores->setObjectName(QStringLiteral("scores"));
     m_scores->addItem(QStringLiteral("automatski (unakrsna provjera kad odlučuju pragovi)"),
@@ -178,6 +187,7 @@ SSoundOptions CSoundOptionsDialog::Options() const {
     options.alpha = m_alpha->value();
     options.bayesTfIdf = static_cast<SSoundOptions::Toggle>(m_tfIdf->currentData().toInt());
     options.bayesStandardise = static_cast<SSoundOptions::Toggle>(m_scores->currentData().toInt());
+    options.bayesIdf = static_cast<SSoundOptions::Toggle>(m_idf->currentData().toInt());
     options.bayesMinOccurrences = m_minOccurrences->value();
   }
   options.decision = static_cast<SSoundOptions::Decision>(m_decision->currentData().toInt());

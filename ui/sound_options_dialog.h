@@ -32,6 +32,7 @@ class CSoundOptionsDialog final : public QDialog {
   QDoubleSpinBox* m_alpha = nullptr;
   QComboBox* m_tfIdf = nullptr;
   QComboBox* m_scores = nullptr;
+  QComboBox* m_idf = nullptr;
   QComboBox* m_vote = nullptr;
   QSpinBox* m_k = nullptr;
   QCheckBox* m_sublinear = nullptr;

@@ -194,6 +194,28 @@ TEST(ModelFile, SoundModelWithoutAWordRuleReadsItsWordsAsBefore) {
   }
 }
 
+// A naive Bayes model written before the idf could be left out weighed its
+// tf-idf by it: loaded without that line, it still does, and judges every
+// record as the run that trained it.
+TEST(ModelFile, SoundBayesModelWithoutTheIdfSettingKeepsTheIdf) {
+  testing_support::CScopedWorkDir dir;
+  testing_support::CopyDemoCorpus(dir.path());
+  SSoundOptions options;
+  options.bayesModel = SSoundOptions::BayesModel::Complement;
+  options.alpha = 0.3;
+  options.bayesTfIdf = SSoundOptions::Toggle::On;
+  options.bayesIdf = SSoundOptions::Toggle::On;
+  options.bayesMinOccurrences = 1;
+  STrainedRun run = TrainAndClassify(dir.path(), 2, false, true, options);
+  run.bytes = WithoutOptionLine(run.bytes, "bayes.idf=");
+  ASSERT_FALSE(run.bytes.empty());
+  ExpectSameJudgements(run);
+  const SModelLoad load = DecodeModel(run.bytes);
+  ASSERT_TRUE(load.Ok()) << load.detail;
+  EXPECT_EQ(load.model->sound->ChosenOptions().bayesIdf, SSoundOptions::Toggle::On);
+  EXPECT_NE(load.model->sound->Choice().find("tf-idf"), std::string::npos);
+}
+
 TEST(ModelFile, DamagedFilesAreRefusedSayingWhy) {
   testing_support::CScopedWorkDir dir;
   testing_support::CopyDemoCorpus(dir.path());

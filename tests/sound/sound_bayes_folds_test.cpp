@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -78,12 +79,15 @@ TEST(SoundBayesFolds, FoldScoresEqualThoseOfAPlainFitOfTheirOwn) {
       for (const double alpha : {0.1, 1.0}) {
         for (const auto model : {SSoundOptions::BayesModel::OneVsRest, SSoundOptions::BayesModel::Complement,
                                  SSoundOptions::BayesModel::Multinomial}) {
-          for (const auto tfIdf : {SSoundOptions::Toggle::Off, SSoundOptions::Toggle::On}) {
+          // Counts, tf-idf, and ln(1 + tf) without the idf.
+          using T = SSoundOptions::Toggle;
+          for (const auto& [tfIdf, idf] : {std::pair{T::Off, T::On}, std::pair{T::On, T::On}, std::pair{T::On, T::Off}}) {
             for (const auto standardise : {SSoundOptions::Toggle::On, SSoundOptions::Toggle::Off}) {
               SSoundOptions candidate;
               candidate.bayesModel = model;
               candidate.alpha = alpha;
               candidate.bayesTfIdf = tfIdf;
+              candidate.bayesIdf = idf;
               candidate.bayesMinOccurrences = minimum;
               candidate.bayesStandardise = standardise;
               SCOPED_TRACE(prototype.Describe(candidate));
@@ -106,4 +110,76 @@ TEST(SoundBayesFolds, FoldScoresEqualThoseOfAPlainFitOfTheirOwn) {
     prototype.EndFolds();
   }
   SetWorkerThreads(0);
+}
+
+// The tf-idf transform: ln(1 + tf) times ln(N / df) of the fitted
+// documents, scaled to unit length; without the idf, ln(1 + tf) scaled
+// alike. A word of every fitted document keeps a weight next to nothing.
+TEST(SoundBayesTransform, WeightsWithAndWithoutTheIdf) {
+  std::vector<STermDocument> documents(4);
+  for (size_t d = 0; d < documents.size(); ++d) {
+    documents[d].categories = {static_cast<int32_t>(d % 2)};
+    documents[d].terms = {{0, 1}};  // in every document
+  }
+  documents[0].terms = {{0, 1}, {1, 3}, {2, 1}};
+  documents[1].terms = {{0, 2}, {1, 1}};
+  const std::vector<size_t> all{0, 1, 2, 3};
+  using T = SSoundOptions::Toggle;
+  for (const T idf : {T::On, T::Off}) {
+    SCOPED_TRACE(BayesIdfName(idf));
+    SSoundOptions options;
+    options.bayesModel = SSoundOptions::BayesModel::Complement;
+    options.alpha = 1.0;
+    options.bayesTfIdf = T::On;
+    options.bayesIdf = idf;
+    options.bayesMinOccurrences = 1;
+    CSoundBayesScorer scorer(options);
+    scorer.Fit(documents, all, 3, 2);
+    const auto weights = scorer.Weights(documents[0]);
+    ASSERT_EQ(weights.size(), 3u);
+    // Word 1 is in 2 of 4 documents, word 2 in 1, word 0 in all.
+    const double raw[] = {idf == T::On ? 1e-6 * std::log(2.0) : std::log(2.0),
+                          std::log(4.0) * (idf == T::On ? std::log(2.0) : 1.0),
+                          std::log(2.0) * (idf == T::On ? std::log(4.0) : 1.0)};
+    const double length = std::sqrt(raw[0] * raw[0] + raw[1] * raw[1] + raw[2] * raw[2]);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(weights[i].first, static_cast<int32_t>(i));
+      EXPECT_NEAR(weights[i].second, raw[i] / length, 1e-6) << i;
+    }
+  }
+}
+
+// The idf is chosen only where the transform is on: over counts both of
+// its values are the one setting already there, so the search tries
+// nothing more; a move back to counts resets it.
+TEST(SoundBayesTransform, TheIdfAxisAddsNothingOverCounts) {
+  using T = SSoundOptions::Toggle;
+  SSoundOptions options;
+  options.decision = SSoundOptions::Decision::Single;
+  const auto axes = CSoundBayesScorer(options).Axes(options, 100);
+  ASSERT_EQ(axes.size(), 4u);  // model and transform, idf, smoothing, minimum
+  ASSERT_EQ(axes.front().size(), 6u);
+  ASSERT_EQ(axes[1].size(), 2u);
+  SSoundOptions counts = options;
+  counts.bayesTfIdf = T::Off;
+  counts.bayesIdf = T::On;
+  for (const auto& value : axes[1]) {
+    SSoundOptions candidate = counts;
+    value(candidate);
+    EXPECT_EQ(candidate, counts);
+  }
+  SSoundOptions tfIdf = counts;
+  tfIdf.bayesTfIdf = T::On;
+  for (size_t i = 0; i < 2; ++i) {
+    SSoundOptions candidate = tfIdf;
+    axes[1][i](candidate);
+    EXPECT_EQ(candidate.bayesIdf, SSoundGrid::kIdf[i]);
+    axes.front()[0](candidate);  // one-vs-rest over counts
+    EXPECT_EQ(candidate.bayesIdf, T::On);
+  }
+  // The transform given: no idf axis when it is off, one when it is on.
+  options.bayesTfIdf = T::Off;
+  EXPECT_EQ(CSoundBayesScorer(options).Axes(options, 100).size(), 3u);
+  options.bayesTfIdf = T::On;
+  EXPECT_EQ(CSoundBayesScorer(options).Axes(options, 100).size(), 4u);
 }

@@ -67,7 +67,7 @@ TEST(SoundRealCorpora, MicroF1Floors) {
       {true, 0, 0.865},  // Reuters k-NN (0.8690)
       {false, 1, 0.62},  // Medline naive Bayes
       {true, 1, 0.64},   // Medline k-NN (0.6523: single decisions, as the training file has)
-      {false, 2, 0.87},  // Medline bez K31 naive Bayes (0.8750)
+      {false, 2, 0.885}, // Medline bez K31 naive Bayes (0.8884)
       {true, 2, 0.87},   // Medline bez K31 k-NN (0.8750)
   };
   for (const auto& c : cases) {

@@ -35,6 +35,7 @@ TEST(SoundOptionsFile, RoundTripAndAtomicWrite) {
   options.knnFeatures = 2500;
   options.knnCentroid = 75;
   options.bayesStandardise = SSoundOptions::Toggle::On;
+  options.bayesIdf = SSoundOptions::Toggle::Off;
   ASSERT_TRUE(SaveSoundOptions(kSoundOptionsFileName, options));
   EXPECT_EQ(LoadSoundOptions(kSoundOptionsFileName), options);
   EXPECT_FALSE(fs::exists(std::string(kSoundOptionsFileName) + ".tmp"));
