@@ -39,6 +39,28 @@ void SScoreTable::SetRow(size_t document, const float* scores) {
   SScoreEntry* const kept = m_entries.data() + document * m_kept;
   float lowest = std::numeric_limits<float>::infinity();
   bool nan = false;
+  if (m_categories > 0 && m_categories <= m_kept && !m_ranked) {
+    // Every category is kept: in category order, the first of the best in
+    // front; one pass finds the lowest and the best.
+    size_t best = 0;
+    float bestKey = Key(scores[0]);
+    for (size_t c = 0; c < m_categories; ++c) {
+      const float score = scores[c];
+      kept[c] = {static_cast<int32_t>(c), score};
+      if (std::isnan(score)) {
+        nan = true;
+        continue;
+      }
+      lowest = std::min(lowest, score);
+      if (score > bestKey) {
+        bestKey = score;
+        best = c;
+      }
+    }
+    m_lowest[document] = nan ? std::numeric_limits<float>::quiet_NaN() : lowest;
+    m_best[document] = scores[best];
+    return;
+  }
   for (size_t c = 0; c < m_categories; ++c) {
     if (std::isnan(scores[c])) nan = true;
     else lowest = std::min(lowest, scores[c]);
