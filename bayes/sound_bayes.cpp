@@ -186,17 +186,32 @@ void CSoundBayesScorer::Transform(const STermDocument& document, std::vector<std
 void CSoundBayesScorer::LogScores(const STermDocument& document, std::vector<std::pair<int32_t, float>>& weights,
                                   std::vector<double>& sums) const {
   Transform(document, weights);
+  LogScoresOf(weights.data(), weights.size(), sums);
+}
+
+void CSoundBayesScorer::LogScoresOf(const std::pair<int32_t, float>* weights, size_t count,
+                                    std::vector<double>& sums) const {
   double mass = 0.0, termBase = 0.0;
-  for (const auto& [term, weight] : weights) {
-    mass += weight;
-    termBase += weight * m_termBase[static_cast<size_t>(term)];
+  for (size_t i = 0; i < count; ++i) {
+    mass += weights[i].second;
+    termBase += weights[i].second * m_termBase[static_cast<size_t>(weights[i].first)];
   }
   sums.resize(m_categories);
   for (size_t c = 0; c < m_categories; ++c) sums[c] = m_bias[c] + m_base[c] * mass + m_slope[c] * termBase;
-  for (const auto& [term, weight] : weights) {
-    const size_t end = m_exceptionOffsets[static_cast<size_t>(term) + 1];
-    for (size_t e = m_exceptionOffsets[static_cast<size_t>(term)]; e < end; ++e) {
-      sums[static_cast<size_t>(m_exceptions[e].first)] += static_cast<double>(weight) * m_exceptions[e].second;
+  // Each category's sum takes its exceptions in the order of the terms,
+  // from a full row or from the term's list alike.
+  double* const to = sums.data();
+  for (size_t i = 0; i < count; ++i) {
+    const auto t = static_cast<size_t>(weights[i].first);
+    const auto weight = static_cast<double>(weights[i].second);
+    if (!m_denseRow.empty() && m_denseRow[t] >= 0) {
+      const float* const row = m_dense.data() + static_cast<size_t>(m_denseRow[t]) * m_categories;
+      for (size_t c = 0; c < m_categories; ++c) to[c] += weight * row[c];
+      continue;
+    }
+    const size_t end = m_exceptionOffsets[t + 1];
+    for (size_t e = m_exceptionOffsets[t]; e < end; ++e) {
+      to[static_cast<size_t>(m_exceptions[e].first)] += weight * m_exceptions[e].second;
     }
   }
 }
@@ -241,6 +256,7 @@ void CSoundBayesScorer::Weigh(const SBayesCounts& counts, size_t terms, size_t c
 
   std::vector<size_t> perTerm(terms + 1, 0);
   std::vector<float> exceptions(counts.own.size());
+  std::vector<double> otherLogs;  // the complement model's ln P(t | not c) of a category's pairs
   for (size_t c = 0; c < categories; ++c) {
     const auto first = counts.own.begin() + static_cast<std::ptrdiff_t>(counts.offsets[c]);
     const auto last = counts.own.begin() + static_cast<std::ptrdiff_t>(counts.offsets[c + 1]);
@@ -259,6 +275,10 @@ void CSoundBayesScorer::Weigh(const SBayesCounts& counts, size_t terms, size_t c
     // For an unseen pair: ln P(t | c) = logAlpha - logOwnDenominator and
     // ln P(t | not c) = termBase[t] - logOtherDenominator.
     double scale = 1.0;
+    if (model == SSoundOptions::BayesModel::Complement) {
+      otherLogs.clear();
+      for (auto it = first; it != last; ++it) otherLogs.push_back(logOther(static_cast<size_t>(it->first), it->second));
+    }
     switch (model) {
       case SSoundOptions::BayesModel::Multinomial:
         m_base[c] = logAlpha - logOwnDenominator;
@@ -271,7 +291,7 @@ void CSoundBayesScorer::Weigh(const SBayesCounts& counts, size_t terms, size_t c
         double absoluteSum = vocabulary * logOtherDenominator - termBaseSum;
         for (auto it = first; it != last; ++it) {
           const auto t = static_cast<size_t>(it->first);
-          absoluteSum += std::fabs(logOther(t, it->second)) - (logOtherDenominator - m_termBase[t]);
+          absoluteSum += std::fabs(otherLogs[static_cast<size_t>(it - first)]) - (logOtherDenominator - m_termBase[t]);
         }
         scale = absoluteSum > 0.0 ? 1.0 / absoluteSum : 0.0;
         // A word common outside the category speaks against it; no prior.
@@ -296,7 +316,7 @@ void CSoundBayesScorer::Weigh(const SBayesCounts& counts, size_t terms, size_t c
           weight = logOwn(it->second);
           break;
         case SSoundOptions::BayesModel::Complement:
-          weight = -scale * logOther(t, it->second);
+          weight = -scale * otherLogs[static_cast<size_t>(it - first)];
           break;
         case SSoundOptions::BayesModel::OneVsRest:
         case SSoundOptions::BayesModel::Auto:
@@ -317,6 +337,20 @@ void CSoundBayesScorer::Weigh(const SBayesCounts& counts, size_t terms, size_t c
       m_exceptions[perTerm[static_cast<size_t>(counts.own[i].first)]++] = {static_cast<int32_t>(c), exceptions[i]};
     }
   }
+  // Full rows for the terms seen in at least a third of the categories.
+  m_denseRow.clear();
+  m_dense.clear();
+  if (!m_denseRows || categories < 4) return;
+  m_denseRow.assign(terms, -1);
+  int32_t rows = 0;
+  for (size_t t = 0; t < terms; ++t) {
+    const size_t first = m_exceptionOffsets[t], last = m_exceptionOffsets[t + 1];
+    if ((last - first) * 3 < categories) continue;
+    m_denseRow[t] = rows++;
+    m_dense.resize(static_cast<size_t>(rows) * categories, -0.0f);
+    float* const row = m_dense.data() + (static_cast<size_t>(rows) - 1) * categories;
+    for (size_t e = first; e < last; ++e) row[static_cast<size_t>(m_exceptions[e].first)] = m_exceptions[e].second;
+  }
 }
 
 double CSoundBayesScorer::Weight(size_t term, size_t category) const {
@@ -329,15 +363,25 @@ double CSoundBayesScorer::Weight(size_t term, size_t category) const {
 
 void CSoundBayesScorer::Score(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
                               SScoreTable& out) const {
+  ScoreRows(
+      positions.size(),
+      [&](size_t i, std::vector<double>& sums) {
+        thread_local std::vector<std::pair<int32_t, float>> weights;
+        LogScores(documents[positions[i]], weights, sums);
+      },
+      out);
+}
+
+void CSoundBayesScorer::ScoreRows(size_t rows, const std::function<void(size_t, std::vector<double>&)>& logScores,
+                                  SScoreTable& out) const {
   const size_t categories = m_categories;
   const bool standardise = StandardiseOn(m_options);
   const bool posterior = GivesPosteriors();
-  ParallelRanges(positions.size(), true, [&](size_t first, size_t last) {
-    std::vector<std::pair<int32_t, float>> weights;
+  ParallelRanges(rows, true, [&](size_t first, size_t last) {
     std::vector<double> sums(categories);
     std::vector<float> target(categories);
     for (size_t i = first; i < last; ++i) {
-      LogScores(documents[positions[i]], weights, sums);
+      logScores(i, sums);
       if (standardise) {
         const auto [mean, factor] = Standardisation(sums);
         for (size_t c = 0; c < categories; ++c) target[c] = static_cast<float>((sums[c] - mean) * factor);
@@ -438,9 +482,40 @@ void CSoundBayesScorer::ScoreFold(const SSoundOptions& candidate, size_t fold,
                                   const std::vector<size_t>& heldOut, size_t terms, size_t categories,
                                   SScoreTable& out) {
   const SBayesCounts& counts = FoldCounts(candidate, fold, documents, training, terms, categories);
+  const SHeldOutWeights& heldOutWeights = FoldWeights(candidate, fold, counts, documents, heldOut);
   CSoundBayesScorer scorer(candidate);
+  scorer.m_denseRows = m_denseRows;
   scorer.Weigh(counts, terms, categories);
-  scorer.Score(documents, heldOut, out);
+  // The held-out documents transformed once for every candidate with these counts.
+  scorer.ScoreRows(
+      heldOut.size(),
+      [&](size_t i, std::vector<double>& sums) {
+        const size_t from = heldOutWeights.offsets[i];
+        scorer.LogScoresOf(heldOutWeights.weights.data() + from, heldOutWeights.offsets[i + 1] - from, sums);
+      },
+      out);
+}
+
+const CSoundBayesScorer::SHeldOutWeights& CSoundBayesScorer::FoldWeights(const SSoundOptions& options, size_t fold,
+                                                                         const SBayesCounts& counts,
+                                                                         const std::vector<STermDocument>& documents,
+                                                                         const std::vector<size_t>& heldOut) {
+  const auto key = std::make_tuple(options.bayesTfIdf, options.bayesMinOccurrences, fold);
+  std::unique_lock lock(m_foldMutex);
+  const auto found = m_foldWeights.find(key);
+  if (found != m_foldWeights.end()) return found->second;
+  lock.unlock();
+  SHeldOutWeights made;
+  made.offsets.reserve(heldOut.size() + 1);
+  made.offsets.push_back(0);
+  std::vector<std::pair<int32_t, float>> weights;
+  for (const size_t p : heldOut) {
+    TransformDocument(documents[p], counts.idf, counts.tfIdf, weights);
+    made.weights.insert(made.weights.end(), weights.begin(), weights.end());
+    made.offsets.push_back(made.weights.size());
+  }
+  lock.lock();
+  return m_foldWeights.emplace(key, std::move(made)).first->second;
 }
 
 std::string CSoundBayesScorer::Describe(const SSoundOptions& options) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,7 +57,10 @@ class CSoundBayesScorer final : public ISoundScorer {
   void ScoreFold(const SSoundOptions& candidate, size_t fold, const std::vector<STermDocument>& documents,
                  const std::vector<size_t>& training, const std::vector<size_t>& heldOut, size_t terms,
                  size_t categories, SScoreTable& out) override;
-  void EndFolds() override { m_foldCounts.clear(); }
+  void EndFolds() override {
+    m_foldCounts.clear();
+    m_foldWeights.clear();
+  }
   std::string Describe(const SSoundOptions& options) const override;
   std::string DescribeForReports(const SSoundOptions& options) const override;
   const SSoundOptions& Options() const override { return m_options; }
@@ -83,6 +87,9 @@ class CSoundBayesScorer final : public ISoundScorer {
   // difference of its scores: with standardised scores, one over the
   // standard deviation of its log scores; else 1.
   double ScoreFactor(const STermDocument& document) const;
+  // Scores every exception one by one, without the full rows of the
+  // frequent terms (the plain way, for tests; set before fitting).
+  void UseDenseRows(bool use) { m_denseRows = use; }
 
  private:
   // The counts of fold `fold` for `options`' transform and minimum, counted
@@ -96,6 +103,20 @@ class CSoundBayesScorer final : public ISoundScorer {
   // A document's log score for every category (`weights` its transformed weights).
   void LogScores(const STermDocument& document, std::vector<std::pair<int32_t, float>>& weights,
                  std::vector<double>& sums) const;
+  // The same from weights already transformed (`count` of them).
+  void LogScoresOf(const std::pair<int32_t, float>* weights, size_t count, std::vector<double>& sums) const;
+  // Row i of `out` from the log scores `logScores(i, sums)` gives, standardised
+  // or as posteriors as the options say.
+  void ScoreRows(size_t rows, const std::function<void(size_t, std::vector<double>&)>& logScores,
+                 SScoreTable& out) const;
+  // The transformed weights of a fold's held-out documents under the
+  // counts of `options` (kept beside them until EndFolds).
+  struct SHeldOutWeights {
+    std::vector<std::pair<int32_t, float>> weights;  // document after document
+    std::vector<size_t> offsets;                     // document i: [offsets[i], offsets[i + 1])
+  };
+  const SHeldOutWeights& FoldWeights(const SSoundOptions& options, size_t fold, const SBayesCounts& counts,
+                                     const std::vector<STermDocument>& documents, const std::vector<size_t>& heldOut);
 
   SSoundOptions m_options;
   size_t m_terms = 0;
@@ -111,9 +132,17 @@ class CSoundBayesScorer final : public ISoundScorer {
   std::vector<size_t> m_exceptionOffsets;  // term t: [offsets[t], offsets[t + 1])
   std::vector<std::pair<int32_t, float>> m_exceptions;  // (category, weight minus the form)
   std::vector<float> m_bias;  // per category
+  // A term seen in at least a third of the categories has its exceptions in a
+  // full row as well (row m_denseRow[t], -1 for none; every category
+  // without one holds -0.0f, which leaves a sum exactly as it was), so that
+  // scoring adds them in one pass over the categories.
+  std::vector<int32_t> m_denseRow;  // per term
+  std::vector<float> m_dense;       // rows of m_categories
+  bool m_denseRows = true;
   // Cross-validation: the counts of each fold for each transform and
   // minimum tried (at most the grid's eight pairs).
   std::map<std::tuple<SSoundOptions::Toggle, int32_t, size_t>, SBayesCounts> m_foldCounts;
+  std::map<std::tuple<SSoundOptions::Toggle, int32_t, size_t>, SHeldOutWeights> m_foldWeights;
   std::mutex m_foldMutex;  // guards m_foldCounts while folds are scored at once
 };
 
