@@ -346,7 +346,7 @@ void CSoundBayesScorer::Weigh(const SBayesCounts& counts, size_t terms, size_t c
       m_exceptions[perTerm[static_cast<size_t>(counts.own[i].first)]++] = {static_cast<int32_t>(c), exceptions[i]};
     }
   }
-  // Full rows for the terms seen in at least half of the categories.
+  // Full rows for the terms seen in at least a third of the categories.
   m_denseRow.clear();
   m_dense.clear();
   if (!m_denseRows || categories < 4) return;
@@ -354,7 +354,7 @@ void CSoundBayesScorer::Weigh(const SBayesCounts& counts, size_t terms, size_t c
   int32_t rows = 0;
   for (size_t t = 0; t < terms; ++t) {
     const size_t first = m_exceptionOffsets[t], last = m_exceptionOffsets[t + 1];
-    if ((last - first) * 2 < categories) continue;
+    if ((last - first) * 3 < categories) continue;
     m_denseRow[t] = rows++;
     m_dense.resize(static_cast<size_t>(rows) * categories, -0.0f);
     float* const row = m_dense.data() + (static_cast<size_t>(rows) - 1) * categories;

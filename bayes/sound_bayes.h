@@ -132,7 +132,7 @@ class CSoundBayesScorer final : public ISoundScorer {
   std::vector<size_t> m_exceptionOffsets;  // term t: [offsets[t], offsets[t + 1])
   std::vector<std::pair<int32_t, float>> m_exceptions;  // (category, weight minus the form)
   std::vector<float> m_bias;  // per category
-  // A term seen in at least half of the categories has its exceptions in a
+  // A term seen in at least a third of the categories has its exceptions in a
   // full row as well (row m_denseRow[t], -1 for none; every category
   // without one holds -0.0f, which leaves a sum exactly as it was), so that
   // scoring adds them in one pass over the categories.

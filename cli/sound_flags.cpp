@@ -50,6 +50,10 @@ SoundFlagResult ParseSoundFlag(std::string_view name, const std::string& value, 
     EWordRule words{};
     if (!ParseWordRule(value, words)) return bad("opcija --words prima spaced, letters ili faithful");
     flags.words = words;
+  } else if (name == "word-pairs") {
+    SSoundOptions::Toggle pairs{};
+    if (!ParseWordPairs(value, pairs)) return bad("opcija --word-pairs prima auto, yes ili no");
+    flags.wordPairs = pairs;
   } else if (name == "tfidf" || name == "no-tfidf") {
     flags.tfidf = name == "tfidf";
   } else if (name == "sublinear-tf" || name == "no-sublinear-tf") {
@@ -74,6 +78,7 @@ void ApplySoundFlags(const SoundCliFlags& flags, std::optional<bool> useStopWord
   if (flags.bayesScores) options.bayesStandardise = *flags.bayesScores;
   if (flags.bayesIdf) options.bayesIdf = *flags.bayesIdf;
   if (flags.words) options.words = *flags.words;
+  if (flags.wordPairs) options.wordPairs = *flags.wordPairs;
   if (useStopWords) options.useStopWords = *useStopWords;
   if (minWordLength) options.minWordLength = *minWordLength;
   if (minOccurrences) options.bayesMinOccurrences = options.knnMinOccurrences = *minOccurrences;

@@ -22,6 +22,7 @@ struct SoundCliFlags {
   std::optional<SSoundOptions::Toggle> bayesScores;  // On: standardised
   std::optional<SSoundOptions::Toggle> bayesIdf;
   std::optional<EWordRule> words;
+  std::optional<SSoundOptions::Toggle> wordPairs;
 };
 
 enum class SoundFlagResult { NotMine, Taken, Bad };

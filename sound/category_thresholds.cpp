@@ -39,6 +39,28 @@ void SScoreTable::SetRow(size_t document, const float* scores) {
   SScoreEntry* const kept = m_entries.data() + document * m_kept;
   float lowest = std::numeric_limits<float>::infinity();
   bool nan = false;
+  if (m_categories > 0 && m_categories <= m_kept && !m_ranked) {
+    // Every category is kept: in category order, the first of the best in
+    // front; one pass finds the lowest and the best.
+    size_t best = 0;
+    float bestKey = Key(scores[0]);
+    for (size_t c = 0; c < m_categories; ++c) {
+      const float score = scores[c];
+      kept[c] = {static_cast<int32_t>(c), score};
+      if (std::isnan(score)) {
+        nan = true;
+        continue;
+      }
+      lowest = std::min(lowest, score);
+      if (score > bestKey) {
+        bestKey = score;
+        best = c;
+      }
+    }
+    m_lowest[document] = nan ? std::numeric_limits<float>::quiet_NaN() : lowest;
+    m_best[document] = scores[best];
+    return;
+  }
   for (size_t c = 0; c < m_categories; ++c) {
     if (std::isnan(scores[c])) nan = true;
     else lowest = std::min(lowest, scores[c]);
@@ -282,10 +304,34 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
     if (offsets[c] * pieces >= piece * offsets[categories]) pieceStart[piece++] = c;
   }
   pieceStart[0] = 0;
+  // The cuts worth rating: after the last of equal scores, and only where
+  // the scores since the cut before add a positive. A cut that adds only
+  // negatives never rates higher than the one before it (the same true
+  // positives, more false ones), so it never becomes a category's best.
+  struct SCut {
+    size_t count;  // candidates above the cut
+    int64_t tp;
+    int64_t fp;
+  };
+  std::vector<SCut> cuts(offsets[categories]);
+  std::vector<size_t> cutCount(categories, 0);
   ParallelFor(pieces, [&](size_t piece) {
     std::vector<Candidate> scratch;
     for (size_t c = pieceStart[piece]; c < pieceStart[piece + 1]; ++c) {
-      SortCandidates(candidates.data() + offsets[c], candidates.data() + offsets[c + 1], scratch);
+      Candidate* const list = candidates.data() + offsets[c];
+      const size_t size = offsets[c + 1] - offsets[c];
+      SortCandidates(list, list + size, scratch);
+      SCut* const out = cuts.data() + offsets[c];
+      int64_t runTp = 0, runFp = 0;
+      bool positiveSinceCut = false;
+      for (size_t i = 0; i < size; ++i) {
+        const bool positive = IsPositive(list[i]);
+        (positive ? runTp : runFp) += 1;
+        positiveSinceCut = positiveSinceCut || positive;
+        if (i + 1 < size && ScoreOf(list[i + 1]) == ScoreOf(list[i])) continue;
+        if (positiveSinceCut) out[cutCount[c]++] = {i + 1, runTp, runFp};
+        positiveSinceCut = false;
+      }
     }
   });
 
@@ -300,19 +346,16 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
       double bestF1 = F1(baseTp, baseFp, baseFn);
       size_t bestCount = 0;
       int64_t bestTp = 0, bestFp = 0;
-      int64_t runTp = 0, runFp = 0;
       const Candidate* const list = candidates.data() + offsets[c];
       const size_t size = ends[c] - offsets[c];
-      for (size_t i = 0; i < size; ++i) {
-        (IsPositive(list[i]) ? runTp : runFp) += 1;
-        // Only cut between different scores.
-        if (i + 1 < size && ScoreOf(list[i + 1]) == ScoreOf(list[i])) continue;
-        const double f = F1(baseTp + runTp, baseFp + runFp, baseFn - runTp);
+      const SCut* const cut = cuts.data() + offsets[c];
+      for (size_t k = 0; k < cutCount[c]; ++k) {
+        const double f = F1(baseTp + cut[k].tp, baseFp + cut[k].fp, baseFn - cut[k].tp);
         if (f > bestF1 + 1e-12) {
           bestF1 = f;
-          bestCount = i + 1;
-          bestTp = runTp;
-          bestFp = runFp;
+          bestCount = cut[k].count;
+          bestTp = cut[k].tp;
+          bestFp = cut[k].fp;
         }
       }
       float threshold = kNever;

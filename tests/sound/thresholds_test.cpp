@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -30,6 +32,28 @@ TEST(CategoryDecisions, TopCategoriesThenThresholds) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DecideCategories(c.scores.data(), c.scores.size(), c.multi ? &thresholds : nullptr), c.decided);
+  }
+}
+
+// A row kept unranked has the best and lowest scores and the decisions of
+// the same row ranked, whatever odd values it holds.
+TEST(CategoryDecisions, UnrankedRowsAgreeWithRankedOnes) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<std::vector<float>> rows = {
+      {0.2f, 0.8f, 0.1f},  {NAN, 0.5f, 0.2f},   {0.5f, NAN, 0.5f},      {NAN, NAN, NAN},
+      {-0.0f, 0.0f, -1.0f}, {0.0f, -0.0f, -1.0f}, {-inf, -inf, -inf},    {-inf, NAN, -inf},
+      {inf, 0.3f, inf},    {0.4f, 0.4f, 0.4f},  {-3.0f, -1.0f, -2.0f},
+  };
+  const std::vector<float> thresholds = {0.1f, 0.3f, -1.5f};
+  const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+  for (const auto& row : rows) {
+    SScoreTable ranked(1, row.size()), unranked(1, row.size(), false);
+    ranked.SetRow(0, row.data());
+    unranked.SetRow(0, row.data());
+    EXPECT_EQ(bits(unranked.Best(0)), bits(ranked.Best(0)));
+    EXPECT_EQ(bits(unranked.Lowest(0)), bits(ranked.Lowest(0)));
+    EXPECT_EQ(DecideCategories(unranked, 0, &thresholds), DecideCategories(ranked, 0, &thresholds));
+    EXPECT_EQ(DecideCategories(unranked, 0, nullptr), DecideCategories(ranked, 0, nullptr));
   }
 }
 
