@@ -282,7 +282,8 @@ SExplanation ExplainSound(const CSoundClassifier& classifier, const CWordFilter&
   if (scorer == nullptr) return out;
   const bool nearestNeighbours = dynamic_cast<const CSoundKnnScorer*>(scorer) != nullptr;
   ChooseCategories(classifier.ScoreText(filter, text), out, against, nearestNeighbours);
-  const STermDocument document = TextDocument(text, filter.WithWords(out.wordRule), classifier.Vocabulary());
+  const STermDocument document = TextDocument(text, filter.WithWords(out.wordRule), classifier.Vocabulary(),
+                                                classifier.Chosen().wordPairs == SSoundOptions::Toggle::On);
   if (const auto* bayes = dynamic_cast<const CSoundBayesScorer*>(scorer)) {
     ExplainSoundBayes(classifier, *bayes, document, wordsPerPart, out);
   } else if (const auto* knn = dynamic_cast<const CSoundKnnScorer*>(scorer)) {

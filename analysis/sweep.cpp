@@ -198,8 +198,11 @@ class CSweep {
         if (!m_host.PrepareEngine(engine)) return ESweepEnd::Refused;
         // The corpus as a run reads it: training file, then test file.
         SSoundCorpus corpus;
+        // Naive Bayes leaves the pairs out unless they are asked for.
+        const bool pairs = sound.wordPairs == SSoundOptions::Toggle::On ||
+                           (sound.wordPairs == SSoundOptions::Toggle::Auto && knn);
         engine.OpenProgress(title, "Proces u\xE8" "enja u tijeku", "Parsiranje u toku");
-        auto training = ReadTrainingDocuments(engine, minimum, sound.words, corpus.vocabulary);
+        auto training = ReadTrainingDocuments(engine, minimum, sound.words, pairs, corpus.vocabulary);
         if (!training) {
           engine.CloseFailedPass();
           return engine.PassWasStopped() || m_progress.StopRequested() ? ESweepEnd::Stopped : ESweepEnd::CorpusMissing;
@@ -209,7 +212,7 @@ class CSweep {
         corpus.training = std::move(*training);
         corpus.dataset = engine.CorpusDisplayName();
         engine.OpenProgress(title, "Proces klasifikacije u tijeku", "Parsiranje u toku");
-        auto test = ReadTestDocuments(engine, sound.words, corpus.vocabulary);
+        auto test = ReadTestDocuments(engine, sound.words, pairs, corpus.vocabulary);
         if (!test) {
           engine.CloseFailedPass();
           return engine.PassWasStopped() || m_progress.StopRequested() ? ESweepEnd::Stopped : ESweepEnd::CorpusMissing;

@@ -179,6 +179,7 @@ constexpr SOptionSpec kRunSpecs[] = {
     {"folds", 0, true},             {"knn-features", 0, true},
     {"knn-vote", 0, true},          {"knn-centroid", 0, true},
     {"bayes-scores", 0, true},      {"words", 0, true},
+    {"word-pairs", 0, true},
     {"threads", 0, true},
 };
 

@@ -46,6 +46,10 @@ SoundFlagResult ParseSoundFlag(std::string_view name, const std::string& value, 
     EWordRule words{};
     if (!ParseWordRule(value, words)) return bad("opcija --words prima spaced, letters ili faithful");
     flags.words = words;
+  } else if (name == "word-pairs") {
+    SSoundOptions::Toggle pairs{};
+    if (!ParseWordPairs(value, pairs)) return bad("opcija --word-pairs prima auto, yes ili no");
+    flags.wordPairs = pairs;
   } else if (name == "tfidf" || name == "no-tfidf") {
     flags.tfidf = name == "tfidf";
   } else if (name == "sublinear-tf" || name == "no-sublinear-tf") {
@@ -69,6 +73,7 @@ void ApplySoundFlags(const SoundCliFlags& flags, std::optional<bool> useStopWord
   if (flags.knnCentroid) options.knnCentroid = *flags.knnCentroid;
   if (flags.bayesScores) options.bayesStandardise = *flags.bayesScores;
   if (flags.words) options.words = *flags.words;
+  if (flags.wordPairs) options.wordPairs = *flags.wordPairs;
   if (useStopWords) options.useStopWords = *useStopWords;
   if (minWordLength) options.minWordLength = *minWordLength;
   if (minOccurrences) options.bayesMinOccurrences = options.knnMinOccurrences = *minOccurrences;

@@ -21,6 +21,7 @@ struct SoundCliFlags {
   std::optional<int32_t> knnCentroid;  // hundredths
   std::optional<SSoundOptions::Toggle> bayesScores;  // On: standardised
   std::optional<EWordRule> words;
+  std::optional<SSoundOptions::Toggle> wordPairs;
 };
 
 enum class SoundFlagResult { NotMine, Taken, Bad };

@@ -40,6 +40,9 @@ class CSoundKnnScorer final : public ISoundScorer {
     return std::make_unique<CSoundKnnScorer>(options, m_lists);
   }
   bool RanksOnlyScoredCategories() const override { return true; }
+  // A pair such as "interest rates" matches documents that a bag of its two
+  // words would not; the folds decide whether that helps.
+  bool OffersWordPairs() const override { return true; }
   // Words, k, vote, centroid weight.
   std::vector<std::vector<SettingValue>> Axes(const SSoundOptions& options, size_t terms) const override;
   // One search per fold and choice of words, for the largest k of the

@@ -224,7 +224,10 @@ bool ReadSound(std::string_view bytes, const SModelInfo& info, std::unique_ptr<C
   // word rule: it read its words as the faithful classifiers do.
   SSoundOptions before;
   before.words = EWordRule::Faithful;
+  // Nor word pairs: one written before them had none.
+  before.wordPairs = SSoundOptions::Toggle::Off;
   learned.options = ParseSoundOptions(in.Str(), before);
+  if (learned.options.wordPairs == SSoundOptions::Toggle::Auto) learned.options.wordPairs = SSoundOptions::Toggle::Off;
   const double alpha = in.F64();
   // k-NN has no smoothing: its alpha stays at "auto" (0).
   const bool knn = info.algorithm == EModelAlgorithm::Knn;

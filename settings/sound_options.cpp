@@ -214,6 +214,22 @@ bool ParseBayesScores(std::string_view name, SSoundOptions::Toggle& standardise)
   return false;
 }
 
+const char* WordPairsName(SSoundOptions::Toggle pairs) {
+  switch (pairs) {
+    case SSoundOptions::Toggle::Off: return "no";
+    case SSoundOptions::Toggle::On: return "yes";
+    case SSoundOptions::Toggle::Auto: break;
+  }
+  return "auto";
+}
+
+bool ParseWordPairs(std::string_view name, SSoundOptions::Toggle& pairs) {
+  for (const auto value : {SSoundOptions::Toggle::Off, SSoundOptions::Toggle::On, SSoundOptions::Toggle::Auto}) {
+    if (name == WordPairsName(value)) return pairs = value, true;
+  }
+  return false;
+}
+
 namespace {
 
 const char* ToggleName(SSoundOptions::Toggle toggle) {
@@ -288,6 +304,7 @@ std::string SerializeSoundOptions(const SSoundOptions& o) {
   text += std::string("rule=") + (o.useStopWords ? "stopwords" : "length") + "\n";
   text += "min-word-length=" + std::to_string(o.minWordLength) + "\n";
   text += std::string("words=") + WordRuleName(o.words) + "\n";
+  text += std::string("word-pairs=") + WordPairsName(o.wordPairs) + "\n";
   return text;
 }
 
@@ -338,6 +355,8 @@ SSoundOptions ParseSoundOptions(std::string_view text, const SSoundOptions& base
       ParseInt(value, 0, 100, o.minWordLength);
     } else if (key == "words") {
       ParseWordRule(value, o.words);
+    } else if (key == "word-pairs") {
+      ParseWordPairs(value, o.wordPairs);
     }
   }
   return o;

@@ -75,6 +75,11 @@ struct SSoundOptions {
   // between spaces), the same split with every letter of the code page, or
   // runs of the code page's letters and digits.
   EWordRule words = EWordRule::Spaced;
+  // Whether two words next to each other in a document (stop words left
+  // out first) also make a term of their own, "interest rates" beside
+  // "interest" and "rates". Only pairs that occur at least twice in the
+  // training file are kept. "auto": cross-validation chooses.
+  Toggle wordPairs = Toggle::Auto;
 
   bool operator==(const SSoundOptions&) const = default;
 };
@@ -94,6 +99,7 @@ struct SSoundGrid {
   static constexpr int32_t kKs[] = {5, 10, 20, 30, 45, 60};
   static constexpr int32_t kCentroidWeights[] = {0, 50, 75, 90};  // hundredths
   static constexpr SSoundOptions::Vote kVotes[] = {SSoundOptions::Vote::Similarity, SSoundOptions::Vote::Squared};
+  static constexpr SSoundOptions::Toggle kWordPairs[] = {SSoundOptions::Toggle::Off, SSoundOptions::Toggle::On};
 };
 
 // "one-vs-rest", "complement", "multinomial", "auto": the names in the
@@ -109,6 +115,9 @@ bool ParseVote(std::string_view name, SSoundOptions::Vote& vote);
 // Naive Bayes' scores: "raw" (Off), "standardised" (On), "auto".
 const char* BayesScoresName(SSoundOptions::Toggle standardise);
 bool ParseBayesScores(std::string_view name, SSoundOptions::Toggle& standardise);
+// Word pairs: "no" (Off), "yes" (On), "auto".
+const char* WordPairsName(SSoundOptions::Toggle pairs);
+bool ParseWordPairs(std::string_view name, SSoundOptions::Toggle& pairs);
 
 // "spaced", "letters", "faithful": the names in the file and on the command line.
 const char* WordRuleName(EWordRule words);

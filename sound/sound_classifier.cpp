@@ -31,7 +31,7 @@ bool CSoundClassifier::Train(CClassifierEngine& engine) {
   m_thresholds.clear();
   m_crossValidatedF1 = 0.0;
   m_foldRepeats = 1;
-  auto documents = ReadTrainingDocuments(engine, m_minOccurrences, m_options.words, m_vocabulary);
+  auto documents = ReadTrainingDocuments(engine, m_minOccurrences, m_options.words, ReadsPairs(), m_vocabulary);
   if (!documents) {
     engine.CloseFailedPass();  // shows why the file could not be read
     return false;
@@ -39,6 +39,11 @@ bool CSoundClassifier::Train(CClassifierEngine& engine) {
   m_dataset = engine.CorpusDisplayName();
   Learn(engine, *documents);
   return true;
+}
+
+bool CSoundClassifier::ReadsPairs() const {
+  return m_options.wordPairs == SSoundOptions::Toggle::On ||
+         (m_options.wordPairs == SSoundOptions::Toggle::Auto && m_prototype->OffersWordPairs());
 }
 
 void CSoundClassifier::TrainOn(CClassifierEngine& engine, const SSoundCorpus& corpus) {
@@ -52,7 +57,18 @@ void CSoundClassifier::TrainOn(CClassifierEngine& engine, const SSoundCorpus& co
   Learn(engine, corpus.training);
 }
 
-void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermDocument>& documents) {
+void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermDocument>& withPairs) {
+  // With the pairs left to choose, the candidates without them read the
+  // documents cut short before the first pair term, and their folds go by
+  // numbers of their own (the scorers keep a fold's work by its number).
+  const bool hasPairs = m_vocabulary.WordTerms() < m_vocabulary.size();
+  std::vector<STermDocument> wordsOnly;
+  const bool choosePairs =
+      hasPairs && m_options.wordPairs == SSoundOptions::Toggle::Auto && m_prototype->OffersWordPairs();
+  if (choosePairs) {
+    wordsOnly = WithoutPairs(withPairs, m_vocabulary.WordTerms());
+  }
+  const std::vector<STermDocument>& documents = withPairs;
   // Documents without a category teach nothing.
   std::vector<size_t> learned;
   bool severalCategories = false;
@@ -70,7 +86,16 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
   SSoundOptions decided = m_options;
   decided.decision = multi ? SSoundOptions::Decision::Multi : SSoundOptions::Decision::Single;
   auto axes = m_prototype->Axes(decided, terms);
+  if (!wordsOnly.empty()) {
+    std::vector<ISoundScorer::SettingValue> axis;
+    for (const auto pairs : SSoundGrid::kWordPairs) axis.push_back([=](SSoundOptions& o) { o.wordPairs = pairs; });
+    axes.push_back(std::move(axis));
+  }
   SSoundOptions current = m_options;
+  // No pair occurs often enough, or none is offered.
+  if (!hasPairs || (m_options.wordPairs == SSoundOptions::Toggle::Auto && !choosePairs)) {
+    current.wordPairs = SSoundOptions::Toggle::Off;
+  }
   for (const auto& axis : axes) axis.front()(current);
   m_gridSize = 1;
   for (const auto& axis : axes) m_gridSize *= axis.size();
@@ -81,6 +106,7 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
   m_choiceSkipped = !axes.empty() && static_cast<double>(learned.size()) * static_cast<double>(categories) >
                                          kChoiceCellBudget;
   if (m_choiceSkipped) axes.clear();
+  m_pairsSearched = choosePairs && !axes.empty() && learned.size() >= 2;
   if ((multi || !axes.empty()) && learned.size() >= 2) {
     // "Unakrsna provjera u tijeku": the settings and the thresholds from
     // scores of held-out folds of the training file, never the test file.
@@ -134,7 +160,8 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
         const size_t last = std::min(first + together, fresh.size());
         const std::vector<SSoundOptions> group(fresh.begin() + static_cast<std::ptrdiff_t>(first),
                                                fresh.begin() + static_cast<std::ptrdiff_t>(last));
-        auto results = CrossValidate(group, documents, learned, splits, multi, truth, stopRequested, tables);
+        auto results =
+            CrossValidate(group, documents, wordsOnly, learned, splits, multi, truth, stopRequested, tables);
         for (size_t i = 0; i < group.size(); ++i) {
           if (!results[i]) {
             stopped = true;
@@ -194,25 +221,30 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
   m_chosen = current;
   m_chosen.decision = multi ? SSoundOptions::Decision::Multi : SSoundOptions::Decision::Single;
   m_scorer = m_prototype->With(m_chosen);
+  // Without pairs the model is what it would be had they never been read.
+  const bool dropPairs = m_chosen.wordPairs == SSoundOptions::Toggle::Off && hasPairs;
+  if (dropPairs && wordsOnly.empty()) wordsOnly = WithoutPairs(withPairs, m_vocabulary.WordTerms());
+  if (dropPairs) m_vocabulary.DropPairs();
+  const std::vector<STermDocument>& fitted = dropPairs ? wordsOnly : withPairs;
 
   // "Izračun težina u tijeku"
   engine.Progress().SetStatus("Izra\xE8un te\x9Eina u tijeku");
   engine.Progress().Refresh();
-  m_scorer->Fit(documents, learned, terms, categories);
+  m_scorer->Fit(fitted, learned, m_vocabulary.size(), categories);
   m_fittedDocuments.clear();
   if (m_keepDocuments) {
     m_fittedDocuments.reserve(learned.size());
-    for (const size_t d : learned) m_fittedDocuments.push_back(documents[d]);
+    for (const size_t d : learned) m_fittedDocuments.push_back(fitted[d]);
   }
   m_fittedNumbers.clear();
-  for (const size_t d : learned) m_fittedNumbers.push_back(documents[d].number);
+  for (const size_t d : learned) m_fittedNumbers.push_back(fitted[d].number);
   m_trained = true;
   engine.Progress().Close();
 }
 
 std::vector<std::optional<CSoundClassifier::SFoldResult>> CSoundClassifier::CrossValidate(
     const std::vector<SSoundOptions>& candidates, const std::vector<STermDocument>& documents,
-    const std::vector<size_t>& learned, const std::vector<SFoldSplit>& splits, bool multi,
+    const std::vector<STermDocument>& wordsOnly, const std::vector<size_t>& learned, const std::vector<SFoldSplit>& splits, bool multi,
     const std::vector<std::vector<int32_t>>& truth, const std::function<bool()>& stopRequested,
     std::vector<SScoreTable>& tables) {
   const size_t terms = m_vocabulary.size();
@@ -251,7 +283,12 @@ std::vector<std::optional<CSoundClassifier::SFoldResult>> CSoundClassifier::Cros
         const size_t c = task / folds;
         const size_t f = task % folds;
         SScoreTable rows = SScoreTable::Into(tables[c * repeats + repeatOf[f]], *heldOutRows[f]);
-        m_prototype->ScoreFold(candidates[c], f, documents, fitOn[f], scoreOf[f], terms, categories, rows);
+        if (!wordsOnly.empty() && candidates[c].wordPairs == SSoundOptions::Toggle::Off) {
+          m_prototype->ScoreFold(candidates[c], folds + f, wordsOnly, fitOn[f], scoreOf[f], m_vocabulary.WordTerms(),
+                                 categories, rows);
+        } else {
+          m_prototype->ScoreFold(candidates[c], f, documents, fitOn[f], scoreOf[f], terms, categories, rows);
+        }
         if (left[c].fetch_sub(1) != 1) return;  // the rows of every fold are in once it reaches 0
         // The thresholds of the first split; the F1 of every split's own, averaged.
         SFoldResult result;
@@ -267,6 +304,14 @@ std::vector<std::optional<CSoundClassifier::SFoldResult>> CSoundClassifier::Cros
       },
       stopRequested);
   return results;
+}
+
+std::string CSoundClassifier::Choice() const {
+  if (!m_scorer) return std::string();
+  std::string text = m_scorer->Describe(m_chosen);
+  // "parovi riječi" when they are terms; "bez parova riječi" when the folds left them out.
+  if (m_chosen.wordPairs == SSoundOptions::Toggle::On) return text + ", parovi rije\xE8i";
+  return m_pairsSearched ? text + ", bez parova rije\xE8i" : text;
 }
 
 std::string CSoundClassifier::DecisionText() const {
@@ -289,6 +334,7 @@ void CSoundClassifier::Restore(std::unique_ptr<ISoundScorer> scorer, SLearned le
   m_thresholds = std::move(learned.thresholds);
   m_crossValidatedF1 = learned.crossValidatedF1;
   m_foldRepeats = 1;  // not kept in model files
+  m_pairsSearched = false;
   m_dataset = std::move(learned.dataset);
   m_fittedDocuments = std::move(learned.documents);
   m_fittedNumbers.clear();
@@ -304,7 +350,8 @@ void CSoundClassifier::Restore(std::unique_ptr<ISoundScorer> scorer, SLearned le
 std::optional<SPredictionSet> CSoundClassifier::Classify(CClassifierEngine& engine) {
   if (!m_trained) return std::nullopt;
   engine.OpenProgress(m_title, "Proces klasifikacije u tijeku", "Parsiranje u toku");
-  const auto documents = ReadTestDocuments(engine, m_chosen.words, m_vocabulary);
+  const auto documents =
+      ReadTestDocuments(engine, m_chosen.words, m_chosen.wordPairs == SSoundOptions::Toggle::On, m_vocabulary);
   if (!documents) {
     engine.CloseFailedPass();
     return std::nullopt;
@@ -315,6 +362,8 @@ std::optional<SPredictionSet> CSoundClassifier::Classify(CClassifierEngine& engi
 std::optional<SPredictionSet> CSoundClassifier::ClassifyOn(CClassifierEngine& engine, const SSoundCorpus& corpus) {
   if (!m_trained) return std::nullopt;
   engine.OpenProgress(m_title, "Proces klasifikacije u tijeku", "Parsiranje u toku");
+  // Pairs the corpus was read with and the training left out are no terms here.
+  if (corpus.vocabulary.size() > m_vocabulary.size()) return Decide(engine, WithoutPairs(corpus.test, m_vocabulary.size()));
   return Decide(engine, corpus.test);
 }
 
@@ -330,7 +379,8 @@ SPredictionSet CSoundClassifier::Decide(CClassifierEngine& engine, const std::ve
   SPredictionSet set;
   // "<algorithm> (poboljšana inačica, <settings>, words: <rule>; jedna kategorija | više kategorija)"
   set.algorithm = m_algorithm + " (pobolj\x9A" "ana ina\xE8ica, " + m_scorer->DescribeForReports(m_chosen) +
-                  ", words: " + WordRuleForReports(m_chosen.words) + "; " +
+                  ", words: " + WordRuleForReports(m_chosen.words) +
+                  (m_chosen.wordPairs == SSoundOptions::Toggle::On ? ", word pairs" : "") + "; " +
                   (m_chosen.decision == SSoundOptions::Decision::Multi ? "vi\x9A" "e kategorija)" : "jedna kategorija)");
   set.dataset = m_dataset;
   set.documents.reserve(documents.size());
@@ -367,7 +417,8 @@ SDocumentScores CSoundClassifier::ScoreText(const CWordFilter& filter, IDocument
   if (!m_trained) return scores;
   // The words as the training read them, whatever rule `filter` has.
   const std::vector<STermDocument> documents{
-      TextDocument(text, filter.WithWords(m_chosen.words), m_vocabulary, &scores.acceptedWords)};
+      TextDocument(text, filter.WithWords(m_chosen.words), m_vocabulary,
+                   m_chosen.wordPairs == SSoundOptions::Toggle::On, &scores.acceptedWords)};
   for (const auto& [term, count] : documents.front().terms) scores.knownWords += count;
   SScoreTable table(1, m_vocabulary.Categories().size());
   m_scorer->Score(documents, {0}, table);

@@ -42,6 +42,9 @@ class ISoundScorer {
                      SScoreTable& out) const = 0;
   // An unfitted scorer of the same kind with `options` (nothing left at "auto").
   virtual std::unique_ptr<ISoundScorer> With(const SSoundOptions& options) const = 0;
+  // Whether word pairs left at "auto" are offered to cross-validation (else
+  // "auto" leaves them out).
+  virtual bool OffersWordPairs() const { return false; }
   // Whether a category without a score is left out of a document's ranked
   // scores (k-NN: no neighbour of that category).
   virtual bool RanksOnlyScoredCategories() const { return false; }
@@ -130,7 +133,7 @@ class CSoundClassifier {
   double CrossValidatedF1() const { return m_crossValidatedF1; }
   const std::vector<float>& Thresholds() const { return m_thresholds; }
   // The chosen settings for the summary (code page 1250; empty before training).
-  std::string Choice() const { return m_scorer ? m_scorer->Describe(m_chosen) : std::string(); }
+  std::string Choice() const;
   // The decision for the summary (code page 1250), e.g. "jedna kategorija
   // po dokumentu (kao u skupu za učenje)".
   std::string DecisionText() const;
@@ -177,13 +180,17 @@ class CSoundClassifier {
   // their thresholds. Nothing for a candidate whose folds `stopRequested`
   // stopped before every one was scored. `tables` holds one table of
   // scores per candidate (more are added when needed), kept for the next call.
+  // Candidates without word pairs read `wordsOnly` when it is not empty.
   std::vector<std::optional<SFoldResult>> CrossValidate(const std::vector<SSoundOptions>& candidates,
                                                         const std::vector<STermDocument>& documents,
+                                                        const std::vector<STermDocument>& wordsOnly,
                                                         const std::vector<size_t>& learned,
                                                         const std::vector<SFoldSplit>& splits,
                                                         bool multi, const std::vector<std::vector<int32_t>>& truth,
                                                         const std::function<bool()>& stopRequested,
                                                         std::vector<SScoreTable>& tables);
+  // Whether training reads word pairs.
+  bool ReadsPairs() const;
   // Chooses among the candidates, learns the thresholds and fits the
   // scorer on the training documents read into m_vocabulary; closes the
   // progress window.
@@ -201,6 +208,7 @@ class CSoundClassifier {
   size_t m_gridSize = 0;
   size_t m_foldRepeats = 1;
   bool m_choiceSkipped = false;
+  bool m_pairsSearched = false;  // whether the folds chose between pairs and none
   int32_t m_minOccurrences;
   std::string m_title;
   std::string m_algorithm;

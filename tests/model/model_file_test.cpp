@@ -194,6 +194,29 @@ TEST(ModelFile, SoundModelWithoutAWordRuleReadsItsWordsAsBefore) {
   }
 }
 
+// A k-NN model of word pairs judges every test record with them, as the run
+// that trained it; one written before pairs existed (no "word-pairs=" line)
+// loads without them and decides as before.
+TEST(ModelFile, SoundModelKeepsItsWordPairs) {
+  testing_support::CScopedWorkDir dir;
+  testing_support::CopyDemoCorpus(dir.path());
+  SSoundOptions options;
+  for (const auto pairs : {SSoundOptions::Toggle::On, SSoundOptions::Toggle::Off}) {
+    SCOPED_TRACE(WordPairsName(pairs));
+    options.wordPairs = pairs;
+    STrainedRun run = TrainAndClassify(dir.path(), 0, true, true, options);
+    ExpectSameJudgements(run);
+    const SModelLoad load = DecodeModel(run.bytes);
+    ASSERT_TRUE(load.Ok()) << load.detail;
+    const CTermVocabulary& vocabulary = load.model->sound->Vocabulary();
+    EXPECT_EQ(vocabulary.size() > vocabulary.WordTerms(), pairs == SSoundOptions::Toggle::On);
+    if (pairs == SSoundOptions::Toggle::On) continue;
+    run.bytes = WithoutOptionLine(run.bytes, "word-pairs=");
+    ExpectSameJudgements(run);
+    EXPECT_EQ(DecodeModel(run.bytes).model->sound->ChosenOptions().wordPairs, SSoundOptions::Toggle::Off);
+  }
+}
+
 TEST(ModelFile, DamagedFilesAreRefusedSayingWhy) {
   testing_support::CScopedWorkDir dir;
   testing_support::CopyDemoCorpus(dir.path());

@@ -35,6 +35,7 @@ TEST(SoundOptionsFile, RoundTripAndAtomicWrite) {
   options.knnFeatures = 2500;
   options.knnCentroid = 75;
   options.bayesStandardise = SSoundOptions::Toggle::On;
+  options.wordPairs = SSoundOptions::Toggle::On;
   ASSERT_TRUE(SaveSoundOptions(kSoundOptionsFileName, options));
   EXPECT_EQ(LoadSoundOptions(kSoundOptionsFileName), options);
   EXPECT_FALSE(fs::exists(std::string(kSoundOptionsFileName) + ".tmp"));
@@ -112,6 +113,19 @@ TEST(SoundOptionsFile, BayesScores) {
   for (const char* bad : {"1", "on", "standardized", "", "Raw"}) {
     EXPECT_EQ(ParseSoundOptions(std::string("bayes.scores=raw\nbayes.scores=") + bad).bayesStandardise, T::Off) << bad;
   }
+}
+
+TEST(SoundOptionsFile, WordPairs) {
+  using T = SSoundOptions::Toggle;
+  const std::pair<const char*, T> cases[] = {{"no", T::Off}, {"yes", T::On}, {"auto", T::Auto}};
+  for (const auto& [text, value] : cases) {
+    EXPECT_EQ(ParseSoundOptions(std::string("word-pairs=") + text).wordPairs, value) << text;
+    EXPECT_STREQ(WordPairsName(value), text);
+  }
+  for (const char* bad : {"1", "on", "", "Yes"}) {
+    EXPECT_EQ(ParseSoundOptions(std::string("word-pairs=no\nword-pairs=") + bad).wordPairs, T::Off) << bad;
+  }
+  EXPECT_EQ(ParseSoundOptions("").wordPairs, T::Auto);
 }
 
 TEST(SoundOptionsFile, SavesAtOnceNeverTearAndAFailedSaveSaysWhy) {
