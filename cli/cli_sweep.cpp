@@ -31,7 +31,7 @@ const char* const kSweepHelp =
     "\n"
     "--variant sound (i opcije pobolj\xC5\xA1" "ane ina\xC4\x8Dice: --bayes-model, --alpha,\n"
     "--tfidf, --no-tfidf, --sublinear-tf, --no-sublinear-tf, --knn-features,\n"
-    "--knn-vote, --knn-centroid, --bayes-scores, --words,\n"
+    "--knn-vote, --knn-centroid, --bayes-scores, --words, --word-pairs,\n"
     "--decision, --folds) pokre\xC4\x87" "e pobolj\xC5\xA1" "anu ina\xC4\x8Dicu algoritma; raspon koji\n"
     "nije zadan ostaje na njezinoj postavci (postavke-varijante.ini ili njezine\n"
     "zadane vrijednosti: k 60, najmanji broj pojavljivanja 3 za naivni Bayes i 1\n"

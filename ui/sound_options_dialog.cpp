@@ -151,6 +151,18 @@ CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptio
                                      "slova i znamenki, a svaki drugi znak osim apostrofa između dva slova je dijeli. "
                                      "Izvorna inačica uzima samo a-z i 0-9, pa od \"noć,\" ostaje \"no\"."));
   form->addRow(QStringLiteral("Riječi:"), m_words);
+  m_pairs = new QComboBox(group);
+  m_pairs->setObjectName(QStringLiteral("wordPairs"));
+  m_pairs->addItem(knn ? QStringLiteral("automatski (unakrsna provjera)") : QStringLiteral("automatski (bez parova)"),
+                   static_cast<int>(SSoundOptions::Toggle::Auto));
+  m_pairs->addItem(QStringLiteral("da"), static_cast<int>(SSoundOptions::Toggle::On));
+  m_pairs->addItem(QStringLiteral("ne"), static_cast<int>(SSoundOptions::Toggle::Off));
+  m_pairs->setCurrentIndex(m_pairs->findData(static_cast<int>(options.wordPairs)));
+  m_pairs->setToolTip(QStringLiteral("Dvije susjedne riječi dokumenta (nakon izbacivanja stop riječi) i kao jedan "
+                                     "pojam, npr. \"interest rates\", ako se u skupu za učenje pojave barem dvaput. "
+                                     "Automatski: za k-NN bira unakrsna provjera na skupu za učenje; naivni Bayes ih "
+                                     "ne koristi, jer bi iste riječi brojao dvaput."));
+  form->addRow(QStringLiteral("Parovi riječi:"), m_pairs);
   layout->addWidget(group);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -185,5 +197,6 @@ SSoundOptions CSoundOptionsDialog::Options() const {
   options.useStopWords = m_stopWords->isChecked();
   options.minWordLength = m_minWordLength->value();
   options.words = static_cast<EWordRule>(m_words->currentData().toInt());
+  options.wordPairs = static_cast<SSoundOptions::Toggle>(m_pairs->currentData().toInt());
   return options;
 }

@@ -44,4 +44,5 @@ class CSoundOptionsDialog final : public QDialog {
   QCheckBox* m_stopWords = nullptr;
   QSpinBox* m_minWordLength = nullptr;
   QComboBox* m_words = nullptr;
+  QComboBox* m_pairs = nullptr;
 };
