@@ -271,9 +271,12 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
   // The score of highestBelow: a number under it (a NaN is under nothing)
   // makes a later candidate, never an earlier one.
   std::vector<float> highestBelowScore(categories, 0.0f);
+  // Positives per category: a cut worth rating follows at least one.
+  std::vector<size_t> cutOffsets(categories + 1, 0);
   eachCandidate([&](size_t c, float score, bool positive) {
     if (score >= lowestPositive[c]) {
       ++offsets[c + 1];
+      if (positive) ++cutOffsets[c + 1];
       return;
     }
     if (below[c] != 0 && score < highestBelowScore[c]) return;
@@ -313,7 +316,12 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
     int64_t tp;
     int64_t fp;
   };
-  std::vector<SCut> cuts(offsets[categories]);
+  for (size_t c = 0; c < categories; ++c) {
+    // The highest below (a NaN's candidate may be a positive one).
+    if (below[c] != 0 && IsPositive(highestBelow[c])) ++cutOffsets[c + 1];
+    cutOffsets[c + 1] += cutOffsets[c];
+  }
+  std::vector<SCut> cuts(cutOffsets[categories]);
   std::vector<size_t> cutCount(categories, 0);
   ParallelFor(pieces, [&](size_t piece) {
     std::vector<Candidate> scratch;
@@ -321,7 +329,7 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
       Candidate* const list = candidates.data() + offsets[c];
       const size_t size = offsets[c + 1] - offsets[c];
       SortCandidates(list, list + size, scratch);
-      SCut* const out = cuts.data() + offsets[c];
+      SCut* const out = cuts.data() + cutOffsets[c];
       int64_t runTp = 0, runFp = 0;
       bool positiveSinceCut = false;
       for (size_t i = 0; i < size; ++i) {
@@ -348,7 +356,7 @@ std::vector<float> LearnThresholds(const SScoreTable& table, const std::vector<s
       int64_t bestTp = 0, bestFp = 0;
       const Candidate* const list = candidates.data() + offsets[c];
       const size_t size = ends[c] - offsets[c];
-      const SCut* const cut = cuts.data() + offsets[c];
+      const SCut* const cut = cuts.data() + cutOffsets[c];
       for (size_t k = 0; k < cutCount[c]; ++k) {
         const double f = F1(baseTp + cut[k].tp, baseFp + cut[k].fp, baseFn - cut[k].tp);
         if (f > bestF1 + 1e-12) {

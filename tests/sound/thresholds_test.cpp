@@ -57,6 +57,29 @@ TEST(CategoryDecisions, UnrankedRowsAgreeWithRankedOnes) {
   }
 }
 
+// A NaN score is a candidate like any other (below every number): a
+// category whose only candidate is a NaN of its own still learns alike
+// from a ranked and an unranked table, and the others are unaffected.
+TEST(CategoryDecisions, NaNScoresLearnAlikeRankedOrNot) {
+  const float rows[4][3] = {
+      {0.9f, 0.6f, 0.95f},  // 0, 1, 2
+      {0.9f, 0.7f, 0.95f},  // 0, 1, 2
+      {0.9f, 0.1f, 0.95f},  // 0, 2
+      {0.1f, 0.2f, NAN},    // 2: no order, so every score is a candidate
+  };
+  const Labels truth = {{0, 1, 2}, {0, 1, 2}, {0, 2}, {2}};
+  SScoreTable ranked(4, 3), unranked(4, 3, false);
+  for (size_t d = 0; d < 4; ++d) {
+    ranked.SetRow(d, rows[d]);
+    unranked.SetRow(d, rows[d]);
+  }
+  const auto expected = LearnThresholds(ranked, truth);
+  const auto learned = LearnThresholds(unranked, truth);
+  ASSERT_EQ(learned.size(), 3u);
+  for (size_t c = 0; c < 3; ++c) EXPECT_EQ(std::bit_cast<uint32_t>(learned[c]), std::bit_cast<uint32_t>(expected[c]));
+  EXPECT_FLOAT_EQ(learned[1], 0.4f);  // halfway from 0.7 and 0.6 down to 0.2
+}
+
 TEST(CategoryDecisions, MicroF1CountsPairs) {
   // tp 2 (d0: 0, d1: 1), fp 1 (d1: 2), fn 2 (d0: 1, d2: -1 unknown): 4 / (4 + 1 + 2).
   const Labels decided = {{0}, {1, 2}, {}};
