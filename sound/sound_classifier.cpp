@@ -23,6 +23,22 @@ CSoundClassifier::CSoundClassifier(std::unique_ptr<ISoundScorer> scorer, const S
       m_title(std::move(title)),
       m_algorithm(std::move(algorithm)) {}
 
+namespace {
+
+const std::vector<STermDocument> kNoDocuments;
+
+// Word occurrences per document, on average.
+double MeanWords(const std::vector<STermDocument>& documents) {
+  if (documents.empty()) return 0.0;
+  double words = 0.0;
+  for (const auto& document : documents) {
+    for (const auto& [term, count] : document.terms) words += count;
+  }
+  return words / static_cast<double>(documents.size());
+}
+
+}  // namespace
+
 bool CSoundClassifier::Train(CClassifierEngine& engine) {
   // "Proces učenja u tijeku"
   engine.OpenProgress(m_title, "Proces u\xE8" "enja u tijeku", "Parsiranje u toku");
@@ -63,12 +79,17 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
   // numbers of their own (the scorers keep a fold's work by its number).
   const bool hasPairs = m_vocabulary.WordTerms() < m_vocabulary.size();
   std::vector<STermDocument> wordsOnly;
-  const bool choosePairs =
+  const bool offerPairs =
       hasPairs && m_options.wordPairs == SSoundOptions::Toggle::Auto && m_prototype->OffersWordPairs();
-  if (choosePairs) {
+  if (offerPairs) {
     wordsOnly = WithoutPairs(withPairs, m_vocabulary.WordTerms());
   }
-  const std::vector<STermDocument>& documents = withPairs;
+  // Pairs are tried on short documents only (headlines, titles): in longer
+  // ones the words themselves carry the context, and the pairs' candidate
+  // would cost a third of the run for nothing.
+  const bool choosePairs = offerPairs && MeanWords(wordsOnly) <= kPairsMeanWords;
+  if (offerPairs && !choosePairs) m_vocabulary.DropPairs();
+  const std::vector<STermDocument>& documents = offerPairs && !choosePairs ? wordsOnly : withPairs;
   // Documents without a category teach nothing.
   std::vector<size_t> learned;
   bool severalCategories = false;
@@ -86,7 +107,7 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
   SSoundOptions decided = m_options;
   decided.decision = multi ? SSoundOptions::Decision::Multi : SSoundOptions::Decision::Single;
   auto axes = m_prototype->Axes(decided, terms);
-  if (!wordsOnly.empty()) {
+  if (choosePairs) {
     std::vector<ISoundScorer::SettingValue> axis;
     for (const auto pairs : SSoundGrid::kWordPairs) axis.push_back([=](SSoundOptions& o) { o.wordPairs = pairs; });
     axes.push_back(std::move(axis));
@@ -160,8 +181,8 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
         const size_t last = std::min(first + together, fresh.size());
         const std::vector<SSoundOptions> group(fresh.begin() + static_cast<std::ptrdiff_t>(first),
                                                fresh.begin() + static_cast<std::ptrdiff_t>(last));
-        auto results =
-            CrossValidate(group, documents, wordsOnly, learned, splits, multi, truth, stopRequested, tables);
+        auto results = CrossValidate(group, documents, choosePairs ? wordsOnly : kNoDocuments, learned, splits,
+                                     multi, truth, stopRequested, tables);
         for (size_t i = 0; i < group.size(); ++i) {
           if (!results[i]) {
             stopped = true;

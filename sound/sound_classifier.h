@@ -124,6 +124,10 @@ class CSoundClassifier {
   // Past this many (training document, category) cells the settings left
   // at "auto" are not searched: they take the search's start.
   static constexpr double kChoiceCellBudget = 1e8;
+  // Word pairs are a candidate when the training documents hold at most
+  // this many words each on average (stop words left out): titles and
+  // headlines hold about 6, news stories and abstracts 70 or more.
+  static constexpr double kPairsMeanWords = 20.0;
   // Whether the last training left the search out for the budget.
   bool ChoiceSkipped() const { return m_choiceSkipped; }
 

@@ -169,8 +169,9 @@ CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptio
   m_pairs->setCurrentIndex(m_pairs->findData(static_cast<int>(options.wordPairs)));
   m_pairs->setToolTip(QStringLiteral("Dvije susjedne riječi dokumenta (nakon izbacivanja stop riječi) i kao jedan "
                                      "pojam, npr. \"interest rates\", ako se u skupu za učenje pojave barem dvaput. "
-                                     "Automatski: za k-NN bira unakrsna provjera na skupu za učenje; naivni Bayes ih "
-                                     "ne koristi, jer bi iste riječi brojao dvaput."));
+                                     "Automatski: za k-NN bira unakrsna provjera na skupu za učenje kad dokumenti u "
+                                     "prosjeku imaju najviše 20 riječi (naslovi); naivni Bayes ih ne koristi, jer bi "
+                                     "iste riječi brojao dvaput."));
   form->addRow(QStringLiteral("Parovi riječi:"), m_pairs);
   layout->addWidget(group);
 

@@ -93,7 +93,8 @@ TEST(WordPairs, ReadAsTermsAfterTheWords) {
 // Two categories with the same words in another order: only pairs tell
 // them apart. The folds of the training file choose them for k-NN, and
 // the test records and a text judged alone are read with them; naive
-// Bayes leaves them out unless asked for, and "no" reads none.
+// Bayes leaves them out unless asked for, and "no" reads none; nor does
+// "auto" try them on long documents.
 TEST(WordPairs, FoldsChooseThemWhereWordOrderDecides) {
   CScopedWorkDir dir;
   WriteFile("english.stop.txt", "the\r\n");
@@ -146,6 +147,28 @@ TEST(WordPairs, FoldsChooseThemWhereWordOrderDecides) {
       EXPECT_EQ(classifier->ScoreText(run.engine.WordFilter(), "York new.\n").decision, "B");
       EXPECT_NE(set->algorithm.find(", word pairs;"), std::string::npos) << set->algorithm;
     }
+  }
+
+  // Documents of more than 20 words each: "auto" offers no pairs there.
+  std::string longer;
+  std::string filler;
+  for (int w = 0; w < 21; ++w) filler += " w" + std::to_string(w);
+  for (int i = 0; i < 3; ++i) {
+    longer += ".I " + std::to_string(2 * i + 1) + "\r\n.C\r\nA\r\n.W\r\nnew york" + filler + "\r\n";
+    longer += ".I " + std::to_string(2 * i + 2) + "\r\n.C\r\nB\r\n.W\r\nyork new" + filler + "\r\n";
+  }
+  WriteFile("MedlineTrainingK31.txt", longer);
+  for (const auto pairs : {SSoundOptions::Toggle::Auto, SSoundOptions::Toggle::On}) {
+    SCOPED_TRACE(WordPairsName(pairs));
+    options.wordPairs = pairs;
+    SEngine run;
+    const auto classifier = MakeSoundKnn(options);
+    ASSERT_TRUE(classifier->Train(run.engine));
+    const bool read = pairs == SSoundOptions::Toggle::On;
+    EXPECT_EQ(classifier->Vocabulary().size() > classifier->Vocabulary().WordTerms(), read);
+    EXPECT_EQ(classifier->Chosen().wordPairs, read ? SSoundOptions::Toggle::On : SSoundOptions::Toggle::Off);
+    EXPECT_EQ(classifier->Choice().find("parov") != std::string::npos, read) << classifier->Choice();
+    EXPECT_EQ(classifier->CandidateCount(), 1u);
   }
 
   SEngine bayesRun;
