@@ -133,7 +133,7 @@ const char* const kCliHelp =
     "                          (nakon izbacivanja stop rije\xC4\x8Di) i kao jedan pojam,\n"
     "                          ako se u datoteci za u\xC4\x8D" "enje pojave barem dvaput;\n"
     "                          auto (zadano): za k-NN bira unakrsna provjera kad\n"
-    "                          dokumenti za u\xC4\x8D" "enje u prosjeku imaju najvi\xC5\xA1e 20\n"
+    "                          dokumenti za u\xC4\x8D" "enje u prosjeku imaju najvi\xC5\xA1" "e 20\n"
     "                          rije\xC4\x8Di (naslovi), naivni Bayes ih ne koristi\n"
     "  --knn-features auto|all|N\n"
     "                          rije\xC4\x8Di u vektorima k-NN: all sve; N samo N rije\xC4\x8Di\n"
