@@ -476,10 +476,14 @@ std::vector<std::vector<ISoundScorer::SettingValue>> CSoundBayesScorer::Axes(con
   return axes;
 }
 
+CSoundBayesScorer::FoldKey CSoundBayesScorer::KeyOf(const SSoundOptions& options, size_t fold) {
+  return {options.bayesTfIdf, IdfOn(options), options.bayesMinOccurrences, fold};
+}
+
 const SBayesCounts& CSoundBayesScorer::FoldCounts(const SSoundOptions& options, size_t fold,
                                                   const std::vector<STermDocument>& documents,
                                                   const std::vector<size_t>& training, size_t terms, size_t categories) {
-  const auto key = std::make_tuple(options.bayesTfIdf, IdfOn(options), options.bayesMinOccurrences, fold);
+  const auto key = KeyOf(options, fold);
   std::unique_lock lock(m_foldMutex);  // other folds and candidates run at the same time
   const auto found = m_foldCounts.find(key);
   if (found != m_foldCounts.end()) return found->second;  // map entries stay where they are
@@ -522,7 +526,7 @@ const CSoundBayesScorer::SHeldOutWeights& CSoundBayesScorer::FoldWeights(const S
                                                                          const SBayesCounts& counts,
                                                                          const std::vector<STermDocument>& documents,
                                                                          const std::vector<size_t>& heldOut) {
-  const auto key = std::make_tuple(options.bayesTfIdf, IdfOn(options), options.bayesMinOccurrences, fold);
+  const auto key = KeyOf(options, fold);
   std::unique_lock lock(m_foldMutex);
   const auto found = m_foldWeights.find(key);
   if (found != m_foldWeights.end()) return found->second;

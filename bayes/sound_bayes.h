@@ -139,11 +139,14 @@ class CSoundBayesScorer final : public ISoundScorer {
   std::vector<int32_t> m_denseRow;  // per term
   std::vector<float> m_dense;       // rows of m_categories
   bool m_denseRows = true;
-  // Cross-validation: the counts of each fold for each transform and
-  // minimum tried (at most the grid's eight pairs).
-  std::map<std::tuple<SSoundOptions::Toggle, bool, int32_t, size_t>, SBayesCounts> m_foldCounts;
-  std::map<std::tuple<SSoundOptions::Toggle, bool, int32_t, size_t>, SHeldOutWeights> m_foldWeights;
-  std::mutex m_foldMutex;  // guards m_foldCounts while folds are scored at once
+  // Cross-validation: the counts of each fold, and its held-out documents
+  // transformed, for each transform (with or without the idf) and minimum
+  // tried: what every model and smoothing of a candidate shares.
+  using FoldKey = std::tuple<SSoundOptions::Toggle, bool, int32_t, size_t>;
+  static FoldKey KeyOf(const SSoundOptions& options, size_t fold);
+  std::map<FoldKey, SBayesCounts> m_foldCounts;
+  std::map<FoldKey, SHeldOutWeights> m_foldWeights;
+  std::mutex m_foldMutex;  // guards both maps while folds are scored at once
 };
 
 // Counts the documents at `positions` for `options`' transform and minimum of occurrences.

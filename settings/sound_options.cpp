@@ -198,58 +198,59 @@ std::string CentroidWeightName(int32_t hundredths) {
   return text;
 }
 
-const char* BayesScoresName(SSoundOptions::Toggle standardise) {
-  switch (standardise) {
-    case SSoundOptions::Toggle::Off: return "raw";
-    case SSoundOptions::Toggle::On: return "standardised";
+namespace {
+
+// The option tokens of a setting that is off, on or "auto".
+struct SToggleTokens {
+  const char* off;
+  const char* on;
+};
+constexpr SToggleTokens kScoresTokens{"raw", "standardised"};
+constexpr SToggleTokens kIdfTokens{"off", "on"};
+constexpr SToggleTokens kPairsTokens{"no", "yes"};
+
+const char* TokenOf(SSoundOptions::Toggle toggle, const SToggleTokens& tokens) {
+  switch (toggle) {
+    case SSoundOptions::Toggle::Off: return tokens.off;
+    case SSoundOptions::Toggle::On: return tokens.on;
     case SSoundOptions::Toggle::Auto: break;
   }
   return "auto";
 }
 
+bool ParseToken(std::string_view name, const SToggleTokens& tokens, SSoundOptions::Toggle& toggle) {
+  for (const auto value : {SSoundOptions::Toggle::Off, SSoundOptions::Toggle::On, SSoundOptions::Toggle::Auto}) {
+    if (name == TokenOf(value, tokens)) return toggle = value, true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* BayesScoresName(SSoundOptions::Toggle standardise) { return TokenOf(standardise, kScoresTokens); }
 bool ParseBayesScores(std::string_view name, SSoundOptions::Toggle& standardise) {
-  for (const auto value : {SSoundOptions::Toggle::Off, SSoundOptions::Toggle::On, SSoundOptions::Toggle::Auto}) {
-    if (name == BayesScoresName(value)) return standardise = value, true;
-  }
-  return false;
+  return ParseToken(name, kScoresTokens, standardise);
 }
 
-const char* BayesIdfName(SSoundOptions::Toggle idf) {
-  switch (idf) {
-    case SSoundOptions::Toggle::Off: return "off";
-    case SSoundOptions::Toggle::On: return "on";
-    case SSoundOptions::Toggle::Auto: break;
-  }
-  return "auto";
-}
+const char* BayesIdfName(SSoundOptions::Toggle idf) { return TokenOf(idf, kIdfTokens); }
+bool ParseBayesIdf(std::string_view name, SSoundOptions::Toggle& idf) { return ParseToken(name, kIdfTokens, idf); }
 
-bool ParseBayesIdf(std::string_view name, SSoundOptions::Toggle& idf) {
-  for (const auto value : {SSoundOptions::Toggle::Off, SSoundOptions::Toggle::On, SSoundOptions::Toggle::Auto}) {
-    if (name == BayesIdfName(value)) return idf = value, true;
-  }
-  return false;
-}
-
-const char* WordPairsName(SSoundOptions::Toggle pairs) {
-  switch (pairs) {
-    case SSoundOptions::Toggle::Off: return "no";
-    case SSoundOptions::Toggle::On: return "yes";
-    case SSoundOptions::Toggle::Auto: break;
-  }
-  return "auto";
-}
-
+const char* WordPairsName(SSoundOptions::Toggle pairs) { return TokenOf(pairs, kPairsTokens); }
 bool ParseWordPairs(std::string_view name, SSoundOptions::Toggle& pairs) {
-  for (const auto value : {SSoundOptions::Toggle::Off, SSoundOptions::Toggle::On, SSoundOptions::Toggle::Auto}) {
-    if (name == WordPairsName(value)) return pairs = value, true;
-  }
-  return false;
+  return ParseToken(name, kPairsTokens, pairs);
 }
 
 namespace {
 
 const char* ToggleName(SSoundOptions::Toggle toggle) {
   return toggle == SSoundOptions::Toggle::Auto ? "auto" : toggle == SSoundOptions::Toggle::On ? "1" : "0";
+}
+
+// "auto", or a truth value as ParseBool reads it; anything else leaves `toggle`.
+void ParseToggle(std::string_view value, SSoundOptions::Toggle& toggle) {
+  bool on = false;
+  if (value == "auto") toggle = SSoundOptions::Toggle::Auto;
+  else if (ParseBool(value, on)) toggle = on ? SSoundOptions::Toggle::On : SSoundOptions::Toggle::Off;
 }
 
 std::string NumberName(int32_t value) {
@@ -342,13 +343,9 @@ SSoundOptions ParseSoundOptions(std::string_view text, const SSoundOptions& base
     } else if (key == "bayes.alpha") {
       if (const auto alpha = ParseAlpha(value)) o.alpha = *alpha;
     } else if (key == "bayes.tfidf") {
-      bool on = false;
-      if (value == "auto") o.bayesTfIdf = SSoundOptions::Toggle::Auto;
-      else if (ParseBool(value, on)) o.bayesTfIdf = on ? SSoundOptions::Toggle::On : SSoundOptions::Toggle::Off;
+      ParseToggle(value, o.bayesTfIdf);
     } else if (key == "bayes.idf") {
-      bool on = false;
-      if (value == "auto") o.bayesIdf = SSoundOptions::Toggle::Auto;
-      else if (ParseBool(value, on)) o.bayesIdf = on ? SSoundOptions::Toggle::On : SSoundOptions::Toggle::Off;
+      ParseToggle(value, o.bayesIdf);
     } else if (key == "bayes.scores") {
       ParseBayesScores(value, o.bayesStandardise);
     } else if (key == "bayes.min-occurrences") {
