@@ -186,9 +186,15 @@ std::optional<SComparison> CompareRuns(const SPredictionSet& first, const SPredi
   for (size_t d = 0; d < first.documents.size(); ++d) {
     const auto& a = first.documents[d];
     const auto& b = second.documents[d];
-    if (a.number != b.number || Sorted(a.trueNames) != Sorted(b.trueNames)) {
+    if (a.number != b.number) {
       error = "dokumenti se razlikuju u retku " + std::to_string(d + 2) + " (dokument " + std::to_string(a.number) +
               " i " + std::to_string(b.number) + ")";
+      return std::nullopt;
+    }
+    if (Sorted(a.trueNames) != Sorted(b.trueNames)) {
+      // The same document with other true categories: the runs were on different test files.
+      error = "dokument " + std::to_string(a.number) + " u retku " + std::to_string(d + 2) +
+              " nema u obje datoteke iste to\xC4\x8Dne kategorije";
       return std::nullopt;
     }
     const bool rightA = Right(a), rightB = Right(b);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -18,7 +19,9 @@
 #include "evaluation/classification_results.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/faithful_predictions.h"
+#include "engine/text_format.h"
 #include "fileio/atomic_output.h"
+#include "fileio/atomic_set.h"
 #include "fileio/safe_input.h"
 #include "knn/knn_model.h"
 #include "knn/sound_knn.h"
@@ -91,16 +94,27 @@ SMeanAndDeviation MeanAndDeviation(const std::vector<double>& values) {
 
 namespace {
 
-// A private folder for the fold files, removed with everything in it.
+// The system's folder for temporary files ($TMPDIR, or /tmp).
+std::string TemporaryRoot() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? std::string(folder) : std::string("/tmp");
+}
+
+// A private folder for the fold files `names`, removed with everything in
+// it; a signal that ends the process (Ctrl-C) removes them too.
 class CTemporaryFolder {
  public:
-  CTemporaryFolder() {
-    char pattern[] = "/tmp/sortilo-folds-XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) m_path = pattern;
+  explicit CTemporaryFolder(std::initializer_list<const char*> names) {
+    std::string pattern = TemporaryRoot() + "/sortilo-folds-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    m_path = pattern;
+    m_slots.push_back(RegisterPendingPath(m_path, true));
+    for (const char* name : names) m_slots.push_back(RegisterPendingPath(m_path + "/" + name, false));
   }
   ~CTemporaryFolder() {
     std::error_code error;
     if (!m_path.empty()) std::filesystem::remove_all(m_path, error);
+    for (const int slot : m_slots) ForgetPendingOutput(slot);
   }
   CTemporaryFolder(const CTemporaryFolder&) = delete;
   CTemporaryFolder& operator=(const CTemporaryFolder&) = delete;
@@ -108,6 +122,7 @@ class CTemporaryFolder {
 
  private:
   std::string m_path;
+  std::vector<int> m_slots;
 };
 
 std::vector<std::string> NamesOf(const CCategoryList& categories) {
@@ -173,9 +188,21 @@ ECrossValidationEnd RunCrossValidation(CClassifierEngine& engine, const std::str
   const std::vector<SRecordSpan> records = SplitRecords(*text);
   std::vector<std::string> strata;
   for (const auto& record : records) strata.push_back(record.categories);
-  const CTemporaryFolder folder;
+  if (records.empty() && !setup.allowEmpty) {
+    // "Datoteka %s nema nijednog zapisa; provjera nije započeta."
+    messages.ShowMessage(Format("Datoteka %s nema nijednog zapisa; provjera nije zapo\xE8" "eta.", {trainingPath}));
+    return ECrossValidationEnd::NoRecords;
+  }
+  if (!records.empty() && static_cast<size_t>(setup.folds) > records.size()) {
+    // A fold without a test document would count as a score of 0.
+    // "Preklopa (%s) je više nego dokumenata u datoteci %s (%s); provjera nije započeta."
+    messages.ShowMessage(Format("Preklopa (%s) je vi\x9A" "e nego dokumenata u datoteci %s (%s); provjera nije zapo\xE8" "eta.",
+                                {std::to_string(setup.folds), trainingPath, std::to_string(records.size())}));
+    return ECrossValidationEnd::TooFewDocuments;
+  }
+  const CTemporaryFolder folder({"ucenje.txt", "test.txt"});
   if (folder.Path().empty()) {
-    messages.ShowMessage(CannotWriteMessage("/tmp/sortilo-folds-*", errno));
+    messages.ShowMessage(CannotWriteMessage(TemporaryRoot() + "/sortilo-folds-*", errno));
     return ECrossValidationEnd::Failed;
   }
   const auto previous = engine.OwnCorpus();

@@ -49,6 +49,7 @@ struct SCrossValidationSetup {
   uint64_t seed = 1;  // repeat r uses seed + r
   bool knn = false;
   bool sound = false;
+  bool allowEmpty = false;  // a file without records gives folds of nothing instead of NoRecords
   SSoundOptions soundOptions;  // the poboljšana inačica's options (word rules from the engine's settings)
 };
 
@@ -67,7 +68,7 @@ struct SMeanAndDeviation {
 };
 SMeanAndDeviation MeanAndDeviation(const std::vector<double>& values);
 
-enum class ECrossValidationEnd { Done, Stopped, Failed };
+enum class ECrossValidationEnd { Done, Stopped, Failed, NoRecords, TooFewDocuments };
 
 // Runs the cross-validation of the engine's settings (algorithm from
 // `setup`, k, word rules and minimum of occurrences from m_pPostavke, stop
@@ -75,8 +76,10 @@ enum class ECrossValidationEnd { Done, Stopped, Failed };
 // files go to a private folder under the system's temporary folder, removed
 // at the end. `onFold` receives each fold's figures as it ends. A file that
 // cannot be read or written is reported through `messages` (code page 1250)
-// (Failed); the progress sink's stop request ends it after the pass in hand
-// (Stopped). The engine's own corpus is restored at the end.
+// (Failed); so is a file without records (NoRecords, unless
+// setup.allowEmpty) and one with fewer documents than folds
+// (TooFewDocuments), before any fold runs. The progress sink's stop request
+// ends it after the pass in hand (Stopped). The engine's own corpus is restored at the end.
 ECrossValidationEnd RunCrossValidation(CClassifierEngine& engine, const std::string& trainingPath,
                                        const std::string& name, const SCrossValidationSetup& setup,
                                        IMessageSink& messages,

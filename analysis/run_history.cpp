@@ -117,7 +117,8 @@ std::optional<std::vector<SRunRecord>> LoadRuns(const std::string& folder, std::
   if (!std::filesystem::exists(path, exists)) return std::vector<SRunRecord>{};
   const SInputText input = ReadInputFile(path, kMaxHistoryBytes);
   if (!input.Ok()) {
-    error = "Datoteku " + path + " nije mogu\xC4\x87" "e pro\xC4\x8Ditati (" + cp1250::ToUtf8(ErrorReason(input.sysError)) + ")";
+    error = "Datoteku " + path + " nije mogu\xC4\x87" "e pro\xC4\x8Ditati (" +
+            cp1250::ToUtf8(InputErrorReason(input.error, input.sysError, input.limit)) + ")";
     return std::nullopt;
   }
   std::string reason;

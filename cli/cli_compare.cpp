@@ -96,7 +96,8 @@ int RunCompareCommand(const std::vector<std::string>& args, std::FILE* out, std:
     std::string error;
     std::optional<SPredictionSet> set;
     if (input.Ok()) set = ParsePredictionsCsv(input.text, error);
-    else error = "datoteku nije mogu\xC4\x87" "e pro\xC4\x8Ditati";
+    else error = "datoteku nije mogu\xC4\x87" "e pro\xC4\x8Ditati (" +
+                 cp1250::ToUtf8(InputErrorReason(input.error, input.sysError, input.limit)) + ")";
     if (!set) {
       std::fprintf(err, "%s: %s\n", files[i].c_str(), error.c_str());
       return kCliCorpusMissing;

@@ -50,10 +50,10 @@ const char* const kEvaluateHelp =
     "\n"
     "Izlazni status:\n"
     "  0  uspjeh\n"
-    "  1  neispravni argumenti\n"
+    "  1  neispravni argumenti (i vi\xC5\xA1" "e preklopa nego dokumenata)\n"
     "  2  datoteku korpusa nije mogu\xC4\x87" "e pro\xC4\x8Ditati\n"
     "  3  privremenu datoteku nije mogu\xC4\x87" "e pisati\n"
-    "  4  nema stop rije\xC4\x8Di (bez --allow-empty)\n"
+    "  4  nema stop rije\xC4\x8Di ili korpus nema nijednog zapisa (bez --allow-empty)\n"
     "  6  prekinuto\n"
     "  7  standardni izlaz nije mogu\xC4\x87" "e zapisati (pun disk, zatvoren izlaz)\n";
 
@@ -141,6 +141,7 @@ int RunEvaluateCommand(const std::vector<std::string>& args, std::FILE* out, std
   CPostavke settings = RunSettings(options, messages);
   setup.knn = options.knn;
   setup.sound = options.sound.sound;
+  setup.allowEmpty = options.allowEmpty;
   if (setup.sound) {
     // The poboljšana inačica's options file, the command line over it.
     SSoundOptions sound = LoadSoundOptions(kSoundOptionsFileName);
@@ -174,6 +175,8 @@ int RunEvaluateCommand(const std::vector<std::string>& args, std::FILE* out, std
   };
   const ECrossValidationEnd end = RunCrossValidation(engine, trainingPath, name, setup, messages, onFold);
   if (end == ECrossValidationEnd::Failed) return folds.empty() ? kCliCorpusMissing : kCliWriteFailed;
+  if (end == ECrossValidationEnd::NoRecords) return kCliEmptyInput;
+  if (end == ECrossValidationEnd::TooFewDocuments) return kCliBadArguments;
 
   std::vector<double> micro, macro;
   for (const auto& f : folds) {

@@ -25,16 +25,18 @@ constexpr size_t kPathMax = 4096;
 struct PendingSlot {
   std::atomic<bool> used{false};
   std::atomic<bool> live{false};
+  bool folder = false;  // removed (when empty) after the files
   char path[kPathMax];
 };
 std::array<PendingSlot, kSlots> g_pending;
 
-int Register(const std::string& path) {
+int Register(const std::string& path, bool folder = false) {
   if (path.size() >= kPathMax) return -1;
   for (size_t i = 0; i < kSlots; ++i) {
     bool expected = false;
     if (g_pending[i].used.compare_exchange_strong(expected, true)) {
       std::memcpy(g_pending[i].path, path.c_str(), path.size() + 1);
+      g_pending[i].folder = folder;
       g_pending[i].live.store(true);
       return static_cast<int>(i);
     }
@@ -61,9 +63,14 @@ void ForgetPendingOutput(int slot) {
   g_pending[static_cast<size_t>(slot)].used.store(false);
 }
 
+int RegisterPendingPath(const std::string& path, bool folder) { return Register(path, folder); }
+
 void RemovePendingOutputs() {
   for (auto& slot : g_pending) {
-    if (slot.live.load()) ::unlink(slot.path);
+    if (slot.live.load() && !slot.folder) ::unlink(slot.path);
+  }
+  for (auto& slot : g_pending) {
+    if (slot.live.load() && slot.folder) ::rmdir(slot.path);
   }
 }
 

@@ -48,9 +48,15 @@ class CAtomicFile {
   int m_error = 0;
 };
 
-// Removes every temporary file still being written. Safe to call from a
-// signal handler.
+// Removes every temporary file still being written, and every scratch file
+// and folder registered below. Safe to call from a signal handler.
 void RemovePendingOutputs();
+
+// Registers a scratch file of this process, or its scratch folder (removed
+// after the files, when it is empty then), for RemovePendingOutputs();
+// returns the slot to give to ForgetPendingOutput() (fileio/atomic_set.h)
+// once it is gone, or -1 when the table is full.
+int RegisterPendingPath(const std::string& path, bool folder);
 
 // Writes `bytes` to `path` through a CAtomicFile; returns 0 or the errno of
 // the failure.

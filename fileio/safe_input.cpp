@@ -1,5 +1,7 @@
 #include "fileio/safe_input.h"
 
+#include "fileio/file_errors.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,4 +141,24 @@ SInputText ReadInputFile(const std::string& path, uint64_t maxBytes) {
     result.sysError = file.SysError();
   }
   return result;
+}
+
+std::string InputErrorReason(EInputError error, int sysError, uint64_t limit) {
+  switch (error) {
+    case EInputError::None:
+    case EInputError::NotFound:
+      return ErrorReason(ENOENT);
+    case EInputError::Directory:
+      return ErrorReason(EISDIR);
+    case EInputError::NotRegular:
+      return ErrorReason(kNotRegularFile);
+    case EInputError::TooLarge:
+      // "veća je od %llu bajtova"
+      return "ve\xE6" "a je od " + std::to_string(limit) + " bajtova";
+    case EInputError::OutOfMemory:
+      return ErrorReason(ENOMEM);
+    case EInputError::Unreadable:
+      break;
+  }
+  return ErrorReason(sysError);
 }

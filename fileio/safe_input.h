@@ -67,3 +67,7 @@ struct SInputText {
 
 // Reads a whole regular file of at most `maxBytes` bytes.
 SInputText ReadInputFile(const std::string& path, uint64_t maxBytes);
+
+// Why a file could not be read, for a message: Croatian, code page 1250
+// ("ne postoji", "to je mapa, a ne datoteka", "veća je od N bajtova", ...).
+std::string InputErrorReason(EInputError error, int sysError, uint64_t limit);

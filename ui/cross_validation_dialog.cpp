@@ -157,8 +157,8 @@ void CCrossValidationDialog::OnRun() {
     macro.push_back(f.macroF1);
   }
   if (m_figures.empty()) {
-    m_summary->setText(end == ECrossValidationEnd::Failed ? QStringLiteral("Provjera nije uspjela.")
-                                                          : QStringLiteral("Provjera je prekinuta."));
+    m_summary->setText(end == ECrossValidationEnd::Stopped ? QStringLiteral("Provjera je prekinuta.")
+                                                           : QStringLiteral("Provjera nije uspjela."));
     return;
   }
   const SMeanAndDeviation a = MeanAndDeviation(micro), b = MeanAndDeviation(macro);

@@ -142,7 +142,8 @@ void CRunHistoryDialog::OnCompare() {
   for (int i = 0; i < 2; ++i) {
     const std::string path = RunPredictionsPath(m_folder, m_list[static_cast<size_t>(rows[i].row())]);
     const SInputText input = ReadInputFile(path, kMaxPredictionsBytes);
-    std::string error = "datoteku nije mogu\xC4\x87" "e pro\xC4\x8Ditati";
+    std::string error = "datoteku nije mogu\xC4\x87" "e pro\xC4\x8Ditati (" +
+                        cp1250::ToUtf8(InputErrorReason(input.error, input.sysError, input.limit)) + ")";
     std::optional<SPredictionSet> set;
     if (input.Ok()) set = ParsePredictionsCsv(input.text, error);
     if (!set) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "analysis/compare.h"
@@ -110,6 +111,38 @@ TEST(RunHistory, RunsOfTheBatchRunnerAreKeptListedAndCompared) {
   ASSERT_EQ(RunCli("--dataset 0"), 0);
   EXPECT_NE(ReadFile("err.txt").find("Upozorenje: izvedba nije zapam"), std::string::npos) << ReadFile("err.txt");
   EXPECT_EQ(ReadFile(dir.path() / "broken" / "runs.tsv"), "not a list");
+  ::setenv("SORTILO_DATA_DIR", previous.c_str(), 1);
+}
+
+// Files that cannot be read are named with the reason; two runs of other
+// test files are told apart by what differs.
+TEST(RunHistory, RefusedFilesSayWhy) {
+  CScopedWorkDir dir;
+  const std::string previous = std::getenv("SORTILO_DATA_DIR") != nullptr ? std::getenv("SORTILO_DATA_DIR") : "";
+  testing_support::WriteFile("a.csv", "number,true,decided\n1,sport,sport\n2,vrijeme,sport\n");
+  testing_support::WriteFile("b.csv", "number,true,decided\n1,sport,sport\n2,sport,sport\n");
+  std::filesystem::create_directories("folder/runs.tsv");
+  std::filesystem::create_directories("large");
+  testing_support::WriteFile("large/runs.tsv", "sortilo-runs\t1\n" + std::string(kMaxHistoryBytes, '\n'));
+  struct SCase {
+    const char* history;
+    const char* arguments;
+    int status;
+    const char* message;
+  };
+  const SCase cases[] = {
+      {"none", "compare a.csv folder", 2, "folder: datoteku nije mogu\xC4\x87" "e pro\xC4\x8Ditati (to je mapa, a ne datoteka)"},
+      {"none", "compare a.csv missing.csv", 2, "missing.csv: datoteku nije mogu\xC4\x87" "e pro\xC4\x8Ditati (ne postoji)"},
+      {"none", "compare a.csv b.csv", 2, "dokument 2 u retku 3 nema u obje datoteke iste to\xC4\x8Dne kategorije"},
+      {"folder", "history", 2, "/runs.tsv nije mogu\xC4\x87" "e pro\xC4\x8Ditati (to je mapa, a ne datoteka)"},
+      {"large", "history", 2, "/runs.tsv nije mogu\xC4\x87" "e pro\xC4\x8Ditati (ve\xC4\x87" "a je od 16777216 bajtova)"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    ::setenv("SORTILO_DATA_DIR", (dir.path() / c.history).c_str(), 1);
+    EXPECT_EQ(RunCli(c.arguments), c.status);
+    EXPECT_NE(ReadFile("err.txt").find(c.message), std::string::npos) << ReadFile("err.txt");
+  }
   ::setenv("SORTILO_DATA_DIR", previous.c_str(), 1);
 }
 

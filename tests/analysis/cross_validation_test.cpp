@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -140,6 +146,69 @@ TEST(CrossValidation, TheCommandPrintsFoldsAndTheSameSeedRepeatsThem) {
   }
   ASSERT_EQ(RunCli("evaluate --help"), 0);
   EXPECT_NE(ReadFile("out.txt").find("--folds N"), std::string::npos);
+}
+
+// A file that would give folds without test documents is refused before any
+// fold runs, instead of averaging in their scores of 0.
+TEST(CrossValidation, TheCommandRefusesFilesThatGiveFoldsOfNothing) {
+  CScopedWorkDir dir;
+  testing_support::CopyDemoCorpus(dir.path());
+  testing_support::WriteFile("empty.txt", "");
+  testing_support::WriteFile("four.txt", testing_support::kSportWeatherCorpus);
+  struct SCase {
+    const char* arguments;
+    int status;
+    const char* message;
+  };
+  const SCase cases[] = {
+      {"--train empty.txt", 4, "Datoteka empty.txt nema nijednog zapisa; provjera nije zapo\xC4\x8D" "eta."},
+      {"--train empty.txt --allow-empty", 0, ""},
+      {"--train four.txt --folds 5",
+       1, "Preklopa (5) je vi\xC5\xA1" "e nego dokumenata u datoteci four.txt (4); provjera nije zapo\xC4\x8D" "eta."},
+      {"--train four.txt --folds 4 --rule length --min-occurrences 1", 0, ""},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    EXPECT_EQ(RunCli(std::string("evaluate ") + c.arguments), c.status) << ReadFile("err.txt");
+    EXPECT_NE(ReadFile("err.txt").find(c.message), std::string::npos) << ReadFile("err.txt");
+    if (c.status != 0) EXPECT_EQ(ReadFile("out.txt"), "");
+  }
+}
+
+// Ctrl-C or SIGTERM in the middle of the folds leaves no fold file behind.
+TEST(CrossValidation, AnInterruptedCommandLeavesNoFoldFiles) {
+  CScopedWorkDir dir;
+  testing_support::CopyDemoCorpus(dir.path());
+  const std::filesystem::path scratch = dir.path() / "tmp";
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    std::filesystem::create_directory(scratch);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::setenv("TMPDIR", scratch.c_str(), 1);
+      const std::string cli = testing_support::CliPath();
+      execl(cli.c_str(), cli.c_str(), "evaluate", "--dataset", "0", "--folds", "20", "--repeat", "100", "--format",
+            "csv", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Waits for the fold files, then interrupts.
+    bool started = false;
+    for (int i = 0; i < 3000 && !started; ++i) {
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(scratch, error)) {
+        if (std::filesystem::exists(entry.path() / "test.txt")) started = true;
+      }
+      if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(started);
+    kill(child, signal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+    EXPECT_TRUE(std::filesystem::is_empty(scratch));
+    std::filesystem::remove_all(scratch);
+  }
 }
 
 }  // namespace
