@@ -278,7 +278,7 @@ int RunImportCommand(const std::vector<std::string>& args, std::FILE* out, std::
   if (options.sources.empty()) return bad("nedostaje izvor");
   if (options.outputDir.empty()) return bad("nedostaje opcija --out MAPA");
   if (options.name.empty() || options.name.find('/') != std::string::npos) {
-    return bad("opcija --name tra\xC5\xBEi ime bez znaka /");
+    return bad("opcija --name tra\xC5\xBEi neprazno ime bez znaka /");
   }
   if (partGiven && options.format != SourceFormat::ReutersSgml) return bad("opcija --part vrijedi samo za reuters-sgml");
   if (options.format == SourceFormat::Smart && options.sources.size() != 2) {

@@ -72,6 +72,20 @@ int RunMergeCommand(const std::vector<std::string>& args, std::FILE* out, std::F
   for (const auto& part : parsed->positional) files.push_back({part, "dio", false});
   files.push_back({modelPath, "--model", true});
   if (FileNamedTwiceRefused(files, err)) return kCliFileNamedTwice;
+  // A part named twice (by any name or link) would count its documents twice.
+  for (size_t i = 0; i < parsed->positional.size(); ++i) {
+    for (size_t j = i + 1; j < parsed->positional.size(); ++j) {
+      const std::string& a = parsed->positional[i];
+      const std::string& b = parsed->positional[j];
+      if (!FindFileNamedTwice({{a, "dio", true}, {b, "dio", false}})) continue;
+      // "Dio X naveden je dvaput (i kao Y); njegovi bi se dokumenti brojali dvaput; ništa nije zapisano."
+      std::fprintf(err,
+                   "Dio %s naveden je dvaput (i kao %s); njegovi bi se dokumenti brojali dvaput; ni\xC5\xA1ta nije "
+                   "zapisano.\n",
+                   a.c_str(), b.c_str());
+      return kCliFileNamedTwice;
+    }
+  }
 
   CBayesModel sum;
   SModelInfo info;

@@ -61,8 +61,8 @@ bool ReadFolders(ImportContext& context) {
   for (const auto& source : options.sources) {
     std::error_code ec;
     if (!std::filesystem::is_directory(source, ec)) {
-      return context.Fail("Mapa " + ShowPath(source) +
-                          (std::filesystem::exists(source, ec) ? " nije mapa." : " ne postoji."));
+      return context.Fail(std::filesystem::exists(source, ec) ? "Izvor " + ShowPath(source) + " nije mapa."
+                                                              : "Mapa " + ShowPath(source) + " ne postoji.");
     }
     const bool ownSplit =
         std::filesystem::is_directory(source / "train", ec) && std::filesystem::is_directory(source / "test", ec);

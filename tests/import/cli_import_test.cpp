@@ -48,7 +48,9 @@ TEST(ImportCommand, ArgumentAndSourceErrorsWriteNothing) {
       {"import smart in.csv --out out", 1, "smart"},
       {"import csv in.csv --out out --part title", 1, "--part"},
       {"import reuters-sgml in.csv --out out --part head", 1, "--part"},
+      {"import csv in.csv --out out --name ''", 1, "--name tra\xC5\xBEi neprazno ime"},
       {"import csv in.csv missing.csv --out out", 2, "missing.csv: ne postoji"},
+      {"import folders in.csv --out out", 2, "Izvor in.csv nije mapa."},
       {"import csv in.csv --out out --text-column body", 2, "nema stupac \"body\""},
       {"import csv in.csv --out out --leave-out 1", 4, "Nijedan dokument"},
   };

@@ -57,6 +57,8 @@ TEST(ModelCommands, RefusedAndWrongUse) {
   WriteFile("bad.model", bytes);
   WriteFile("cut.model", ReadFile("m.model").substr(0, 100));
   WriteFile("text.model", "not a model\n");
+  ASSERT_EQ(RunCli("train --dataset 0 --partial --model part.model"), 0) << ReadFile("err.txt");
+  std::filesystem::create_symlink("part.model", "link.model");
   struct Case {
     std::string arguments;
     int status;
@@ -74,6 +76,8 @@ TEST(ModelCommands, RefusedAndWrongUse) {
       {"train --dataset 0 --algorithm knn --partial --model p.model", 1, "--partial"},
       {"train --dataset 0 --model nofolder/m.model", 3, "nofolder"},
       {"merge --model x.model m.model", 8, "nije djelomi"},
+      {"merge --model x.model part.model ./part.model", 2, "Dio part.model naveden je dvaput (i kao ./part.model)"},
+      {"merge --model x.model part.model link.model", 2, "njegovi bi se dokumenti brojali dvaput"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
