@@ -8,6 +8,8 @@ the repository), each a training and a test file in the record format:
               SGML originals, matched by document number);
   R8Titles    the R8 documents with only their titles: short single-label
               headlines;
+  Titles3     the R8 titles of three close categories (money-fx, interest,
+              trade): short headlines in three classes that share words;
   Medline, MedlineK31   the shared Medline files as they are.
 
   make_standins.py CORPORA OUT"""
@@ -78,6 +80,8 @@ def titles(corpora, out):
         write(os.path.join(out, f"Titles{part}.txt"), items)
         items = [(n, c, [title[n]]) for n, c, _ in records(os.path.join(out, f"R8{part}.txt")) if title.get(n)]
         write(os.path.join(out, f"R8Titles{part}.txt"), items)
+        close = {"money-fx", "interest", "trade"}
+        write(os.path.join(out, f"Titles3{part}.txt"), [item for item in items if item[1] in close])
 
 
 def main(corpora, out):

@@ -3,7 +3,8 @@
 # each training file, against scikit-learn on the same files, on Reuters and
 # on stand-ins built from the shared corpora (bench/make_standins.py, in a
 # temporary folder): R8, R52, Reuters titles alone, R8 titles alone (short
-# single-label headlines), full Medline and Medline bez K31. Per corpus: micro- and macro-F1 of sound naive Bayes and sound
+# single-label headlines), three close categories of those titles (Titles3),
+# full Medline and Medline bez K31. Per corpus: micro- and macro-F1 of sound naive Bayes and sound
 # k-NN (with the settings they chose), and of MultinomialNB, ComplementNB,
 # cosine k-NN (best k of 3..30, similarity-weighted) and LinearSVC
 # (bench/sklearn_grid.py baselines). Then the speed on Reuters: each whole
@@ -27,7 +28,7 @@ sound() {
 }
 
 printf "%-10s %-20s %8s %8s  %s\n" corpus model micro-F1 macro-F1 "settings (sound: chosen on the training folds)"
-for corpus in Reuters R8 R52 Titles R8Titles Medline MedlineK31; do
+for corpus in Reuters R8 R52 Titles R8Titles Titles3 Medline MedlineK31; do
   for algorithm in nb knn; do
     sound "$algorithm" 1 "$corpus" > /dev/null
     printf "%-10s %-20s %8s %8s  %s; %s\n" "$corpus" "sound $algorithm" "$(field 'Mikro F1: ')" "$(field 'Makro F1: ')" \
