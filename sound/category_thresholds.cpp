@@ -17,7 +17,7 @@ SScoreTable::SScoreTable(size_t documents, size_t categories, bool ranked)
     : m_categories(categories),
       m_kept(std::min(categories, kMaxKept)),
       m_ranked(ranked),
-      m_entries(documents * m_kept),
+      m_entries(std::make_unique_for_overwrite<SScoreEntry[]>(documents * m_kept)),
       m_best(documents, 0.0f),
       m_lowest(documents, 0.0f) {}
 
@@ -36,7 +36,7 @@ void SScoreTable::SetRow(size_t document, const float* scores) {
     m_target->SetRow((*m_rows)[document], scores);
     return;
   }
-  SScoreEntry* const kept = m_entries.data() + document * m_kept;
+  SScoreEntry* const kept = m_entries.get() + document * m_kept;
   float lowest = std::numeric_limits<float>::infinity();
   bool nan = false;
   if (m_categories > 0 && m_categories <= m_kept && !m_ranked) {

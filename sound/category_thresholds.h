@@ -2,16 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "parallel/worker_pool.h"
 #include "sound/term_corpus.h"
 
-// One kept score of a document.
+// One kept score of a document (left unset until written: a table's
+// entries are never read before their row is set).
 struct SScoreEntry {
-  int32_t category = 0;
-  float score = 0.0f;
+  int32_t category;
+  float score;
 };
 
 // Category scores of a set of documents, higher meaning more likely: per
@@ -41,7 +43,7 @@ class SScoreTable {
   // documents may be set from different threads at once.
   void SetRow(size_t document, const float* scores);
   // The kept scores of a document, the best first when ranked.
-  const SScoreEntry* Kept(size_t document) const { return m_entries.data() + document * m_kept; }
+  const SScoreEntry* Kept(size_t document) const { return m_entries.get() + document * m_kept; }
   size_t KeptCount() const { return m_kept; }
   bool Ranked() const { return m_ranked; }
   // The score that comes first in the ranking (a NaN only when every score is one).
@@ -52,7 +54,9 @@ class SScoreTable {
   size_t m_categories = 0;
   size_t m_kept = 0;  // entries per document
   bool m_ranked = true;
-  std::vector<SScoreEntry> m_entries;
+  // Not cleared when made: the tables of the cross-validation are large,
+  // and each fold's task writes (and so first touches) its own rows.
+  std::unique_ptr<SScoreEntry[]> m_entries;
   std::vector<float> m_best;
   std::vector<float> m_lowest;
   SScoreTable* m_target = nullptr;  // with Into

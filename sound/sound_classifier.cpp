@@ -47,7 +47,18 @@ bool CSoundClassifier::Train(CClassifierEngine& engine) {
   m_thresholds.clear();
   m_crossValidatedF1 = 0.0;
   m_foldRepeats = 1;
-  auto documents = ReadTrainingDocuments(engine, m_minOccurrences, m_options.words, ReadsPairs(), m_vocabulary);
+  // Pairs left to the folds are offered on short documents only (see
+  // Learn): the words alone are read first, and the file again with its
+  // pairs only when its documents are short enough. Counting the pairs of
+  // a long file costs about as much as reading its words.
+  const bool pairsIfShort =
+      m_options.wordPairs == SSoundOptions::Toggle::Auto && m_prototype->OffersWordPairs();
+  auto documents =
+      ReadTrainingDocuments(engine, m_minOccurrences, m_options.words, ReadsPairs() && !pairsIfShort, m_vocabulary);
+  if (documents && pairsIfShort && MeanWords(*documents) <= kPairsMeanWords) {
+    m_vocabulary = CTermVocabulary();
+    documents = ReadTrainingDocuments(engine, m_minOccurrences, m_options.words, true, m_vocabulary);
+  }
   if (!documents) {
     engine.CloseFailedPass();  // shows why the file could not be read
     return false;
