@@ -67,11 +67,14 @@ int RunMergeCommand(const std::vector<std::string>& args, std::FILE* out, std::F
     modelPath = option.value;
   }
   if (modelPath.empty()) return bad("nedostaje --model DATOTEKA");
+  // A model is a binary file, never standard output: "-" would be a file of that name.
+  if (modelPath == "-") return bad("opcija --model tra\xC5\xBEi ime datoteke; model se ne pi\xC5\xA1" "e na standardni izlaz");
   if (parsed->positional.empty()) return bad("nedostaje barem jedan dio");
   std::vector<SNamedFile> files;
   for (const auto& part : parsed->positional) files.push_back({part, "dio", false});
   files.push_back({modelPath, "--model", true});
   if (FileNamedTwiceRefused(files, err)) return kCliFileNamedTwice;
+  if (OutputCannotBeWrittenRefused(files, err)) return kCliWriteFailed;
   // A part named twice (by any name or link) would count its documents twice.
   for (size_t i = 0; i < parsed->positional.size(); ++i) {
     for (size_t j = i + 1; j < parsed->positional.size(); ++j) {

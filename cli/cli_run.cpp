@@ -180,7 +180,9 @@ int RunCli(const CliOptions& options, std::FILE* out, std::FILE* err) {
     return RunSoundCli(options, RunSettings(faithful, messages), messages, progress, out, err);
   }
   CPostavke settings = RunSettings(options, messages);
-  if (FileNamedTwiceRefused(RunFiles(options, settings, kSettingsFileName), err)) return kCliFileNamedTwice;
+  const std::vector<SNamedFile> files = RunFiles(options, settings, kSettingsFileName);
+  if (FileNamedTwiceRefused(files, err)) return kCliFileNamedTwice;
+  if (OutputCannotBeWrittenRefused(files, err)) return kCliWriteFailed;
   if (MemoryRefused(options, settings, true, err)) return kCliOutOfMemory;
 
   bool writeFailed = false;

@@ -107,6 +107,8 @@ int RunTrainCommand(const std::vector<std::string>& args, std::FILE* out, std::F
   }
   if (!parsed->positional.empty()) return bad("neo\xC4\x8D" "ekivani argument " + parsed->positional.front());
   if (modelPath.empty()) return bad("nedostaje --model DATOTEKA");
+  // A model is a binary file, never standard output: "-" would be a file of that name.
+  if (modelPath == "-") return bad("opcija --model tra\xC5\xBEi ime datoteke; model se ne pi\xC5\xA1" "e na standardni izlaz");
   if (!options.sound.sound && options.k && *options.k > 15) return bad("opcija --k prima broj od 1 do 15");
   if (partial && (options.knn || options.sound.sound)) {
     return bad("--partial vrijedi samo za izvorni naivni Bayes");
@@ -139,6 +141,7 @@ int RunTrainCommand(const std::vector<std::string>& args, std::FILE* out, std::F
                                 {modelPath, "--model", true}};
   if (settings.m_bUseStopWords != 0) files.push_back({engine.StopWordsPath(), "popis stop rije\xC4\x8Di", false});
   if (FileNamedTwiceRefused(files, err)) return kCliFileNamedTwice;
+  if (OutputCannotBeWrittenRefused(files, err)) return kCliWriteFailed;
   CliOptions read = options;  // the training file as this command reads it
   read.trainFile = trainFile;
   if (MemoryRefused(read, settings, false, err)) return kCliOutOfMemory;

@@ -6,6 +6,9 @@
 #include "cli/cli_run.h"
 #include "engine/classifier_engine.h"
 #include "engine/sinks.h"
+#include "engine/text_output.h"
+#include "fileio/atomic_output.h"
+#include "settings/codepage.h"
 #include "evaluation/classification_results.h"
 #include "knn/knn_model.h"
 #include "settings/postavke.h"
@@ -54,4 +57,16 @@ bool FileNamedTwiceRefused(const std::vector<SNamedFile>& files, std::FILE* err)
   }
   std::fflush(err);
   return true;
+}
+
+bool OutputCannotBeWrittenRefused(const std::vector<SNamedFile>& files, std::FILE* err) {
+  for (const SNamedFile& file : files) {
+    if (!file.output) continue;
+    const int error = OutputTargetError(file.path);
+    if (error == 0) continue;
+    std::fprintf(err, "%s\n", cp1250::ToUtf8(CannotWriteMessage(cp1250::FromUtf8(file.path), error)).c_str());
+    std::fflush(err);
+    return true;
+  }
+  return false;
 }

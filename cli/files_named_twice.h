@@ -19,3 +19,9 @@ std::vector<SNamedFile> RunFiles(const CliOptions& options, const CPostavke& set
 // name one file twice with at least one of the two written: the command
 // must then stop before it writes anything.
 bool FileNamedTwiceRefused(const std::vector<SNamedFile>& files, std::FILE* err);
+
+// True, after a message on `err` (UTF-8) that names the file and the reason,
+// when one of the outputs of `files` could not be written (a folder, a
+// device, a missing or read-only folder): the command must then stop before
+// its work, writing nothing.
+bool OutputCannotBeWrittenRefused(const std::vector<SNamedFile>& files, std::FILE* err);

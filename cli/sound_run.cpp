@@ -37,7 +37,9 @@ int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IM
   if (options.dataset) settings.m_nDataset = *options.dataset;
   settings.m_bUseStopWords = sound.useStopWords ? 1 : 0;
   settings.m_nMinWordLength = sound.minWordLength;
-  if (FileNamedTwiceRefused(RunFiles(options, settings, kSoundOptionsFileName), err)) return kCliFileNamedTwice;
+  const std::vector<SNamedFile> files = RunFiles(options, settings, kSoundOptionsFileName);
+  if (FileNamedTwiceRefused(files, err)) return kCliFileNamedTwice;
+  if (OutputCannotBeWrittenRefused(files, err)) return kCliWriteFailed;
   if (MemoryRefused(options, settings, true, err)) return kCliOutOfMemory;
 
   int status = kCliOk;

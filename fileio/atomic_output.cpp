@@ -74,6 +74,30 @@ void RemovePendingOutputs() {
   }
 }
 
+int OutputTargetError(const std::string& path) {
+  // The same steps as the constructor below, with access() for the writes.
+  std::string target = path;
+  std::error_code ec;
+  if (std::filesystem::is_symlink(target, ec)) {
+    const auto resolved = std::filesystem::canonical(target, ec);
+    if (!ec) target = resolved.string();
+  }
+  struct stat info {};
+  if (::stat(target.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!S_ISREG(info.st_mode)) return kNotRegularFile;
+    if (::access(target.c_str(), W_OK) != 0) return errno;
+  } else if (errno != ENOENT) {
+    return errno;
+  }
+  std::string folder = temporary_names::FolderOf(target);
+  if (folder.empty()) folder = ".";
+  if (::stat(folder.c_str(), &info) != 0) return errno;
+  if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return errno;
+  return 0;
+}
+
 CAtomicFile::CAtomicFile(const std::string& path) : m_path(path) {
   // Write through a symbolic link to the file it names, as opening it would.
   std::error_code ec;

@@ -58,6 +58,14 @@ void RemovePendingOutputs();
 // once it is gone, or -1 when the table is full.
 int RegisterPendingPath(const std::string& path, bool folder);
 
+// Whether a CAtomicFile for `path` could be created and committed, told
+// without writing anything: 0, or the errno of the reason it could not (the
+// target is a folder, kNotRegularFile, a read-only file; its folder is
+// missing, no folder or not writable). A command checks its outputs with it
+// before its work, so that an output it could never write stops it before
+// it writes any other.
+int OutputTargetError(const std::string& path);
+
 // Writes `bytes` to `path` through a CAtomicFile; returns 0 or the errno of
 // the failure.
 int WriteFileAtomically(const std::string& path, std::string_view bytes);

@@ -184,6 +184,42 @@ TEST(CliRobustness, UnreadableInputsAreNamedAndWriteNothing) {
   }
 }
 
+// An output that could never be written stops the command before its work:
+// no summary, and none of its other outputs is written.
+TEST(CliRobustness, UnwritableOutputsAreNamedBeforeTheWork) {
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* message;  // UTF-8, part of standard error
+  };
+  const Case cases[] = {
+      {"--write-results --write-learned --predictions folder --dataset 0", 3,
+       "Nije mogu\xC4\x87" "e zapisati datoteku folder!\n(to je mapa, a ne datoteka)"},
+      {"--write-results --write-learned --report missing/r.csv --dataset 0", 3,
+       "Nije mogu\xC4\x87" "e zapisati datoteku missing/r.csv!\n(ne postoji)"},
+      {"--write-results --report Rezultati.txt/r.json --dataset 0", 3, "(dio putanje nije mapa)"},
+      {"--variant sound --report r.csv --predictions folder --dataset 0", 3, "datoteku folder!\n(to je mapa"},
+      {"train --model folder --dataset 0", 3, "/folder!\n(to je mapa"},
+      {"train --model - --dataset 0", 1, "model se ne pi\xC5\xA1" "e na standardni izlaz"},
+      {"merge --model - part.model", 1, "model se ne pi\xC5\xA1" "e na standardni izlaz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    CScopedWorkDir dir;
+    CopyDemoCorpus(dir.path());
+    fs::create_directory("folder");
+    WriteFile("Rezultati.txt", "old results");
+    EXPECT_EQ(RunCli(c.arguments), c.status);
+    EXPECT_NE(ReadFile("err.txt").find(c.message), std::string::npos) << ReadFile("err.txt");
+    EXPECT_EQ(ReadFile("out.txt"), "");
+    EXPECT_EQ(ReadFile("Rezultati.txt"), "old results");
+    EXPECT_FALSE(fs::exists("NauceniPodaciDijagnostikaNB.txt"));
+    EXPECT_FALSE(fs::exists("r.csv"));
+    EXPECT_FALSE(fs::exists("-"));
+    EXPECT_EQ(TemporaryFiles(), 0);
+  }
+}
+
 // Settings out of the main window's ranges become the nearest value it can
 // show, with one warning line naming the setting.
 TEST(CliRobustness, OutOfRangeSettingsAreBroughtIntoRange) {
