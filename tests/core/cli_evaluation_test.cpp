@@ -109,9 +109,9 @@ TEST(CliEvaluation, BadOrUnwritableReportPaths) {
   EXPECT_FALSE(fs::exists("r.txt"));
   EXPECT_EQ(ReadFile("out.txt"), "");
 
-  // A folder that does not exist: the summary still comes, the message names the path.
+  // A folder that does not exist: refused before the run, the message names the path.
   EXPECT_EQ(RunCli("--dataset 1 --predictions missing/p.csv"), 3);
-  EXPECT_NE(ReadFile("out.txt").find("Mikro F1: "), std::string::npos);
+  EXPECT_EQ(ReadFile("out.txt"), "");
   EXPECT_NE(ReadFile("err.txt").find("missing/p.csv"), std::string::npos);
   EXPECT_FALSE(fs::exists("missing"));
 }

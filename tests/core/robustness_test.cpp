@@ -199,7 +199,7 @@ TEST(CliRobustness, UnwritableOutputsAreNamedBeforeTheWork) {
        "Nije mogu\xC4\x87" "e zapisati datoteku missing/r.csv!\n(ne postoji)"},
       {"--write-results --report Rezultati.txt/r.json --dataset 0", 3, "(dio putanje nije mapa)"},
       {"--variant sound --report r.csv --predictions folder --dataset 0", 3, "datoteku folder!\n(to je mapa"},
-      {"train --model folder --dataset 0", 3, "/folder!\n(to je mapa"},
+      {"train --model folder --dataset 0", 3, "folder!\n(to je mapa"},
       {"train --model - --dataset 0", 1, "model se ne pi\xC5\xA1" "e na standardni izlaz"},
       {"merge --model - part.model", 1, "model se ne pi\xC5\xA1" "e na standardni izlaz"},
   };
