@@ -145,6 +145,12 @@ const char* const kCliHelp =
     "                          puta kosinusna sli\xC4\x8Dnost dokumenta i centroida\n"
     "                          (zbroja vektora dokumenata kategorije); 0 samo\n"
     "                          glasovi; zadano auto (0, 0.5, 0.75 ili 0.9)\n"
+    "  --knn-weights auto|idf|idf-chi\n"
+    "                          te\xC5\xBEine rije\xC4\x8Di u vektorima k-NN: idf; idf-chi idf\n"
+    "                          puta ln(1 + hi-kvadrat rije\xC4\x8Di uz kategoriju s kojom\n"
+    "                          je najja\xC4\x8D" "e vezana), pa rije\xC4\x8Di tipi\xC4\x8Dne za neku\n"
+    "                          kategoriju vi\xC5\xA1" "e te\xC5\xBE" "e; zadano auto (bira unakrsna\n"
+    "                          provjera)\n"
     "  --threads N             pobolj\xC5\xA1" "ana ina\xC4\x8Dica radi na najvi\xC5\xA1" "e N dretvi, 1 do\n"
     "                          256; zadano onoliko koliko ra\xC4\x8Dunalo ima jezgri\n"
     "                          (rezultati su isti za svaki N)\n"
@@ -192,7 +198,7 @@ constexpr SOptionSpec kRunSpecs[] = {
     {"knn-vote", 0, true},          {"knn-centroid", 0, true},
     {"bayes-scores", 0, true},      {"words", 0, true},
     {"word-pairs", 0, true},        {"bayes-idf", 0, true},
-    {"threads", 0, true},
+    {"threads", 0, true},           {"knn-weights", 0, true},
 };
 
 }  // namespace

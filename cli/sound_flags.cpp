@@ -38,6 +38,10 @@ SoundFlagResult ParseSoundFlag(std::string_view name, const std::string& value, 
     int32_t weight = 0;
     if (!ParseCentroidWeight(value, weight)) return bad("opcija --knn-centroid prima auto ili broj od 0 do 1 (npr. 0.75)");
     flags.knnCentroid = weight;
+  } else if (name == "knn-weights") {
+    SSoundOptions::Toggle weights{};
+    if (!ParseKnnWeights(value, weights)) return bad("opcija --knn-weights prima auto, idf ili idf-chi");
+    flags.knnWeights = weights;
   } else if (name == "bayes-scores") {
     SSoundOptions::Toggle scores{};
     if (!ParseBayesScores(value, scores)) return bad("opcija --bayes-scores prima auto, raw ili standardised");
@@ -75,6 +79,7 @@ void ApplySoundFlags(const SoundCliFlags& flags, std::optional<bool> useStopWord
   if (flags.folds) options.folds = *flags.folds;
   if (flags.knnFeatures) options.knnFeatures = *flags.knnFeatures;
   if (flags.knnCentroid) options.knnCentroid = *flags.knnCentroid;
+  if (flags.knnWeights) options.knnChiWeights = *flags.knnWeights;
   if (flags.bayesScores) options.bayesStandardise = *flags.bayesScores;
   if (flags.bayesIdf) options.bayesIdf = *flags.bayesIdf;
   if (flags.words) options.words = *flags.words;

@@ -19,6 +19,7 @@ struct SoundCliFlags {
   std::optional<int32_t> knnFeatures;
   std::optional<SSoundOptions::Vote> vote;
   std::optional<int32_t> knnCentroid;  // hundredths
+  std::optional<SSoundOptions::Toggle> knnWeights;  // On: idf times ln(1 + chi-square)
   std::optional<SSoundOptions::Toggle> bayesScores;  // On: standardised
   std::optional<SSoundOptions::Toggle> bayesIdf;
   std::optional<EWordRule> words;

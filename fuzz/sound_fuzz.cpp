@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.bayesModel = static_cast<SSoundOptions::BayesModel>(size % 3);
   options.bayesTfIdf = size % 5 == 0 ? SSoundOptions::Toggle::On : SSoundOptions::Toggle::Off;
   options.bayesIdf = size % 10 == 5 ? SSoundOptions::Toggle::Off : SSoundOptions::Toggle::On;
+  options.knnChiWeights = size % 6 == 1 ? SSoundOptions::Toggle::On : SSoundOptions::Toggle::Off;
 
   // What the test file holds after its first Ctrl-Z is no part of it.
   std::string_view testText = input.test;

@@ -16,6 +16,12 @@ std::string CentroidText(const char* name, int32_t hundredths) {
   return std::string(", ") + name + " " + CentroidWeightName(hundredths);
 }
 
+// ", težine idf puta ln(1 + hi-kvadrat)" when the chi-square weighs the
+// words; nothing for the idf alone.
+std::string WeightsText(SSoundOptions::Toggle chi) {
+  return chi == SSoundOptions::Toggle::On ? ", te\x9Eine idf puta ln(1 + hi-kvadrat)" : "";
+}
+
 }  // namespace
 
 std::vector<std::pair<int32_t, float>> CSoundKnnScorer::Vector(const STermDocument& document) const {
@@ -68,15 +74,26 @@ void CSoundKnnScorer::Fit(const std::vector<STermDocument>& documents, const std
   for (const size_t p : positions) {
     for (const auto& [term, count] : documents[p].terms) ++df[static_cast<size_t>(term)];
   }
+  const bool select = m_options.knnFeatures > 0 && static_cast<size_t>(m_options.knnFeatures) < terms;
+  const bool chiWeights = m_options.knnChiWeights == SSoundOptions::Toggle::On;
+  std::vector<double> ownChiSquare;
+  const std::vector<double>* chiSquare = m_chiSquare;
+  if ((select || chiWeights) && chiSquare == nullptr) {
+    ownChiSquare = ChiSquareOfTerms(documents, positions, terms, categories);
+    chiSquare = &ownChiSquare;
+  }
   m_idf.assign(terms, 0.0f);
   const auto n = static_cast<double>(positions.size());
   for (size_t t = 0; t < terms; ++t) {
-    if (df[t] > 0) m_idf[t] = static_cast<float>(std::log((1.0 + n) / (1.0 + static_cast<double>(df[t]))) + 1.0);
+    if (df[t] == 0) continue;
+    const double idf = std::log((1.0 + n) / (1.0 + static_cast<double>(df[t]))) + 1.0;
+    // A word that goes evenly with every category (chi-square 0) weighs
+    // nothing and leaves the vectors.
+    m_idf[t] = static_cast<float>(chiWeights ? idf * std::log1p((*chiSquare)[t]) : idf);
+    if (m_idf[t] == 0.0f) df[t] = 0;
   }
-  if (m_options.knnFeatures > 0 && static_cast<size_t>(m_options.knnFeatures) < terms) {
-    const std::vector<bool> keep =
-        BestTerms(m_chiSquare ? *m_chiSquare : ChiSquareOfTerms(documents, positions, terms, categories),
-                  static_cast<size_t>(m_options.knnFeatures));
+  if (select) {
+    const std::vector<bool> keep = BestTerms(*chiSquare, static_cast<size_t>(m_options.knnFeatures));
     for (size_t t = 0; t < terms; ++t) {
       if (!keep[t]) m_idf[t] = 0.0f, df[t] = 0;
     }
@@ -251,8 +268,8 @@ const CSoundKnnNeighbourLists::SEntry* CSoundKnnNeighbourLists::Find(const SEntr
 
 std::vector<std::vector<ISoundScorer::SettingValue>> CSoundKnnScorer::Axes(const SSoundOptions& options,
                                                                           size_t terms) const {
-  // The search starts from every word, k 30, votes by similarity squared,
-  // the centroids weighing 0.75.
+  // The search starts from every word weighed by its idf, k 30, votes by
+  // similarity squared, the centroids weighing 0.75.
   std::vector<std::vector<SettingValue>> axes;
   if (options.knnCentroid == SSoundOptions::kAutoCentroid) {
     std::vector<SettingValue> axis{[](SSoundOptions& o) { o.knnCentroid = kCentroidStart; }};
@@ -265,6 +282,13 @@ std::vector<std::vector<ISoundScorer::SettingValue>> CSoundKnnScorer::Axes(const
     std::vector<SettingValue> axis{[](SSoundOptions& o) { o.knnFeatures = SSoundOptions::kAllFeatures; }};
     for (const int32_t features : SSoundOptions::kFeatureCandidates) {
       if (terms > static_cast<size_t>(features)) axis.push_back([=](SSoundOptions& o) { o.knnFeatures = features; });
+    }
+    axes.push_back(std::move(axis));
+  }
+  if (options.knnChiWeights == SSoundOptions::Toggle::Auto) {
+    std::vector<SettingValue> axis;
+    for (const SSoundOptions::Toggle chi : SSoundGrid::kChiWeights) {
+      axis.push_back([=](SSoundOptions& o) { o.knnChiWeights = chi; });
     }
     axes.push_back(std::move(axis));
   }
@@ -291,7 +315,7 @@ void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, con
                                 const std::vector<size_t>& training, const std::vector<size_t>& heldOut, size_t terms,
                                 size_t categories, SScoreTable& out) {
   const size_t largest = std::max(LargestCandidateK(), static_cast<size_t>(std::max(candidate.k, 1)));
-  const std::pair key{candidate.knnFeatures, fold};
+  const std::tuple key{candidate.knnFeatures, candidate.knnChiWeights, fold};
   std::unique_lock lock(m_foldMutex);  // other folds run at the same time
   auto found = m_folds.find(key);
   lock.unlock();
@@ -306,7 +330,8 @@ void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, con
     search.fitted = std::make_unique<CSoundKnnScorer>(options);
     // The chi-square of the fold's words, the same for every number of words.
     std::shared_ptr<const std::vector<double>> chiSquare;
-    if (options.knnFeatures > 0 && static_cast<size_t>(options.knnFeatures) < terms) {
+    if ((options.knnFeatures > 0 && static_cast<size_t>(options.knnFeatures) < terms) ||
+        options.knnChiWeights == SSoundOptions::Toggle::On) {
       lock.lock();
       chiSquare = m_foldChiSquare[fold];
       lock.unlock();
@@ -369,7 +394,7 @@ std::string CSoundKnnScorer::Describe(const SSoundOptions& options) const {
     text += "sve";
   }
   // "težina centroida 0.75"
-  return text + CentroidText("te\x9Eina centroida", options.knnCentroid);
+  return text + WeightsText(options.knnChiWeights) + CentroidText("te\x9Eina centroida", options.knnCentroid);
 }
 
 std::string CSoundKnnScorer::DescribeForReports(const SSoundOptions& options) const {
@@ -379,7 +404,7 @@ std::string CSoundKnnScorer::DescribeForReports(const SSoundOptions& options) co
          (options.vote == SSoundOptions::Vote::Similarity ? "sli\xE8nost" : "kvadrat sli\xE8nosti") + ", " +
          (options.knnFeatures > 0 ? std::to_string(options.knnFeatures) + " rije\xE8i (hi-kvadrat)"
                                   : std::string("sve rije\xE8i")) +
-         CentroidText("te\x9Eina centroida", options.knnCentroid);
+         WeightsText(options.knnChiWeights) + CentroidText("te\x9Eina centroida", options.knnCentroid);
 }
 
 std::unique_ptr<CSoundClassifier> MakeSoundKnn(const SSoundOptions& options,

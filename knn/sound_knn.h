@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -145,7 +146,7 @@ class CSoundKnnScorer final : public ISoundScorer {
     std::vector<Neighbours> lists;
     std::vector<float> cosines;
   };
-  std::map<std::pair<int32_t, size_t>, SFoldSearch> m_folds;  // by (words, fold)
+  std::map<std::tuple<int32_t, SSoundOptions::Toggle, size_t>, SFoldSearch> m_folds;  // by (words, weights, fold)
   std::map<size_t, std::shared_ptr<const std::vector<double>>> m_foldChiSquare;  // by fold
   std::mutex m_foldMutex;  // guards m_folds and m_foldChiSquare while folds are scored at once
   // The chi-square of the words of the documents Fit is given, when known beforehand.

@@ -236,6 +236,11 @@ bool ReadSound(std::string_view bytes, const SModelInfo& info, std::unique_ptr<C
   // A k-NN model written before its scores could weigh category centroids
   // names none: it scored by the votes alone.
   if (knn && learned.options.knnCentroid == SSoundOptions::kAutoCentroid) learned.options.knnCentroid = 0;
+  // Nor did one written before its words could be weighed by their
+  // chi-square: its vectors weigh them by the idf alone.
+  if (knn && learned.options.knnChiWeights == SSoundOptions::Toggle::Auto) {
+    learned.options.knnChiWeights = SSoundOptions::Toggle::Off;
+  }
   // Nor did a naive Bayes model written before scores could be standardised:
   // its thresholds are for raw scores.
   if (!knn && learned.options.bayesStandardise == SSoundOptions::Toggle::Auto) {

@@ -208,6 +208,7 @@ struct SToggleTokens {
 constexpr SToggleTokens kScoresTokens{"raw", "standardised"};
 constexpr SToggleTokens kIdfTokens{"off", "on"};
 constexpr SToggleTokens kPairsTokens{"no", "yes"};
+constexpr SToggleTokens kWeightsTokens{"idf", "idf-chi"};
 
 const char* TokenOf(SSoundOptions::Toggle toggle, const SToggleTokens& tokens) {
   switch (toggle) {
@@ -234,6 +235,9 @@ bool ParseBayesScores(std::string_view name, SSoundOptions::Toggle& standardise)
 
 const char* BayesIdfName(SSoundOptions::Toggle idf) { return TokenOf(idf, kIdfTokens); }
 bool ParseBayesIdf(std::string_view name, SSoundOptions::Toggle& idf) { return ParseToken(name, kIdfTokens, idf); }
+
+const char* KnnWeightsName(SSoundOptions::Toggle chi) { return TokenOf(chi, kWeightsTokens); }
+bool ParseKnnWeights(std::string_view name, SSoundOptions::Toggle& chi) { return ParseToken(name, kWeightsTokens, chi); }
 
 const char* WordPairsName(SSoundOptions::Toggle pairs) { return TokenOf(pairs, kPairsTokens); }
 bool ParseWordPairs(std::string_view name, SSoundOptions::Toggle& pairs) {
@@ -317,6 +321,7 @@ std::string SerializeSoundOptions(const SSoundOptions& o) {
   text += "knn.min-occurrences=" + std::to_string(o.knnMinOccurrences) + "\n";
   text += "knn.features=" + KnnFeaturesName(o.knnFeatures) + "\n";
   text += "knn.centroid=" + CentroidWeightName(o.knnCentroid) + "\n";
+  text += std::string("knn.weights=") + KnnWeightsName(o.knnChiWeights) + "\n";
   text += std::string("decision=") + DecisionName(o.decision) + "\n";
   text += "folds=" + std::to_string(o.folds) + "\n";
   text += std::string("rule=") + (o.useStopWords ? "stopwords" : "length") + "\n";
@@ -362,6 +367,8 @@ SSoundOptions ParseSoundOptions(std::string_view text, const SSoundOptions& base
       ParseKnnFeatures(value, o.knnFeatures);
     } else if (key == "knn.centroid") {
       ParseCentroidWeight(value, o.knnCentroid);
+    } else if (key == "knn.weights") {
+      ParseKnnWeights(value, o.knnChiWeights);
     } else if (key == "decision") {
       ParseDecision(value, o.decision);
     } else if (key == "folds") {

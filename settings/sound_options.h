@@ -67,6 +67,12 @@ struct SSoundOptions {
   // categories with few documents, which few neighbours represent.
   static constexpr int32_t kAutoCentroid = -1;
   int32_t knnCentroid = kAutoCentroid;
+  // How a word's weight in the vectors is scaled: by its idf alone (Off), or
+  // by the idf times ln(1 + the largest chi-square of the word against some
+  // category), worked out on the fitted documents (On): a word that goes
+  // with a category counts for more, one spread evenly over the categories
+  // for less. "auto": cross-validation chooses.
+  Toggle knnChiWeights = Toggle::Auto;
 
   // Both.
   // multi: per-category thresholds learned by cross-validation; single: the
@@ -105,6 +111,7 @@ struct SSoundGrid {
   static constexpr int32_t kKs[] = {5, 10, 20, 30, 45, 60};
   static constexpr int32_t kCentroidWeights[] = {0, 50, 75, 90};  // hundredths
   static constexpr SSoundOptions::Vote kVotes[] = {SSoundOptions::Vote::Similarity, SSoundOptions::Vote::Squared};
+  static constexpr SSoundOptions::Toggle kChiWeights[] = {SSoundOptions::Toggle::Off, SSoundOptions::Toggle::On};
   static constexpr SSoundOptions::Toggle kWordPairs[] = {SSoundOptions::Toggle::Off, SSoundOptions::Toggle::On};
 };
 
@@ -124,6 +131,9 @@ bool ParseBayesScores(std::string_view name, SSoundOptions::Toggle& standardise)
 // Whether the tf-idf transform weighs by the idf: "on", "off", "auto".
 const char* BayesIdfName(SSoundOptions::Toggle idf);
 bool ParseBayesIdf(std::string_view name, SSoundOptions::Toggle& idf);
+// k-NN's word weights: "idf" (Off), "idf-chi" (On), "auto".
+const char* KnnWeightsName(SSoundOptions::Toggle chi);
+bool ParseKnnWeights(std::string_view name, SSoundOptions::Toggle& chi);
 // Word pairs: "no" (Off), "yes" (On), "auto".
 const char* WordPairsName(SSoundOptions::Toggle pairs);
 bool ParseWordPairs(std::string_view name, SSoundOptions::Toggle& pairs);

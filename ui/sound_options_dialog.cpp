@@ -68,6 +68,16 @@ CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptio
     features->addWidget(m_features, 1);
     features->addWidget(m_featureCount);
     form->addRow(QStringLiteral("Riječi u vektorima:"), features);
+    m_weights = new QComboBox(group);
+    m_weights->setObjectName(QStringLiteral("weights"));
+    m_weights->addItem(QStringLiteral("automatski (unakrsna provjera)"), static_cast<int>(SSoundOptions::Toggle::Auto));
+    m_weights->addItem(QStringLiteral("idf"), static_cast<int>(SSoundOptions::Toggle::Off));
+    m_weights->addItem(QStringLiteral("idf puta ln(1 + hi-kvadrat)"), static_cast<int>(SSoundOptions::Toggle::On));
+    m_weights->setCurrentIndex(m_weights->findData(static_cast<int>(options.knnChiWeights)));
+    m_weights->setToolTip(QStringLiteral("Hi-kvadrat riječi uz kategoriju s kojom je najjače vezana, iz dokumenata za "
+                                         "učenje: riječi tipične za neku kategoriju teže više od onih koje se jednako "
+                                         "javljaju u svima."));
+    form->addRow(QStringLiteral("Težine riječi:"), m_weights);
     m_centroid = new QDoubleSpinBox(group);
     m_centroid->setObjectName(QStringLiteral("centroid"));
     m_centroid->setDecimals(2);
@@ -193,6 +203,7 @@ SSoundOptions CSoundOptionsDialog::Options() const {
     options.sublinearTf = m_sublinear->isChecked();
     options.knnFeatures = m_features->currentIndex() == 2 ? m_featureCount->value() : m_features->currentData().toInt();
     options.knnMinOccurrences = m_minOccurrences->value();
+    options.knnChiWeights = static_cast<SSoundOptions::Toggle>(m_weights->currentData().toInt());
     options.knnCentroid = m_centroid->value() < 0.0 ? SSoundOptions::kAutoCentroid
                                                     : static_cast<int32_t>(std::lround(m_centroid->value() * 100.0));
   } else {

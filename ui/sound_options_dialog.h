@@ -38,6 +38,7 @@ class CSoundOptionsDialog final : public QDialog {
   QCheckBox* m_sublinear = nullptr;
   QComboBox* m_features = nullptr;
   QDoubleSpinBox* m_centroid = nullptr;
+  QComboBox* m_weights = nullptr;
   QSpinBox* m_featureCount = nullptr;
   QSpinBox* m_minOccurrences = nullptr;
   QComboBox* m_decision = nullptr;

@@ -109,8 +109,9 @@ TEST(SoundKnnSearch, NearestAreTheMostSimilarAndTheEarlierOfEqualOnes) {
 
 // Cross-validation keeps per fold what candidates share (neighbour lists
 // for the largest k, centroid cosines, the words' chi-square for every
-// number of words): every candidate's fold scores are still exactly those
-// of a fit of its own on the fold, on one thread or two.
+// number of words and for the chi-square weights): every candidate's fold
+// scores are still exactly those of a fit of its own on the fold, on one
+// thread or two.
 TEST(SoundKnnSearch, FoldScoresEqualThoseOfAFitOfTheirOwn) {
   const auto documents = Documents(90);
   const SFoldSplit split = SplitIntoFolds(documents.size(), 3);
@@ -119,24 +120,27 @@ TEST(SoundKnnSearch, FoldScoresEqualThoseOfAFitOfTheirOwn) {
     SetWorkerThreads(threads);
     CSoundKnnScorer prototype{SSoundOptions{}};  // everything left to choose
     for (const int32_t features : {SSoundOptions::kAllFeatures, 10, 5}) {
-      for (const int32_t k : {30, 1, 5, 60}) {
-        for (const auto vote : {SSoundOptions::Vote::Squared, SSoundOptions::Vote::Similarity}) {
-          for (const int32_t centroid : {75, 0, 50}) {
-            SSoundOptions candidate;
-            candidate.knnFeatures = features;
-            candidate.k = k;
-            candidate.vote = vote;
-            candidate.knnCentroid = centroid;
-            SCOPED_TRACE(prototype.Describe(candidate));
-            for (size_t f = 0; f < split.folds.size(); ++f) {
-              const auto& [training, heldOut] = split.folds[f];
-              SScoreTable shared(heldOut.size(), kCategories);
-              prototype.ScoreFold(candidate, f, documents, training, heldOut, kTerms, kCategories, shared);
-              const auto own = prototype.With(candidate);
-              own->Fit(documents, training, kTerms, kCategories);
-              SScoreTable alone(heldOut.size(), kCategories);
-              own->Score(documents, heldOut, alone);
-              ExpectSameTables(shared, alone);
+      for (const auto weights : {SSoundOptions::Toggle::Off, SSoundOptions::Toggle::On}) {
+        for (const int32_t k : {30, 1, 5, 60}) {
+          for (const auto vote : {SSoundOptions::Vote::Squared, SSoundOptions::Vote::Similarity}) {
+            for (const int32_t centroid : {75, 0, 50}) {
+              SSoundOptions candidate;
+              candidate.knnFeatures = features;
+              candidate.k = k;
+              candidate.vote = vote;
+              candidate.knnCentroid = centroid;
+              candidate.knnChiWeights = weights;
+              SCOPED_TRACE(prototype.Describe(candidate));
+              for (size_t f = 0; f < split.folds.size(); ++f) {
+                const auto& [training, heldOut] = split.folds[f];
+                SScoreTable shared(heldOut.size(), kCategories);
+                prototype.ScoreFold(candidate, f, documents, training, heldOut, kTerms, kCategories, shared);
+                const auto own = prototype.With(candidate);
+                own->Fit(documents, training, kTerms, kCategories);
+                SScoreTable alone(heldOut.size(), kCategories);
+                own->Score(documents, heldOut, alone);
+                ExpectSameTables(shared, alone);
+              }
             }
           }
         }

@@ -216,6 +216,30 @@ TEST(ModelFile, SoundBayesModelWithoutTheIdfSettingKeepsTheIdf) {
   EXPECT_NE(load.model->sound->Choice().find("tf-idf"), std::string::npos);
 }
 
+// A k-NN model keeps the weights of its words: one of chi-square weights
+// judges every record as the run that trained it; one written before the
+// weights could be chosen (no "knn.weights=" line) weighs by the idf alone.
+TEST(ModelFile, SoundKnnModelKeepsItsWordWeights) {
+  testing_support::CScopedWorkDir dir;
+  testing_support::CopyDemoCorpus(dir.path());
+  SSoundOptions options;
+  for (const auto weights : {SSoundOptions::Toggle::On, SSoundOptions::Toggle::Off}) {
+    SCOPED_TRACE(KnnWeightsName(weights));
+    options.knnChiWeights = weights;
+    STrainedRun run = TrainAndClassify(dir.path(), 0, true, true, options);
+    ExpectSameJudgements(run);
+    const SModelLoad load = DecodeModel(run.bytes);
+    ASSERT_TRUE(load.Ok()) << load.detail;
+    EXPECT_EQ(load.model->sound->ChosenOptions().knnChiWeights, weights);
+    EXPECT_EQ(load.model->sound->Choice().find("ln(1 + hi-kvadrat)") != std::string::npos, weights == SSoundOptions::Toggle::On);
+    if (weights == SSoundOptions::Toggle::On) continue;
+    run.bytes = WithoutOptionLine(run.bytes, "knn.weights=");
+    ASSERT_FALSE(run.bytes.empty());
+    ExpectSameJudgements(run);
+    EXPECT_EQ(DecodeModel(run.bytes).model->sound->ChosenOptions().knnChiWeights, SSoundOptions::Toggle::Off);
+  }
+}
+
 // A k-NN model of word pairs judges every test record with them, as the run
 // that trained it; one written before pairs existed (no "word-pairs=" line)
 // loads without them and decides as before.

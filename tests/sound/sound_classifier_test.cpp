@@ -76,6 +76,7 @@ SSoundOptions TinyOptions(SSoundOptions::BayesModel model) {
   options.knnMinOccurrences = 1;
   options.vote = SSoundOptions::Vote::Squared;
   options.knnCentroid = 0;
+  options.knnChiWeights = SSoundOptions::Toggle::Off;
   options.decision = SSoundOptions::Decision::Single;
   return options;
 }
@@ -231,6 +232,42 @@ TEST(SoundClassifiers, KnnScoresAreSharesOfSquaredCosines) {
   const SPredictionSet one = TrainAndClassify(*nearest);
   ASSERT_EQ(one.documents[0].scores.size(), 1u);
   EXPECT_NEAR(one.documents[0].scores[0].second, 1.0, 1e-6);
+}
+
+// With chi-square weights a word weighs its idf times ln(1 + its largest
+// chi-square against a category), from the fitted documents; a word spread
+// evenly over the categories (chi-square 0) leaves the vectors, which it
+// does not with the idf alone.
+//   A: {0, 2, 3}, A: {0, 2}, B: {1, 2}, B: {1, 2}; query {0, 2, 3}
+// Word 0 is in both A documents alone: chi-square 4 (2x2 table 2, 0, 0, 2).
+// Word 3 is in one A document: 4 (1 * 2 - 1 * 0)^2 / (2 * 2 * 1 * 3) = 4/3.
+// Word 2 is in every document: a margin is empty, chi-square 0.
+TEST(SoundClassifiers, KnnChiSquareWeightsScaleTheIdf) {
+  const std::vector<STermDocument> documents{TermDocument({0}, {{0, 1}, {2, 1}, {3, 1}}),
+                                             TermDocument({0}, {{0, 1}, {2, 1}}), TermDocument({1}, {{1, 1}, {2, 1}}),
+                                             TermDocument({1}, {{1, 1}, {2, 1}})};
+  SSoundOptions options = TinyOptions(SSoundOptions::BayesModel::OneVsRest);
+  options.k = 1;
+  options.knnFeatures = SSoundOptions::kAllFeatures;
+  options.knnChiWeights = SSoundOptions::Toggle::On;
+  CSoundKnnScorer scorer(options);
+  scorer.Fit(documents, {0, 1, 2, 3}, 4, 2);
+  const double w0 = (std::log(5.0 / 3.0) + 1.0) * std::log(5.0);
+  const double w3 = (std::log(5.0 / 2.0) + 1.0) * std::log(7.0 / 3.0);
+  const double length = std::sqrt(w0 * w0 + w3 * w3);
+  const auto vector = scorer.Vector(documents[0]);
+  ASSERT_EQ(vector.size(), 2u);
+  EXPECT_EQ(vector[0].first, 0);
+  EXPECT_NEAR(vector[0].second, w0 / length, 1e-6);
+  EXPECT_EQ(vector[1].first, 3);
+  EXPECT_NEAR(vector[1].second, w3 / length, 1e-6);
+  EXPECT_EQ(scorer.FittedVector(0), vector);
+  EXPECT_TRUE(scorer.FittedVector(2).size() == 1 && scorer.FittedVector(2)[0].first == 1);
+
+  options.knnChiWeights = SSoundOptions::Toggle::Off;
+  CSoundKnnScorer idf(options);
+  idf.Fit(documents, {0, 1, 2, 3}, 4, 2);
+  EXPECT_EQ(idf.Vector(documents[0]).size(), 3u);
 }
 
 // A centroid is the sum of its category's unit vectors made unit length

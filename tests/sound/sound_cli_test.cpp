@@ -137,7 +137,7 @@ TEST(SoundCli, BadArgumentsAndMissingCorpus) {
   testing_support::CopyDemoCorpus(dir.path());
   const char* bad[] = {"--variant maybe", "--variant", "--alpha 0", "--alpha x", "--folds 1",
                        "--decision some", "--bayes-model bernoulli", "--knn-centroid 1.5", "--bayes-scores z",
-                       "--words ascii", "--word-pairs maybe", "--k 20"};  // k over 15 is only for sound
+                       "--words ascii", "--word-pairs maybe", "--knn-weights chi", "--k 20"};  // k over 15 is only for sound
   for (const char* arguments : bad) {
     EXPECT_EQ(RunCli(arguments), 1) << arguments;
     EXPECT_NE(ReadFile("err.txt").find("Upotreba:"), std::string::npos) << arguments;

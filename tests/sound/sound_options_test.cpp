@@ -37,6 +37,7 @@ TEST(SoundOptionsFile, RoundTripAndAtomicWrite) {
   options.bayesStandardise = SSoundOptions::Toggle::On;
   options.bayesIdf = SSoundOptions::Toggle::Off;
   options.wordPairs = SSoundOptions::Toggle::On;
+  options.knnChiWeights = SSoundOptions::Toggle::On;
   ASSERT_TRUE(SaveSoundOptions(kSoundOptionsFileName, options));
   EXPECT_EQ(LoadSoundOptions(kSoundOptionsFileName), options);
   EXPECT_FALSE(fs::exists(std::string(kSoundOptionsFileName) + ".tmp"));
@@ -127,6 +128,19 @@ TEST(SoundOptionsFile, WordPairs) {
     EXPECT_EQ(ParseSoundOptions(std::string("word-pairs=no\nword-pairs=") + bad).wordPairs, T::Off) << bad;
   }
   EXPECT_EQ(ParseSoundOptions("").wordPairs, T::Auto);
+}
+
+TEST(SoundOptionsFile, KnnWeights) {
+  using T = SSoundOptions::Toggle;
+  const std::pair<const char*, T> cases[] = {{"idf", T::Off}, {"idf-chi", T::On}, {"auto", T::Auto}};
+  for (const auto& [text, value] : cases) {
+    EXPECT_EQ(ParseSoundOptions(std::string("knn.weights=") + text).knnChiWeights, value) << text;
+    EXPECT_STREQ(KnnWeightsName(value), text);
+  }
+  for (const char* bad : {"1", "chi", "", "IDF"}) {
+    EXPECT_EQ(ParseSoundOptions(std::string("knn.weights=idf\nknn.weights=") + bad).knnChiWeights, T::Off) << bad;
+  }
+  EXPECT_EQ(ParseSoundOptions("").knnChiWeights, T::Auto);
 }
 
 TEST(SoundOptionsFile, SavesAtOnceNeverTearAndAFailedSaveSaysWhy) {

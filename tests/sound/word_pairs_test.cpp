@@ -111,6 +111,7 @@ TEST(WordPairs, FoldsChooseThemWhereWordOrderDecides) {
   options.vote = SSoundOptions::Vote::Squared;
   options.knnFeatures = SSoundOptions::kAllFeatures;
   options.knnCentroid = 0;
+  options.knnChiWeights = SSoundOptions::Toggle::Off;
   options.decision = SSoundOptions::Decision::Single;
   options.folds = 3;
   const auto correct = [](const SPredictionSet& set) {

@@ -250,6 +250,7 @@ class EvaluationDialogTest : public QObject {
       dialog->findChild<QRadioButton*>(QStringLiteral("sound"))->setChecked(true);
       dialog->findChild<QSpinBox*>(QStringLiteral("folds"))->setValue(2);
       if (knn) dialog->findChild<QDoubleSpinBox*>(QStringLiteral("centroid"))->setValue(0.5);
+      if (knn) dialog->findChild<QComboBox*>(QStringLiteral("weights"))->setCurrentIndex(2);  // idf times chi-square
       if (!knn) dialog->findChild<QComboBox*>(QStringLiteral("scores"))->setCurrentIndex(2);  // standardised
       answered = true;
       dialog->accept();
@@ -260,6 +261,8 @@ class EvaluationDialogTest : public QObject {
     QVERIFY(QFile::exists(QString::fromLatin1(kSoundOptionsFileName)));
     QCOMPARE(LoadSoundOptions(kSoundOptionsFileName).folds, 2);
     QCOMPARE(LoadSoundOptions(kSoundOptionsFileName).knnCentroid, knn ? 50 : SSoundOptions::kAutoCentroid);
+    QCOMPARE(LoadSoundOptions(kSoundOptionsFileName).knnChiWeights,
+             knn ? SSoundOptions::Toggle::On : SSoundOptions::Toggle::Auto);
     QCOMPARE(LoadSoundOptions(kSoundOptionsFileName).bayesStandardise,
              knn ? SSoundOptions::Toggle::Auto : SSoundOptions::Toggle::On);
 
