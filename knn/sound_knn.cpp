@@ -269,7 +269,9 @@ const CSoundKnnNeighbourLists::SEntry* CSoundKnnNeighbourLists::Find(const SEntr
 std::vector<std::vector<ISoundScorer::SettingValue>> CSoundKnnScorer::Axes(const SSoundOptions& options,
                                                                           size_t terms) const {
   // The search starts from every word weighed by its idf, k 30, votes by
-  // similarity squared, the centroids weighing 0.75.
+  // similarity squared, the centroids weighing 0.75. The weights come
+  // before the words: each choice of words is then tried under the weights
+  // the folds prefer.
   std::vector<std::vector<SettingValue>> axes;
   if (options.knnCentroid == SSoundOptions::kAutoCentroid) {
     std::vector<SettingValue> axis{[](SSoundOptions& o) { o.knnCentroid = kCentroidStart; }};
@@ -278,17 +280,17 @@ std::vector<std::vector<ISoundScorer::SettingValue>> CSoundKnnScorer::Axes(const
     }
     axes.push_back(std::move(axis));
   }
-  if (options.knnFeatures == SSoundOptions::kAutoFeatures) {
-    std::vector<SettingValue> axis{[](SSoundOptions& o) { o.knnFeatures = SSoundOptions::kAllFeatures; }};
-    for (const int32_t features : SSoundOptions::kFeatureCandidates) {
-      if (terms > static_cast<size_t>(features)) axis.push_back([=](SSoundOptions& o) { o.knnFeatures = features; });
-    }
-    axes.push_back(std::move(axis));
-  }
   if (options.knnChiWeights == SSoundOptions::Toggle::Auto) {
     std::vector<SettingValue> axis;
     for (const SSoundOptions::Toggle chi : SSoundGrid::kChiWeights) {
       axis.push_back([=](SSoundOptions& o) { o.knnChiWeights = chi; });
+    }
+    axes.push_back(std::move(axis));
+  }
+  if (options.knnFeatures == SSoundOptions::kAutoFeatures) {
+    std::vector<SettingValue> axis{[](SSoundOptions& o) { o.knnFeatures = SSoundOptions::kAllFeatures; }};
+    for (const int32_t features : SSoundOptions::kFeatureCandidates) {
+      if (terms > static_cast<size_t>(features)) axis.push_back([=](SSoundOptions& o) { o.knnFeatures = features; });
     }
     axes.push_back(std::move(axis));
   }

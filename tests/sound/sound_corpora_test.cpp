@@ -64,7 +64,7 @@ TEST(SoundRealCorpora, MicroF1Floors) {
   };
   const Case cases[] = {
       {false, 0, 0.85},  // Reuters naive Bayes (0.8545 measured)
-      {true, 0, 0.875},  // Reuters k-NN (0.8799)
+      {true, 0, 0.875},  // Reuters k-NN (0.8822)
       {false, 1, 0.62},  // Medline naive Bayes
       {true, 1, 0.64},   // Medline k-NN (0.6523: single decisions, as the training file has)
       {false, 2, 0.885}, // Medline bez K31 naive Bayes (0.8884)
