@@ -56,6 +56,7 @@ int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IM
   if (StopWordsRefused(engine, settings, options, messages)) return kCliEmptyInput;
   const auto noRecords = [&](bool training) { return NoRecordsRefused(engine, training, options, messages); };
   const auto classifier = options.knn ? MakeSoundKnn(sound) : MakeSoundBayes(sound);
+  classifier->ReadTestDuringFit(true);  // the test file is classified right after
 
   const auto trainStart = std::chrono::steady_clock::now();
   const bool trained = classifier->Train(engine);

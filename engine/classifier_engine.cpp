@@ -47,10 +47,30 @@ void CClassifierEngine::LoadStopWords() {
   CLineReader reader(*text);
   while (const auto line = reader.Next()) m_lstStopWords.emplace_back(*line);
   // The set views the list's strings: rebuild it now that the list is complete.
+  IndexStopWords();
+}
+
+void CClassifierEngine::IndexStopWords() {
   m_stopWordSet.Clear();
   for (const auto& word : m_lstStopWords) {
     if (m_stopWordSet.Find(word) == nullptr) m_stopWordSet.Insert(word, true);
   }
+}
+
+void CClassifierEngine::ReadLike(const CClassifierEngine& other) {
+  m_pPostavke = other.m_pPostavke;
+  m_strCorpusFolder = other.m_strCorpusFolder;
+  m_ownCorpus = other.m_ownCorpus;
+  m_lstStopWords = other.m_lstStopWords;
+  m_bStopWordsMissing = other.m_bStopWordsMissing;
+  IndexStopWords();
+}
+
+void CClassifierEngine::TakeLastFile(const CClassifierEngine& other) {
+  m_bCorpusMissing = other.m_bCorpusMissing;
+  m_nRecordsInFile = other.m_nRecordsInFile;
+  m_strOpenedPath = other.m_strOpenedPath;
+  m_strPendingMessage = other.m_strPendingMessage;
 }
 
 bool CClassifierEngine::IsStopWord(std::string_view word) const { return m_stopWordSet.Find(word) != nullptr; }

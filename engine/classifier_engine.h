@@ -37,6 +37,13 @@ class CClassifierEngine {
   // Appends the lines of the stop-word file (the settings' file name, or
   // "english.stop.txt" when that is empty) to the stop-word list.
   void LoadStopWords();
+  // Makes this engine read the corpus files `other` reads, under the same
+  // settings (which must outlive both) and stop words, so that a file can
+  // be read on another thread: each engine keeps its own sinks and state.
+  void ReadLike(const CClassifierEngine& other);
+  // Takes what `other` knows of the file its last pass read (records,
+  // path, failure) as if this engine had read it.
+  void TakeLastFile(const CClassifierEngine& other);
   bool IsStopWord(std::string_view word) const;
 
   // Naive Bayes passes (bayes library).
@@ -150,6 +157,9 @@ class CClassifierEngine {
 
  private:
   IProgressSink& m_progress;
+  // Builds m_stopWordSet from m_lstStopWords.
+  void IndexStopWords();
+
   IMessageSink& m_messages;
   CWordMap<bool> m_stopWordSet;  // the stop-word list as a set, for the filter; keys view the list
   std::string m_scratch;

@@ -6,6 +6,7 @@
 #include "engine/classifier_engine.h"
 #include "engine/document_text.h"
 #include "parallel/worker_pool.h"
+#include "sound/test_read_ahead.h"
 
 void ISoundScorer::ScoreFold(const SSoundOptions& candidate, size_t /*fold*/, const std::vector<STermDocument>& documents,
                              const std::vector<size_t>& training, const std::vector<size_t>& heldOut, size_t terms,
@@ -22,6 +23,8 @@ CSoundClassifier::CSoundClassifier(std::unique_ptr<ISoundScorer> scorer, const S
       m_minOccurrences(minOccurrences),
       m_title(std::move(title)),
       m_algorithm(std::move(algorithm)) {}
+
+CSoundClassifier::~CSoundClassifier() = default;
 
 namespace {
 
@@ -41,6 +44,7 @@ double MeanWords(const std::vector<STermDocument>& documents) {
 
 bool CSoundClassifier::Train(CClassifierEngine& engine) {
   // "Proces učenja u tijeku"
+  m_testReadAhead.reset();
   engine.OpenProgress(m_title, "Proces u\xE8" "enja u tijeku", "Parsiranje u toku");
   m_vocabulary = CTermVocabulary();
   m_trained = false;
@@ -74,6 +78,7 @@ bool CSoundClassifier::ReadsPairs() const {
 }
 
 void CSoundClassifier::TrainOn(CClassifierEngine& engine, const SSoundCorpus& corpus) {
+  m_testReadAhead.reset();
   engine.OpenProgress(m_title, "Proces u\xE8" "enja u tijeku", "Parsiranje u toku");
   m_vocabulary = corpus.vocabulary;
   m_trained = false;
@@ -262,6 +267,11 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
   // "Izračun težina u tijeku"
   engine.Progress().SetStatus("Izra\xE8un te\x9Eina u tijeku");
   engine.Progress().Refresh();
+  // The vocabulary is final: the test file is read meanwhile.
+  if (m_readTestDuringFit && WorkerThreads() > 1) {
+    m_testReadAhead = std::make_unique<CTestReadAhead>(engine, m_chosen.words,
+                                                       m_chosen.wordPairs == SSoundOptions::Toggle::On, m_vocabulary);
+  }
   m_scorer->Fit(fitted, learned, m_vocabulary.size(), categories);
   m_fittedDocuments.clear();
   if (m_keepDocuments) {
@@ -360,6 +370,7 @@ std::string CSoundClassifier::DecisionText() const {
 }
 
 void CSoundClassifier::Restore(std::unique_ptr<ISoundScorer> scorer, SLearned learned) {
+  m_testReadAhead.reset();
   m_options = learned.options;
   m_chosen = learned.options;
   m_vocabulary = std::move(learned.vocabulary);
@@ -382,8 +393,16 @@ void CSoundClassifier::Restore(std::unique_ptr<ISoundScorer> scorer, SLearned le
 std::optional<SPredictionSet> CSoundClassifier::Classify(CClassifierEngine& engine) {
   if (!m_trained) return std::nullopt;
   engine.OpenProgress(m_title, "Proces klasifikacije u tijeku", "Parsiranje u toku");
-  const auto documents =
-      ReadTestDocuments(engine, m_chosen.words, m_chosen.wordPairs == SSoundOptions::Toggle::On, m_vocabulary);
+  std::optional<std::vector<STermDocument>> documents;
+  if (m_testReadAhead) {
+    documents = m_testReadAhead->Take(engine);
+    m_testReadAhead.reset();
+  }
+  // Read here when nothing was read ahead, or to tell why the file cannot be read.
+  if (!documents) {
+    documents =
+        ReadTestDocuments(engine, m_chosen.words, m_chosen.wordPairs == SSoundOptions::Toggle::On, m_vocabulary);
+  }
   if (!documents) {
     engine.CloseFailedPass();
     return std::nullopt;

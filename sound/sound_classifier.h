@@ -15,6 +15,7 @@
 #include "sound/term_corpus.h"
 
 class CClassifierEngine;
+class CTestReadAhead;
 class CWordFilter;
 class IDocumentText;
 
@@ -88,6 +89,14 @@ class CSoundClassifier {
  public:
   CSoundClassifier(std::unique_ptr<ISoundScorer> scorer, const SSoundOptions& options, int32_t minOccurrences,
                    std::string title, std::string algorithm);
+  ~CSoundClassifier();
+
+  // Makes Train read the test file too, on a thread of its own while the
+  // scorer is fitted on every training document (which leaves a core
+  // idle), when there is more than one worker thread; the next Classify
+  // takes those documents. Off by default: only for a run that classifies
+  // the test file right after training.
+  void ReadTestDuringFit(bool read) { m_readTestDuringFit = read; }
 
   // False when the training file could not be read (the engine showed why).
   bool Train(CClassifierEngine& engine);
@@ -224,4 +233,7 @@ class CSoundClassifier {
   bool m_trained = false;
   bool m_keepDocuments = false;
   std::vector<STermDocument> m_fittedDocuments;
+  bool m_readTestDuringFit = false;
+  // Reads m_vocabulary: let go of (waited for) before anything changes it.
+  std::unique_ptr<CTestReadAhead> m_testReadAhead;
 };

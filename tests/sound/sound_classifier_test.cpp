@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -669,6 +671,62 @@ TEST(SoundClassifiers, ChoiceIsTheSameOnAnyThreadsAndStopsWhenAsked) {
     EXPECT_LT(stopped->CandidateCount(), one.classifier->CandidateCount());
     SetWorkerThreads(0);
   }
+}
+
+// The test file read on another thread while the scorer is fitted gives
+// the same predictions and record count as a read after training, word
+// pairs included; a test file that cannot be read fails as it did, once,
+// naming the file.
+TEST(SoundClassifiers, TestFileReadDuringTheFitGivesTheSame) {
+  CScopedWorkDir dir;
+  testing_support::CopyDemoCorpus(dir.path());
+  SetWorkerThreads(2);
+  struct SRun {
+    std::optional<SPredictionSet> predictions;
+    int32_t records = 0;
+    std::vector<std::string> messages;
+  };
+  const auto run = [](bool knn, const SSoundOptions& options, bool ahead) {
+    CNullProgressSink progress;
+    CRecordingMessages messages;
+    CClassifierEngine engine(progress, messages);
+    CPostavke settings;
+    settings.m_nDataset = 0;
+    settings.m_bUseStopWords = 1;
+    engine.m_pPostavke = &settings;
+    engine.LoadStopWords();
+    const auto classifier = knn ? MakeSoundKnn(options) : MakeSoundBayes(options);
+    classifier->ReadTestDuringFit(ahead);
+    EXPECT_TRUE(classifier->Train(engine));
+    SRun result;
+    result.predictions = classifier->Classify(engine);
+    result.records = engine.RecordsInLastFile();
+    result.messages = messages.messages;
+    return result;
+  };
+  SSoundOptions pairs;
+  pairs.wordPairs = SSoundOptions::Toggle::On;
+  for (const auto& [knn, options] : {std::pair{false, SSoundOptions{}}, std::pair{true, pairs}}) {
+    SCOPED_TRACE(knn ? "k-NN, word pairs" : "naive Bayes");
+    const SRun after = run(knn, options, false);
+    const SRun during = run(knn, options, true);
+    ASSERT_TRUE(after.predictions && during.predictions);
+    EXPECT_GT(during.records, 0);
+    EXPECT_EQ(during.records, after.records);
+    EXPECT_TRUE(during.messages.empty());
+    ASSERT_EQ(during.predictions->documents.size(), after.predictions->documents.size());
+    for (size_t d = 0; d < after.predictions->documents.size(); ++d) {
+      EXPECT_EQ(during.predictions->documents[d].number, after.predictions->documents[d].number);
+      EXPECT_EQ(during.predictions->documents[d].decided, after.predictions->documents[d].decided);
+      EXPECT_EQ(during.predictions->documents[d].scores, after.predictions->documents[d].scores);
+    }
+  }
+  std::filesystem::remove(dir.path() / "ReutersTest.txt");
+  const SRun missing = run(true, SSoundOptions{}, true);
+  EXPECT_FALSE(missing.predictions.has_value());
+  ASSERT_EQ(missing.messages.size(), 1u);
+  EXPECT_NE(missing.messages[0].find("ReutersTest.txt nije na\xF0" "ena"), std::string::npos);
+  SetWorkerThreads(0);
 }
 
 TEST(SoundClassifiers, MissingCorpusGivesNothingAndNamesTheFile) {
