@@ -98,7 +98,7 @@ const char* const kClassifyHelp =
     "  7  standardni izlaz nije mogu\xC4\x87" "e zapisati (pun disk, zatvoren izlaz)\n";
 
 SSoundOptions SoundOptionsFor(const CliOptions& options) {
-  SSoundOptions sound = LoadSoundOptions(kSoundOptionsFileName);
+  SSoundOptions sound = LoadSoundOptionsFile();
   ApplySoundFlags(options.sound, options.useStopWords, options.minWordLength, options.minOccurrences, options.k, sound);
   return sound;
 }

@@ -144,7 +144,7 @@ int RunEvaluateCommand(const std::vector<std::string>& args, std::FILE* out, std
   setup.allowEmpty = options.allowEmpty;
   if (setup.sound) {
     // The poboljšana inačica's options file, the command line over it.
-    SSoundOptions sound = LoadSoundOptions(kSoundOptionsFileName);
+    SSoundOptions sound = LoadSoundOptionsFile();
     ApplySoundFlags(options.sound, options.useStopWords, options.minWordLength, options.minOccurrences, options.k,
                     sound);
     settings.m_bUseStopWords = sound.useStopWords ? 1 : 0;

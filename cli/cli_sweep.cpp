@@ -166,7 +166,7 @@ int RunSweep(const CliOptions& options, const SSweepRanges& ranges, std::FILE* o
     // The options file, the command line over it, as a run has them; a
     // range left out stays at the sound variant's own setting.
     SSoundOptions& sound = setup.soundOptions;
-    sound = LoadSoundOptions(kSoundOptionsFileName);
+    sound = LoadSoundOptionsFile();
     ApplySoundFlags(options.sound, options.useStopWords, options.minWordLength, options.minOccurrences, options.k,
                     sound);
     setup.ks = Values(ranges.k, sound.k);

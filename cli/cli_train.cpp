@@ -65,7 +65,7 @@ const char* const kTrainHelp =
     "  5  nema dovoljno memorije\n";
 
 SSoundOptions SoundOptionsOf(const CliOptions& options) {
-  SSoundOptions sound = LoadSoundOptions(kSoundOptionsFileName);
+  SSoundOptions sound = LoadSoundOptionsFile();
   ApplySoundFlags(options.sound, options.useStopWords, options.minWordLength, options.minOccurrences, options.k, sound);
   return sound;
 }

@@ -1,6 +1,9 @@
 #include "cli/sound_flags.h"
 
+#include <cstdio>
+
 #include "cli/gnu_options.h"
+#include "settings/codepage.h"
 
 SoundFlagResult ParseSoundFlag(std::string_view name, const std::string& value, SoundCliFlags& flags,
                                std::string& error) {
@@ -88,4 +91,11 @@ void ApplySoundFlags(const SoundCliFlags& flags, std::optional<bool> useStopWord
   if (minWordLength) options.minWordLength = *minWordLength;
   if (minOccurrences) options.bayesMinOccurrences = options.knnMinOccurrences = *minOccurrences;
   if (k) options.k = *k;
+}
+
+SSoundOptions LoadSoundOptionsFile() {
+  std::string problem;
+  SSoundOptions options = LoadSoundOptions(kSoundOptionsFileName, &problem);
+  if (!problem.empty()) std::fprintf(stderr, "%s\n", cp1250::ToUtf8(problem).c_str());
+  return options;
 }

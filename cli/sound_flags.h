@@ -37,3 +37,8 @@ SoundFlagResult ParseSoundFlag(std::string_view name, const std::string& value, 
 // given on the command line, over `options`.
 void ApplySoundFlags(const SoundCliFlags& flags, std::optional<bool> useStopWords, std::optional<int> minWordLength,
                      std::optional<int> minOccurrences, std::optional<int> k, SSoundOptions& options);
+
+// The options file of the sound variants ("postavke-varijante.ini"); a file
+// that is there but cannot be read gives the defaults and a warning on
+// standard error.
+SSoundOptions LoadSoundOptionsFile();

@@ -28,7 +28,7 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 
 int RunSoundCli(const CliOptions& options, const CPostavke& startingSettings, IMessageSink& messages,
                 IProgressSink& progress, std::FILE* out, std::FILE* err) {
-  SSoundOptions sound = LoadSoundOptions(kSoundOptionsFileName);
+  SSoundOptions sound = LoadSoundOptionsFile();
   ApplySoundFlags(options.sound, options.useStopWords, options.minWordLength, options.minOccurrences, options.k, sound);
 
   // The corpus and the stop-word file as the faithful run has them; the

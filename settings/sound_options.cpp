@@ -1,6 +1,7 @@
 #include "settings/sound_options.h"
 
 #include "fileio/atomic_output.h"
+#include "fileio/safe_input.h"
 
 #include <charconv>
 #include <cstdio>
@@ -9,6 +10,9 @@
 #include <system_error>
 
 namespace {
+
+// The largest options file read: a few hundred bytes are written.
+constexpr uint64_t kMaxSoundOptionsBytes = 64 * 1024;
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -387,17 +391,21 @@ SSoundOptions ParseSoundOptions(std::string_view text, const SSoundOptions& base
   return o;
 }
 
-SSoundOptions LoadSoundOptions(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return {};
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > 64 * 1024) return {};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string text(static_cast<size_t>(size), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  return ParseSoundOptions(text);
+SSoundOptions LoadSoundOptions(const std::string& path, std::string* problem) {
+  if (problem != nullptr) problem->clear();
+  const SInputText input = ReadInputFile(path, kMaxSoundOptionsBytes);
+  if (input.error == EInputError::NotFound) return {};
+  if (!input.Ok()) {
+    // "Upozorenje: postavke-varijante.ini nije moguće pročitati (...); koriste
+    // se zadane postavke poboljšane inačice."
+    if (problem != nullptr) {
+      *problem = "Upozorenje: " + path + " nije mogu\xE6" "e pro\xE8itati (" +
+                 InputErrorReason(input.error, input.sysError, input.limit) +
+                 "); koriste se zadane postavke pobolj\x9A" "ane ina\xE8ice.";
+    }
+    return {};
+  }
+  return ParseSoundOptions(input.text);
 }
 
 bool SaveSoundOptions(const std::string& path, const SSoundOptions& options, int* error) {

@@ -173,9 +173,11 @@ std::string SerializeSoundOptions(const SSoundOptions& options);
 SSoundOptions ParseSoundOptions(std::string_view text);
 SSoundOptions ParseSoundOptions(std::string_view text, const SSoundOptions& base);
 
-// The options in the file at `path`, or the defaults when it cannot be read
-// (a missing file, a folder, a file over 64 KiB).
-SSoundOptions LoadSoundOptions(const std::string& path);
+// The options in the file at `path`, or the defaults when there is no such
+// file or it cannot be read (a folder, a FIFO, a file over 64 KiB, no
+// permission). In the second case `problem`, when given, receives the
+// user's warning (code page 1250); it is left empty otherwise.
+SSoundOptions LoadSoundOptions(const std::string& path, std::string* problem = nullptr);
 
 // Writes the file through a temporary file in the same folder renamed into
 // place. Returns false, leaving any old file as it was, when that fails.

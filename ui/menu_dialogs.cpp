@@ -100,7 +100,9 @@ void CAlgorithmMenuDialog::Initialise() {
   // The variant chosen when the menu was last open.
   if (m_services.soundChosen != nullptr && *m_services.soundChosen) {
     m_sound = true;
-    m_soundOptions = LoadSoundOptions(kSoundOptionsFileName);
+    std::string problem;  // a file there that cannot be read: the defaults, and the user is told
+    m_soundOptions = LoadSoundOptions(kSoundOptionsFileName, &problem);
+    if (!problem.empty()) m_services.messages->ShowMessage(problem);
     UpdateClassifyButton();
   }
 }

@@ -35,7 +35,9 @@ void CAlgorithmMenuDialog::UpdateClassifyButton() {
 
 void CAlgorithmMenuDialog::OnVariant() {
   if (Busy()) return;
-  const SSoundOptions stored = LoadSoundOptions(kSoundOptionsFileName);
+  std::string problem;  // a file there that cannot be read: the defaults, and the user is told
+  const SSoundOptions stored = LoadSoundOptions(kSoundOptionsFileName, &problem);
+  if (!problem.empty()) m_services.messages->ShowMessage(problem);
   CSoundOptionsDialog dialog(IsKnn(), m_sound, m_sound || m_soundClassifier ? m_soundOptions : stored, this);
   if (dialog.exec() != QDialog::Accepted) return;
   const SSoundOptions options = dialog.Options();

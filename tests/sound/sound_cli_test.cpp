@@ -101,6 +101,22 @@ TEST(SoundCli, SavedOptionsLiveBesideTheSettingsFile) {
   EXPECT_EQ(saved.decision, SSoundOptions::Decision::Auto);
 }
 
+// An options file in the way that cannot be read: the run goes on with the
+// defaults, and says so on standard error, for a run and for train.
+TEST(SoundCli, UnreadableOptionsFileIsNamedAndTheDefaultsRun) {
+  CScopedWorkDir dir;
+  testing_support::CopyDemoCorpus(dir.path());
+  fs::create_directory(kSoundOptionsFileName);
+  for (const char* args : {"--variant sound --algorithm nb", "train --variant sound --algorithm knn --model m.model"}) {
+    ASSERT_EQ(RunCli(args), 0) << args << ReadFile("err.txt");
+    const std::string err = ReadFile("err.txt");
+    EXPECT_NE(err.find("Upozorenje: postavke-varijante.ini nije mogu\xC4\x87" "e pro\xC4\x8Ditati (to je mapa"),
+              std::string::npos)
+        << args << err;
+    EXPECT_NE(err.find("koriste se zadane postavke pobolj\xC5\xA1" "ane ina\xC4\x8Dice."), std::string::npos) << err;
+  }
+}
+
 // The word rule through the runner: a run of the test file and a text
 // classified from a file (read in blocks) take the words of --words.
 TEST(SoundCli, WordsOfLettersOrAsTheFaithfulVariant) {

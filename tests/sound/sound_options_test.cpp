@@ -53,12 +53,24 @@ TEST(SoundOptionsFile, RoundTripAndAtomicWrite) {
 TEST(SoundOptionsFile, ReadingIsTolerant) {
   CScopedWorkDir dir;
   const SSoundOptions defaults;
-  // Missing file, a folder, an oversized file: the defaults.
-  EXPECT_EQ(LoadSoundOptions("missing.ini"), defaults);
+  // Missing file, a folder, an oversized file: the defaults. Only a file
+  // that is there but cannot be read has a warning, naming it and why.
   fs::create_directory("folder.ini");
-  EXPECT_EQ(LoadSoundOptions("folder.ini"), defaults);
   WriteFile("big.ini", std::string(70 * 1024, '#'));
-  EXPECT_EQ(LoadSoundOptions("big.ini"), defaults);
+  const struct {
+    const char* path;
+    const char* why;  // empty: no warning
+  } cases[] = {{"missing.ini", ""}, {"folder.ini", "mapa"}, {"big.ini", "65536 bajtova"}};
+  for (const auto& c : cases) {
+    std::string problem = "old";
+    EXPECT_EQ(LoadSoundOptions(c.path, &problem), defaults) << c.path;
+    if (*c.why == '\0') {
+      EXPECT_EQ(problem, "") << c.path;
+    } else {
+      EXPECT_NE(problem.find(std::string(c.path) + " nije mogu"), std::string::npos) << problem;
+      EXPECT_NE(problem.find(c.why), std::string::npos) << problem;
+    }
+  }
 
   // Bad values and unknown keys fall back; good ones among them count,
   // with CR LF line ends and spaces around the '='.
