@@ -35,10 +35,15 @@ void CAlgorithmMenuDialog::UpdateClassifyButton() {
 
 void CAlgorithmMenuDialog::OnVariant() {
   if (Busy()) return;
-  std::string problem;  // a file there that cannot be read: the defaults, and the user is told
-  const SSoundOptions stored = LoadSoundOptions(kSoundOptionsFileName, &problem);
-  if (!problem.empty()) m_services.messages->ShowMessage(problem);
-  CSoundOptionsDialog dialog(IsKnn(), m_sound, m_sound || m_soundClassifier ? m_soundOptions : stored, this);
+  // The options in use, or else those of the file: only then is it read
+  // (a file there that cannot be read gives the defaults, and the user is told).
+  SSoundOptions shown = m_soundOptions;
+  if (!m_sound && !m_soundClassifier) {
+    std::string problem;
+    shown = LoadSoundOptions(kSoundOptionsFileName, &problem);
+    if (!problem.empty()) m_services.messages->ShowMessage(problem);
+  }
+  CSoundOptionsDialog dialog(IsKnn(), m_sound, shown, this);
   if (dialog.exec() != QDialog::Accepted) return;
   const SSoundOptions options = dialog.Options();
   // The options go to their own file beside "postavke.data"; that file is
