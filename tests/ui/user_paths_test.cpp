@@ -8,7 +8,9 @@
 //  - its training opens a window of what it learned;
 //  - the output folder picked in the main window takes the learned file,
 //    the menu names it in full, and the next main window shows it again,
-//    with "postavke.data" untouched.
+//    with "postavke.data" untouched;
+//  - an options file of the improved variant that cannot be read is named,
+//    with the reason, when the options window or the menu reads it.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -189,6 +192,62 @@ class UserPathsTest : public QObject {
         [&] { ClickThroughWindow(Child<QPushButton>(next, "IDC_1012")); });
     QVERIFY(soundNextTime);
     QVERIFY(radioChecked);
+  }
+
+  // An options file of the improved variant that is there but cannot be
+  // read (here a folder of that name): "Inačica..." shows the defaults and
+  // says why, "Spremi" says it cannot write there, and the menu opened again
+  // on the improved variant says it once more; the run goes on regardless.
+  void unreadableOptionsFileIsNamedWhereTheUserMeetsIt() {
+    CTempWorkDir dir;
+    CopyDemoCorpus();
+    QVERIFY(QDir().mkdir(QString::fromLatin1(kSoundOptionsFileName)));
+    CQuietServices services;
+    CMainDialog main(services.Lend());
+    main.SetCloseQuestion([] { return CMainDialog::ECloseAnswer::Discard; });
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    ClickIndicator(Child<QRadioButton>(main, "IDC_1053"));  // Reuters
+    ClickIndicator(Child<QRadioButton>(main, "IDC_1071"));  // naive Bayes
+
+    size_t messagesWhenShown = 0;
+    bool soundShown = true;
+    bool soundAfterSave = false;
+    InModalLoop(
+        [&](QDialog& dialog) {
+          auto& menu = static_cast<CAlgorithmMenuDialog&>(dialog);
+          InModalLoop(
+              [&](QDialog& options) {
+                messagesWhenShown = services.messages.m_messages.size();
+                soundShown = Child<QRadioButton>(options, "sound").isChecked();
+                ClickIndicator(Child<QRadioButton>(options, "sound"));
+                ClickThroughWindow(ButtonWithText(options, QStringLiteral("Spremi")));
+              },
+              [&] { ClickThroughWindow(Child<QPushButton>(menu, "variantButton")); });
+          soundAfterSave = menu.SoundVariant();
+          ClickThroughWindow(Child<QPushButton>(menu, "IDOK"));
+        },
+        [&] { ClickThroughWindow(Child<QPushButton>(main, "IDC_1012")); });
+    const QString reason = Cp(
+        "Upozorenje: postavke-varijante.ini nije mogu\xE6" "e pro\xE8itati (to je mapa, a ne datoteka); "
+        "koriste se zadane postavke pobolj\x9A" "ane ina\xE8ice.");
+    QCOMPARE(messagesWhenShown, size_t{1});  // before the window, not after it
+    QCOMPARE(Cp(services.messages.m_messages.at(0)), reason);
+    QVERIFY(!soundShown);  // the defaults
+    QCOMPARE(services.messages.m_messages.size(), size_t{2});
+    QVERIFY2(Cp(services.messages.m_messages.at(1)).contains(Native(QString::fromLatin1(kSoundOptionsFileName))),
+             services.messages.m_messages.at(1).c_str());
+    QVERIFY(services.notices.m_messages.empty());  // no "spremljene su" for a save that failed
+    QVERIFY(soundAfterSave);                       // the choice holds for this run
+    QVERIFY(QFileInfo(QString::fromLatin1(kSoundOptionsFileName)).isDir());
+
+    // The menu opened again on the improved variant reads the file again.
+    InModalLoop([&](QDialog& dialog) { ClickThroughWindow(Child<QPushButton>(dialog, "IDOK")); },
+                [&] { ClickThroughWindow(Child<QPushButton>(main, "IDC_1012")); });
+    QCOMPARE(services.messages.m_messages.size(), size_t{3});
+    QCOMPARE(Cp(services.messages.m_messages.at(2)), reason);
+    QVERIFY(!QFile::exists(QStringLiteral("postavke.data")));
+    main.close();
   }
 
   void outputFolderTakesTheFilesAndIsRemembered() {
