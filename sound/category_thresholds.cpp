@@ -407,6 +407,15 @@ double MicroF1OfDecisions(const SScoreTable& table, const std::vector<float>* th
                           const std::vector<std::vector<int32_t>>& truth) {
   int64_t tp = 0, fp = 0, fn = 0;
   std::vector<uint8_t> decided(table.Categories(), 0);
+  // Every category's threshold, +inf for none: a score reaches +inf only
+  // when it is +inf itself, and then it is the best score, decided anyway.
+  // Held in locals, since the stores of the marks below may alias anything.
+  const size_t categories = table.Categories();
+  std::vector<float> bar(categories, std::numeric_limits<float>::infinity());
+  if (thresholds != nullptr) std::copy_n(thresholds->begin(), std::min(categories, thresholds->size()), bar.begin());
+  const bool anyBar = thresholds != nullptr && !thresholds->empty();
+  const float* const bars = bar.data();
+  uint8_t* const marks = decided.data();
   for (size_t d = 0; d < truth.size(); ++d) {
     const auto& actual = truth[d];
     const SScoreEntry* const row = d < table.Documents() ? table.Kept(d) : nullptr;
@@ -414,10 +423,10 @@ double MicroF1OfDecisions(const SScoreTable& table, const std::vector<float>* th
     const bool stands = row != nullptr && best > table.Lowest(d);
     const size_t kept = stands ? table.KeptCount() : 0;
     for (size_t i = 0; i < kept; ++i) {
+      const float score = row[i].score;
       const auto c = static_cast<size_t>(row[i].category);
-      const bool above = thresholds != nullptr && c < thresholds->size() && row[i].score >= (*thresholds)[c];
-      if (row[i].score == best || above) {
-        decided[c] = 1;
+      if (score == best || (anyBar && score >= bars[c])) {
+        marks[c] = 1;
         ++(Contains(actual, row[i].category) ? tp : fp);
       }
     }
