@@ -16,7 +16,7 @@ void TransformDocument(const STermDocument& document, const std::vector<float>& 
     const auto t = static_cast<size_t>(term);
     if (t >= idf.size() || idf[t] == 0.0f) continue;
     double weight = count;
-    if (tfIdf) weight = std::log1p(weight) * idf[t];
+    if (tfIdf) weight = LogOnePlusCount(count) * idf[t];
     if (weight == 0.0) continue;
     out.emplace_back(term, static_cast<float>(weight));
     length += weight * weight;

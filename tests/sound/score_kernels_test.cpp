@@ -39,6 +39,15 @@ TEST(ScoreKernels, LogOfCountIsTheLogarithmToTheBit) {
   EXPECT_TRUE(std::isnan(CLogOfCount(1.0, true)(std::numeric_limits<double>::quiet_NaN())));
 }
 
+// ln(1 + tf) from the table is std::log1p's double, inside the table and past it.
+TEST(ScoreKernels, LogOnePlusCountIsLog1pToTheBit) {
+  for (const int32_t count : {0, 1, 2, 3, 1000, 4095, 4096, 4097, 1 << 20, std::numeric_limits<int32_t>::max(), -1}) {
+    SCOPED_TRACE(count);
+    EXPECT_EQ(Bits(LogOnePlusCount(count)), Bits(std::log1p(static_cast<double>(count))));
+  }
+  EXPECT_TRUE(std::isnan(LogOnePlusCount(-5)));
+}
+
 // The wide row addition leaves every sum as the one-at-a-time loop does:
 // rows of every length around the vector width, with -0 (the filler of a
 // full row: it must keep a sum of -0 or +0 as it is), infinities, NaN,
