@@ -221,7 +221,7 @@ void CSoundBayesScorer::LogScoresOf(const std::pair<int32_t, float>* weights, si
     }
     const size_t end = m_exceptionOffsets[t + 1];
     for (size_t e = m_exceptionOffsets[t]; e < end; ++e) {
-      to[static_cast<size_t>(m_exceptions[e].first)] += weight * m_exceptions[e].second;
+      to[static_cast<size_t>(m_exceptions[e].category)] += weight * m_exceptions[e].weight;
     }
   }
 }
@@ -340,7 +340,7 @@ void CSoundBayesScorer::Weigh(const SBayesCounts& counts, size_t terms, size_t c
   // The exceptions by term, categories in order.
   for (size_t t = 0; t < terms; ++t) perTerm[t + 1] += perTerm[t];
   m_exceptionOffsets = perTerm;
-  m_exceptions.assign(perTerm[terms], {0, 0.0f});
+  m_exceptions.resize(perTerm[terms]);
   for (size_t c = 0; c < categories; ++c) {
     for (size_t i = counts.offsets[c]; i < counts.offsets[c + 1]; ++i) {
       m_exceptions[perTerm[static_cast<size_t>(counts.own[i].first)]++] = {static_cast<int32_t>(c), exceptions[i]};
@@ -358,14 +358,14 @@ void CSoundBayesScorer::Weigh(const SBayesCounts& counts, size_t terms, size_t c
     m_denseRow[t] = rows++;
     m_dense.resize(static_cast<size_t>(rows) * categories, -0.0f);
     float* const row = m_dense.data() + (static_cast<size_t>(rows) - 1) * categories;
-    for (size_t e = first; e < last; ++e) row[static_cast<size_t>(m_exceptions[e].first)] = m_exceptions[e].second;
+    for (size_t e = first; e < last; ++e) row[static_cast<size_t>(m_exceptions[e].category)] = m_exceptions[e].weight;
   }
 }
 
 double CSoundBayesScorer::Weight(size_t term, size_t category) const {
   double weight = m_base[category] + m_slope[category] * m_termBase[term];
   for (size_t i = m_exceptionOffsets[term]; i < m_exceptionOffsets[term + 1]; ++i) {
-    if (static_cast<size_t>(m_exceptions[i].first) == category) weight += m_exceptions[i].second;
+    if (static_cast<size_t>(m_exceptions[i].category) == category) weight += m_exceptions[i].weight;
   }
   return weight;
 }
