@@ -176,12 +176,22 @@ void SortCandidates(Candidate* first, Candidate* last, std::vector<Candidate>& s
   scratch.resize(n);
   Candidate* from = first;
   Candidate* to = scratch.data();
-  for (int shift = 32; shift < 64; shift += 8) {
-    size_t counts[257] = {};
-    for (size_t i = 0; i < n; ++i) ++counts[((from[i] >> shift) & 0xFFu) + 1];
-    if (counts[((from[0] >> shift) & 0xFFu) + 1] == n) continue;
-    for (size_t b = 1; b < 257; ++b) counts[b] += counts[b - 1];
-    for (size_t i = 0; i < n; ++i) to[counts[(from[i] >> shift) & 0xFFu]++] = from[i];
+  // The counts of every byte in one pass: a pass only reorders the
+  // candidates, so each byte's counts are the same before every pass.
+  size_t counts[4][257] = {};
+  for (size_t i = 0; i < n; ++i) {
+    const auto key = static_cast<uint32_t>(first[i] >> 32);
+    ++counts[0][(key & 0xFFu) + 1];
+    ++counts[1][((key >> 8) & 0xFFu) + 1];
+    ++counts[2][((key >> 16) & 0xFFu) + 1];
+    ++counts[3][(key >> 24) + 1];
+  }
+  for (int byte = 0; byte < 4; ++byte) {
+    const int shift = 32 + 8 * byte;
+    size_t* const count = counts[byte];
+    if (count[((from[0] >> shift) & 0xFFu) + 1] == n) continue;
+    for (size_t b = 1; b < 257; ++b) count[b] += count[b - 1];
+    for (size_t i = 0; i < n; ++i) to[count[(from[i] >> shift) & 0xFFu]++] = from[i];
     std::swap(from, to);
   }
   if (from != first) std::copy(from, from + n, first);
