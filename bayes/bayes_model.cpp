@@ -239,7 +239,8 @@ namespace {
 // Each product in double, from the probability times 1000, stored once as a
 // float. Built also for AVX2, chosen at run time where the processor has it:
 // the same operations on more lanes, so the results are the same.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// (Not under ThreadSanitizer: the clone resolver runs before its runtime.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void MultiplyScores(float* __restrict scores, const float* __restrict factors, size_t n) {

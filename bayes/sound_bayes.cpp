@@ -4,40 +4,9 @@
 #include <cmath>
 
 #include "bayes/score_kernels.h"
+#include "bayes/sound_bayes_settings.h"
 
 namespace {
-
-// A document's transformed weights under `idf`: (term, weight) of its terms not ignored.
-void TransformDocument(const STermDocument& document, const std::vector<float>& idf, bool tfIdf,
-                       std::vector<std::pair<int32_t, float>>& out) {
-  out.clear();
-  double length = 0.0;
-  for (const auto& [term, count] : document.terms) {
-    const auto t = static_cast<size_t>(term);
-    if (t >= idf.size() || idf[t] == 0.0f) continue;
-    double weight = count;
-    if (tfIdf) weight = LogOnePlusCount(count) * idf[t];
-    if (weight == 0.0) continue;
-    out.emplace_back(term, static_cast<float>(weight));
-    length += weight * weight;
-  }
-  if (tfIdf && length > 0.0) {
-    const double scale = 1.0 / std::sqrt(length);
-    for (auto& entry : out) entry.second = static_cast<float>(entry.second * scale);
-  }
-}
-
-// The smoothing a model is usually fitted with: Laplace's 1 for the
-// complement and multinomial models, 0.1 for one-vs-rest (the search's start).
-double UsualAlpha(SSoundOptions::BayesModel model) {
-  return model == SSoundOptions::BayesModel::OneVsRest ? 0.1 : 1.0;
-}
-
-bool TfIdfOn(const SSoundOptions& options) { return options.bayesTfIdf == SSoundOptions::Toggle::On; }
-// Whether the tf-idf transform weighs by the idf ("auto" as on: what
-// model files written before the choice existed did).
-bool IdfOn(const SSoundOptions& options) { return options.bayesIdf != SSoundOptions::Toggle::Off; }
-bool StandardiseOn(const SSoundOptions& options) { return options.bayesStandardise == SSoundOptions::Toggle::On; }
 
 // The weights as the summary and the reports name them.
 const char* TransformName(const SSoundOptions& options) {
@@ -60,6 +29,27 @@ std::pair<double, double> Standardisation(const std::vector<double>& sums) {
 }
 
 }  // namespace
+
+// A document's transformed weights under `idf`: (term, weight) of its terms not ignored.
+void TransformDocument(const STermDocument& document, const std::vector<float>& idf, bool tfIdf,
+                       std::vector<std::pair<int32_t, float>>& out) {
+  out.clear();
+  double length = 0.0;
+  for (const auto& [term, count] : document.terms) {
+    const auto t = static_cast<size_t>(term);
+    if (t >= idf.size() || idf[t] == 0.0f) continue;
+    double weight = count;
+    if (tfIdf) weight = LogOnePlusCount(count) * idf[t];
+    if (weight == 0.0) continue;
+    out.emplace_back(term, static_cast<float>(weight));
+    length += weight * weight;
+  }
+  if (tfIdf && length > 0.0) {
+    const double scale = 1.0 / std::sqrt(length);
+    for (auto& entry : out) entry.second = static_cast<float>(entry.second * scale);
+  }
+}
+
 
 SBayesCounts CountForBayes(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
                            size_t terms, size_t categories, const SSoundOptions& options) {
@@ -406,142 +396,6 @@ void CSoundBayesScorer::ScoreRows(size_t rows, const std::function<void(size_t, 
       out.SetRow(i, target.data());
     }
   });
-}
-
-std::vector<std::vector<ISoundScorer::SettingValue>> CSoundBayesScorer::Axes(const SSoundOptions& options,
-                                                                            size_t /*terms*/) const {
-  // The search starts from one-vs-rest log odds over counts, alpha 0.1,
-  // minimum 3 (the best on the folds of Reuters and Medline). With the
-  // smoothing left to choose, a move to another model tries it at its usual
-  // smoothing (UsualAlpha).
-  std::vector<std::vector<SettingValue>> axes;
-  const bool models = options.bayesModel == SSoundOptions::BayesModel::Auto;
-  const bool transforms = options.bayesTfIdf == SSoundOptions::Toggle::Auto;
-  const bool idfs = options.bayesIdf == SSoundOptions::Toggle::Auto && options.bayesTfIdf != SSoundOptions::Toggle::Off;
-  if (models || transforms) {
-    std::vector<SettingValue> axis;
-    const bool alphas = options.alpha == SSoundOptions::kAutoAlpha;
-    for (const auto model : SSoundGrid::kBayesModels) {
-      if (!models && model != SSoundOptions::BayesModel::OneVsRest) continue;
-      for (const auto tfIdf : SSoundGrid::kTfIdf) {
-        if (!transforms && tfIdf != SSoundOptions::Toggle::Off) continue;
-        axis.push_back([=](SSoundOptions& o) {
-          // Another model enters at its own usual smoothing (a model is
-          // weak at another's best alpha, and the search would never see
-          // it at its own); the current model keeps the current alpha.
-          if (models && alphas && o.bayesModel != model && o.bayesModel != SSoundOptions::BayesModel::Auto) {
-            o.alpha = UsualAlpha(model);
-          }
-          if (models) o.bayesModel = model;
-          if (transforms) o.bayesTfIdf = tfIdf;
-          // Without the transform the idf means nothing: one setting, not two.
-          if (idfs && tfIdf == SSoundOptions::Toggle::Off) o.bayesIdf = SSoundOptions::Toggle::On;
-        });
-      }
-    }
-    axes.push_back(std::move(axis));
-  }
-  if (idfs) {
-    // Tried only where the transform is on; elsewhere both are the current setting.
-    std::vector<SettingValue> axis;
-    for (const auto idf : SSoundGrid::kIdf) {
-      axis.push_back([=](SSoundOptions& o) {
-        o.bayesIdf = o.bayesTfIdf == SSoundOptions::Toggle::On ? idf : SSoundOptions::Toggle::On;
-      });
-    }
-    axes.push_back(std::move(axis));
-  }
-  if (options.alpha == SSoundOptions::kAutoAlpha) {
-    std::vector<SettingValue> axis{[](SSoundOptions& o) { o.alpha = 0.1; }};
-    for (const double alpha : SSoundGrid::kAlphas) {
-      if (alpha != 0.1) axis.push_back([=](SSoundOptions& o) { o.alpha = alpha; });
-    }
-    axes.push_back(std::move(axis));
-  }
-  if (options.bayesMinOccurrences == SSoundOptions::kAutoNumber) {
-    std::vector<SettingValue> axis{[](SSoundOptions& o) { o.bayesMinOccurrences = 3; }};
-    for (const int32_t minimum : SSoundGrid::kBayesMinOccurrences) {
-      if (minimum != 3) axis.push_back([=](SSoundOptions& o) { o.bayesMinOccurrences = minimum; });
-    }
-    axes.push_back(std::move(axis));
-  }
-  // Standardised scores only change decisions made by thresholds.
-  if (options.bayesStandardise == SSoundOptions::Toggle::Auto && options.decision == SSoundOptions::Decision::Multi) {
-    std::vector<SettingValue> axis;
-    for (const auto standardise : SSoundGrid::kStandardise) {
-      axis.push_back([=](SSoundOptions& o) { o.bayesStandardise = standardise; });
-    }
-    axes.push_back(std::move(axis));
-  }
-  return axes;
-}
-
-CSoundBayesScorer::FoldKey CSoundBayesScorer::KeyOf(const SSoundOptions& options, size_t fold) {
-  return {options.bayesTfIdf, IdfOn(options), options.bayesMinOccurrences, fold};
-}
-
-const SBayesCounts& CSoundBayesScorer::FoldCounts(const SSoundOptions& options, size_t fold,
-                                                  const std::vector<STermDocument>& documents,
-                                                  const std::vector<size_t>& training, size_t terms, size_t categories) {
-  const auto key = KeyOf(options, fold);
-  std::unique_lock lock(m_foldMutex);  // other folds and candidates run at the same time
-  const auto found = m_foldCounts.find(key);
-  if (found != m_foldCounts.end()) return found->second;  // map entries stay where they are
-  lock.unlock();
-  SBayesCounts counts;
-  if (!TfIdfOn(options) && options.bayesMinOccurrences > 1) {
-    // Raw counts for a higher minimum are those for minimum 1 without the rarer words.
-    SSoundOptions every = options;
-    every.bayesMinOccurrences = 1;
-    counts = WithoutRareTerms(FoldCounts(every, fold, documents, training, terms, categories),
-                              options.bayesMinOccurrences);
-  } else {
-    counts = CountForBayes(documents, training, terms, categories, options);
-  }
-  lock.lock();
-  // Two candidates needing the same counts at once may both count: the first one's stay.
-  return m_foldCounts.emplace(key, std::move(counts)).first->second;
-}
-
-void CSoundBayesScorer::ScoreFold(const SSoundOptions& candidate, size_t fold,
-                                  const std::vector<STermDocument>& documents, const std::vector<size_t>& training,
-                                  const std::vector<size_t>& heldOut, size_t terms, size_t categories,
-                                  SScoreTable& out) {
-  const SBayesCounts& counts = FoldCounts(candidate, fold, documents, training, terms, categories);
-  const SHeldOutWeights& heldOutWeights = FoldWeights(candidate, fold, counts, documents, heldOut);
-  CSoundBayesScorer scorer(candidate);
-  scorer.m_denseRows = m_denseRows;
-  scorer.Weigh(counts, terms, categories);
-  // The held-out documents transformed once for every candidate with these counts.
-  scorer.ScoreRows(
-      heldOut.size(),
-      [&](size_t i, std::vector<double>& sums) {
-        const size_t from = heldOutWeights.offsets[i];
-        scorer.LogScoresOf(heldOutWeights.weights.data() + from, heldOutWeights.offsets[i + 1] - from, sums);
-      },
-      out);
-}
-
-const CSoundBayesScorer::SHeldOutWeights& CSoundBayesScorer::FoldWeights(const SSoundOptions& options, size_t fold,
-                                                                         const SBayesCounts& counts,
-                                                                         const std::vector<STermDocument>& documents,
-                                                                         const std::vector<size_t>& heldOut) {
-  const auto key = KeyOf(options, fold);
-  std::unique_lock lock(m_foldMutex);
-  const auto found = m_foldWeights.find(key);
-  if (found != m_foldWeights.end()) return found->second;
-  lock.unlock();
-  SHeldOutWeights made;
-  made.offsets.reserve(heldOut.size() + 1);
-  made.offsets.push_back(0);
-  std::vector<std::pair<int32_t, float>> weights;
-  for (const size_t p : heldOut) {
-    TransformDocument(documents[p], counts.idf, counts.tfIdf, weights);
-    made.weights.insert(made.weights.end(), weights.begin(), weights.end());
-    made.offsets.push_back(made.weights.size());
-  }
-  lock.lock();
-  return m_foldWeights.emplace(key, std::move(made)).first->second;
 }
 
 std::string CSoundBayesScorer::Describe(const SSoundOptions& options) const {

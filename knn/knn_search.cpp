@@ -21,7 +21,8 @@ constexpr double kStepSlack = 1.0 / 1048576.0;
 // block: one of the two bounds of Fill, in its order of operations. Built
 // with an AVX2 clone where the processor has it: the same operations in
 // double precision, so the same results.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// (Not under ThreadSanitizer: the clone resolver runs before its runtime.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void BlockBounds(const double* norms, const double* dot, size_t blocks, double factor, double testNorm, double twice,
