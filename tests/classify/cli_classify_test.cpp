@@ -125,8 +125,9 @@ TEST(ClassifyCommand, AnInputThatCannotBeReadIsRefused) {
   }
 }
 
-// AddressSanitizer reserves its shadow memory up front, beyond any such limit.
-#ifdef __SANITIZE_ADDRESS__
+// AddressSanitizer and ThreadSanitizer reserve their shadow memory up front,
+// beyond any such limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr const char* kStreamLimit = "";
 #else
 constexpr const char* kStreamLimit = "ulimit -v 60000; ";

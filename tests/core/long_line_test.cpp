@@ -21,7 +21,7 @@ using testing_support::WriteFile;
 int RunCliLimited(const fs::path& dir, const std::string& algorithm, rlim_t limitBytes) {
   const pid_t child = fork();
   if (child == 0) {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     const rlimit limit{limitBytes, limitBytes};
     setrlimit(RLIMIT_AS, &limit);
 #else

@@ -60,8 +60,8 @@ TEST(MemoryCheck, CountsTheRecordsAPassJudges) {
 // refused at once, with the need, writing nothing; the demo corpus under
 // the same limit runs as ever.
 TEST(MemoryCheck, RefusesARunThatCannotFitBeforeItsWork) {
-#ifdef __SANITIZE_ADDRESS__
-  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any address-space limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer reserves its shadow memory beyond any address-space limit";
 #endif
   CScopedWorkDir dir;
   testing_support::CopyDemoCorpus(dir.path());

@@ -37,8 +37,8 @@ int TemporaryFiles() {
 }
 
 // A memory limit for the runner, so that an endless input would fail fast
-// instead of eating the machine (AddressSanitizer needs its own address space).
-#ifdef __SANITIZE_ADDRESS__
+// instead of eating the machine (the sanitizers need their own address space).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr const char* kMemoryLimit = "true";
 #else
 constexpr const char* kMemoryLimit = "ulimit -v 1048576";
