@@ -313,6 +313,18 @@ size_t CSoundKnnScorer::LargestCandidateK() const {
   return static_cast<size_t>(*std::max_element(std::begin(SSoundGrid::kKs), std::end(SSoundGrid::kKs)));
 }
 
+std::unique_ptr<CSoundKnnScorer> CSoundKnnScorer::FitFold(const SSoundOptions& options,
+                                                          const std::vector<double>* chiSquare,
+                                                          const std::vector<STermDocument>& documents,
+                                                          const std::vector<size_t>& training, size_t terms,
+                                                          size_t categories) {
+  auto fitted = std::make_unique<CSoundKnnScorer>(options);
+  fitted->m_chiSquare = chiSquare;
+  fitted->Fit(documents, training, terms, categories);
+  fitted->m_chiSquare = nullptr;
+  return fitted;
+}
+
 void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, const std::vector<STermDocument>& documents,
                                 const std::vector<size_t>& training, const std::vector<size_t>& heldOut, size_t terms,
                                 size_t categories, SScoreTable& out) {
@@ -328,12 +340,20 @@ void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, con
     if (m_options.knnCentroid == SSoundOptions::kAutoCentroid || candidate.knnCentroid > 0) {
       options.knnCentroid = SSoundOptions::kAutoCentroid;
     }
-    SFoldSearch search;
-    search.fitted = std::make_unique<CSoundKnnScorer>(options);
+    // The folds try both weights of the words at the words' first setting
+    // (their axis comes before the words'): there the fold is searched
+    // under both at once, in one pass over the postings.
+    const bool bothWeights = m_options.knnChiWeights == SSoundOptions::Toggle::Auto &&
+                             candidate.knnChiWeights != SSoundOptions::Toggle::Auto &&
+                             (m_options.knnFeatures != SSoundOptions::kAutoFeatures ||
+                              candidate.knnFeatures == SSoundOptions::kAllFeatures);
+    SSoundOptions otherOptions = options;
+    otherOptions.knnChiWeights =
+        options.knnChiWeights == SSoundOptions::Toggle::On ? SSoundOptions::Toggle::Off : SSoundOptions::Toggle::On;
     // The chi-square of the fold's words, the same for every number of words.
     std::shared_ptr<const std::vector<double>> chiSquare;
     if ((options.knnFeatures > 0 && static_cast<size_t>(options.knnFeatures) < terms) ||
-        options.knnChiWeights == SSoundOptions::Toggle::On) {
+        options.knnChiWeights == SSoundOptions::Toggle::On || bothWeights) {
       lock.lock();
       chiSquare = m_foldChiSquare[fold];
       lock.unlock();
@@ -343,26 +363,46 @@ void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, con
         m_foldChiSquare[fold] = chiSquare;
         lock.unlock();
       }
-      search.fitted->m_chiSquare = chiSquare.get();
     }
-    search.fitted->Fit(documents, training, terms, categories);
-    search.fitted->m_chiSquare = nullptr;
+    SFoldSearch search, other;
+    search.fitted = FitFold(options, chiSquare.get(), documents, training, terms, categories);
     search.lists.resize(heldOut.size());
     const CSoundKnnScorer& fitted = *search.fitted;
     // Up to 4 Mi cosines (16 MiB) per fold are kept; past that each candidate works them out again.
     const bool cosines = !fitted.m_centroidOffsets.empty() && heldOut.size() * categories <= (size_t{1} << 22);
     if (cosines) search.cosines.assign(heldOut.size() * categories, 0.0f);
-    ParallelRanges(heldOut.size(), true, [&](size_t first, size_t last) {
-      fitted.SearchRange(documents, heldOut, first, last, largest, search.lists.data() + first,
+    if (!bothWeights) {
+      ParallelRanges(heldOut.size(), true, [&](size_t first, size_t last) {
+        fitted.SearchRange(documents, heldOut, first, last, largest, search.lists.data() + first,
                            [&](size_t i, const std::vector<std::pair<int32_t, float>>& vector) {
                              if (cosines) fitted.CentroidCosines(vector, search.cosines.data() + i * categories);
                            });
-    });
-    // Only the labels are needed from here on.
+      });
+    } else {
+      other.fitted = FitFold(otherOptions, chiSquare.get(), documents, training, terms, categories);
+      other.lists.resize(heldOut.size());
+      if (cosines) other.cosines.assign(heldOut.size() * categories, 0.0f);
+      const CSoundKnnScorer& otherFitted = *other.fitted;
+      const SPostingPairs pairs = PairPostings(fitted, otherFitted);
+      ParallelRanges(heldOut.size(), true, [&](size_t first, size_t last) {
+        fitted.SearchPairRange(otherFitted, pairs, documents, heldOut, first, last, largest,
+                               search.lists.data() + first, other.lists.data() + first,
+                               [&](size_t i, const std::vector<std::pair<int32_t, float>>& vector,
+                                   const std::vector<std::pair<int32_t, float>>& otherVector) {
+                                 if (!cosines) return;
+                                 fitted.CentroidCosines(vector, search.cosines.data() + i * categories);
+                                 otherFitted.CentroidCosines(otherVector, other.cosines.data() + i * categories);
+                               });
+      });
+      // Only the labels are needed from here on.
+      other.fitted->m_postings = {};
+      other.fitted->m_offsets = {};
+    }
     search.fitted->m_postings = {};
     search.fitted->m_offsets = {};
     lock.lock();
     found = m_folds.emplace(key, std::move(search)).first;
+    if (bothWeights) m_folds.emplace(std::tuple{candidate.knnFeatures, otherOptions.knnChiWeights, fold}, std::move(other));
     lock.unlock();
   }
   // Several candidates may score this fold at once: the fitted fold is only read.
