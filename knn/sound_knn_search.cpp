@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <optional>
 
 #if defined(__SSE2__)
@@ -13,56 +16,63 @@
 
 namespace {
 
-// The strict order of neighbours: higher similarity, then the earlier document.
-struct SNearer {
-  bool operator()(const std::pair<float, int32_t>& a, const std::pair<float, int32_t>& b) const {
-    return a.first != b.first ? a.first > b.first : a.second < b.second;
-  }
-};
-constexpr SNearer Nearer;
-
 // Documents whose similarities are passed over together when none reaches the bar.
 constexpr size_t kBlock = 16;
 
 // The k nearest of the documents offered one by one in increasing order,
-// for one search: those above the bar gather unsorted in `kept`; once it
-// holds 2k (at least k + 16), the k nearest of them stay and the bar rises
-// to the farthest of those. A later document at most at the bar is never
-// among the k nearest (k documents before it are at least as near), so what
-// is left out could never have been kept, and the k nearest in the end are
-// those of a heap that offers every document.
+// for one search: those above the bar gather unsorted; once 2k are in (at
+// least k + 16), the k nearest of them stay and the bar rises to the
+// farthest of those. A later document at most at the bar is never among the
+// k nearest (k documents before it are at least as near), so what is left
+// out could never have been kept, and the k nearest in the end are those of
+// a heap that offers every document. A document is kept as one number,
+// its similarity's bits (positive floats order as their bits do) above its
+// position's complement: the nearer, the larger.
 class CNearestKept {
  public:
-  CNearestKept(size_t k, std::vector<std::pair<float, int32_t>>& kept)
-      : m_k(k), m_limit(k + std::max<size_t>(k, 16)), m_kept(kept) {
-    m_kept.clear();
+  CNearestKept(size_t k, std::vector<uint64_t>& keys) : m_k(k), m_limit(k + std::max<size_t>(k, 16)), m_keys(keys) {
+    m_keys.clear();
   }
   float Bar() const { return m_bar; }
-  // Offers document d at `value`, above the bar.
+  // Offers document d at `value`, above the bar (so above 0).
   void Offer(float value, size_t d) {
-    m_kept.emplace_back(value, static_cast<int32_t>(d));
-    if (m_kept.size() == m_limit) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    m_keys.push_back(uint64_t{bits} << 32 | (0xFFFFFFFFu - static_cast<uint32_t>(d)));
+    if (m_keys.size() == m_limit) {
       Trim();
-      m_bar = m_kept.back().first;
+      m_bar = ValueOf(m_keys.back());
     }
   }
-  // The k nearest, nearest first.
-  void Finish() {
-    if (m_kept.size() > m_k) Trim();
-    std::sort(m_kept.begin(), m_kept.end(), Nearer);
+  // The k nearest into `neighbours`, nearest first.
+  void Finish(std::vector<std::pair<float, int32_t>>& neighbours) {
+    if (m_keys.size() > m_k) Trim();
+    std::sort(m_keys.begin(), m_keys.end(), std::greater<>());
+    neighbours.clear();
+    neighbours.reserve(m_keys.size());
+    for (const uint64_t key : m_keys) {
+      neighbours.emplace_back(ValueOf(key), static_cast<int32_t>(0xFFFFFFFFu - static_cast<uint32_t>(key)));
+    }
   }
 
  private:
+  static float ValueOf(uint64_t key) {
+    const auto bits = static_cast<uint32_t>(key >> 32);
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
   // Keeps the k nearest, the farthest of them last.
   void Trim() {
-    std::nth_element(m_kept.begin(), m_kept.begin() + static_cast<std::ptrdiff_t>(m_k - 1), m_kept.end(), Nearer);
-    m_kept.resize(m_k);
+    std::nth_element(m_keys.begin(), m_keys.begin() + static_cast<std::ptrdiff_t>(m_k - 1), m_keys.end(),
+                     std::greater<>());
+    m_keys.resize(m_k);
   }
 
   size_t m_k;
   size_t m_limit;
   float m_bar = 0.0f;  // what a document must pass to be kept
-  std::vector<std::pair<float, int32_t>>& m_kept;
+  std::vector<uint64_t>& m_keys;
 };
 
 // Keeps the k nearest documents of every lane of `values` (`Lanes`
@@ -77,8 +87,11 @@ void KeepNearest(float* values, size_t documents, size_t k, std::vector<std::pai
     std::fill(values, values + documents * Lanes, 0.0f);
     return;
   }
+  // Scratch of the thread, kept from search to search.
+  thread_local std::array<std::vector<uint64_t>, 2> keys;
+  static_assert(Lanes <= 2);
   std::array<std::optional<CNearestKept>, Lanes> nearest;
-  for (size_t lane = 0; lane < Lanes; ++lane) nearest[lane].emplace(k, *lists[lane]);
+  for (size_t lane = 0; lane < Lanes; ++lane) nearest[lane].emplace(k, keys[lane]);
   for (size_t d = 0; d < documents; ++d) {
     float* const at = values + d * Lanes;
     // Most documents fall short of the bar: a block of them at a time is
@@ -101,7 +114,7 @@ void KeepNearest(float* values, size_t documents, size_t k, std::vector<std::pai
       at[lane] = 0.0f;
     }
   }
-  for (size_t lane = 0; lane < Lanes; ++lane) nearest[lane]->Finish();
+  for (size_t lane = 0; lane < Lanes; ++lane) nearest[lane]->Finish(*lists[lane]);
 }
 
 }  // namespace
