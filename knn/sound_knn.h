@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -76,8 +77,9 @@ class CSoundKnnScorer final : public ISoundScorer {
   // A fitted document's categories.
   const std::vector<int32_t>& Labels(int32_t fitted) const { return m_labels[static_cast<size_t>(fitted)]; }
   // The k nearest of each of documents[scored] under `a` and under `b`,
-  // fitted on the same documents with other weights of the words, found
-  // in one pass over the postings of both as cross-validation finds them:
+  // fitted on the same documents with other words or other weights of
+  // them, found in one pass over the postings of both as cross-validation
+  // finds them:
   // (nearest under a, nearest under b) per scored document, as Nearest()
   // of each gives them.
   static std::pair<std::vector<std::vector<std::pair<float, int32_t>>>, std::vector<std::vector<std::pair<float, int32_t>>>>
@@ -101,8 +103,8 @@ class CSoundKnnScorer final : public ISoundScorer {
   void SearchRange(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions, size_t first,
                      size_t last, size_t k, Neighbours* lists,
                      const std::function<void(size_t, const std::vector<std::pair<int32_t, float>>&)>& withVector) const;
-  // The postings of two fits on the same documents that differ only in
-  // the words' weights, side by side: per term, every document either
+  // The postings of two fits on the same documents that differ in the
+  // words they keep or in their weights, side by side: per term, every document either
   // holds, with its weight under each fit (0 where a fit leaves the word out).
   struct SPostingPair {
     int32_t document = 0;
@@ -144,6 +146,9 @@ class CSoundKnnScorer final : public ISoundScorer {
   void MixCentroids(int32_t hundredths, const float* cosines, float* row) const;
   // Fills the centroid index from the postings and the labels.
   void FitCentroids();
+  // The setting of the folds' search that cross-validation tries along
+  // with `candidate` on the same fold, if any (searched with it in one pass).
+  std::optional<SSoundOptions> Partner(const SSoundOptions& candidate, size_t terms) const;
   // The largest k the candidates of these options try.
   size_t LargestCandidateK() const;
 
