@@ -75,6 +75,25 @@ class CNearestKept {
   std::vector<uint64_t>& m_keys;
 };
 
+// Whether some similarity of the block at `at` (kBlock documents, `Lanes`
+// similarities each, side by side) is above its lane's bar.
+template <size_t Lanes>
+bool AnyAbove(const float* at, const float (&bar)[Lanes]) {
+  static_assert(Lanes == 1 || Lanes == 2);
+#if defined(__SSE2__)
+  const __m128 bars = Lanes == 1 ? _mm_set1_ps(bar[0]) : _mm_setr_ps(bar[0], bar[Lanes - 1], bar[0], bar[Lanes - 1]);
+  __m128 above = _mm_setzero_ps();
+  for (size_t j = 0; j < kBlock * Lanes; j += 4) above = _mm_or_ps(above, _mm_cmpgt_ps(_mm_loadu_ps(at + j), bars));
+  return _mm_movemask_ps(above) != 0;
+#else
+  int passes = 0;
+  for (size_t j = 0; j < kBlock; ++j) {
+    for (size_t lane = 0; lane < Lanes; ++lane) passes |= at[j * Lanes + lane] > bar[lane] ? 1 : 0;
+  }
+  return passes != 0;
+#endif
+}
+
 // Keeps the k nearest documents of every lane of `values` (`Lanes`
 // similarities per document, side by side) in lists[lane], nearest first,
 // and sets every value back to 0. Every weight is positive: the documents
@@ -99,11 +118,7 @@ void KeepNearest(float* values, size_t documents, size_t k, std::vector<std::pai
     if (d % kBlock == 0 && d + kBlock <= documents) {
       float bar[Lanes];
       for (size_t lane = 0; lane < Lanes; ++lane) bar[lane] = nearest[lane]->Bar();
-      int passes = 0;
-      for (size_t j = 0; j < kBlock; ++j) {
-        for (size_t lane = 0; lane < Lanes; ++lane) passes |= at[j * Lanes + lane] > bar[lane] ? 1 : 0;
-      }
-      if (passes == 0) {
+      if (!AnyAbove<Lanes>(at, bar)) {
         std::fill(at, at + kBlock * Lanes, 0.0f);
         d += kBlock - 1;
         continue;
