@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bayes/score_kernels.h"
+
 namespace {
 
 // A document's transformed weights under `idf`: (term, weight) of its terms not ignored.
@@ -14,7 +16,7 @@ void TransformDocument(const STermDocument& document, const std::vector<float>& 
     const auto t = static_cast<size_t>(term);
     if (t >= idf.size() || idf[t] == 0.0f) continue;
     double weight = count;
-    if (tfIdf) weight = std::log1p(weight) * idf[t];
+    if (tfIdf) weight = LogOnePlusCount(count) * idf[t];
     if (weight == 0.0) continue;
     out.emplace_back(term, static_cast<float>(weight));
     length += weight * weight;
@@ -214,13 +216,12 @@ void CSoundBayesScorer::LogScoresOf(const std::pair<int32_t, float>* weights, si
     const auto t = static_cast<size_t>(weights[i].first);
     const auto weight = static_cast<double>(weights[i].second);
     if (!m_denseRow.empty() && m_denseRow[t] >= 0) {
-      const float* const row = m_dense.data() + static_cast<size_t>(m_denseRow[t]) * m_categories;
-      for (size_t c = 0; c < m_categories; ++c) to[c] += weight * row[c];
+      AddScaledRow(to, m_dense.data() + static_cast<size_t>(m_denseRow[t]) * m_categories, weight, m_categories);
       continue;
     }
     const size_t end = m_exceptionOffsets[t + 1];
     for (size_t e = m_exceptionOffsets[t]; e < end; ++e) {
-      to[static_cast<size_t>(m_exceptions[e].first)] += weight * m_exceptions[e].second;
+      to[static_cast<size_t>(m_exceptions[e].category)] += weight * m_exceptions[e].weight;
     }
   }
 }
@@ -255,8 +256,9 @@ void CSoundBayesScorer::Weigh(const SBayesCounts& counts, size_t terms, size_t c
   const double logAlpha = std::log(alpha);
   m_termBase.assign(terms, 0.0);
   double termBaseSum = 0.0;
+  const CLogOfCount logOf(alpha, !counts.tfIdf);
   for (size_t t = 0; t < terms; ++t) {
-    m_termBase[t] = std::log(all[t] + alpha);  // ln(count outside a category it never occurs in + alpha)
+    m_termBase[t] = logOf(all[t]);  // ln(count outside a category it never occurs in + alpha)
     if (m_idf[t] != 0.0f) termBaseSum += m_termBase[t];
   }
   m_base.assign(categories, 0.0);
@@ -277,10 +279,8 @@ void CSoundBayesScorer::Weigh(const SBayesCounts& counts, size_t terms, size_t c
     const double logOwnDenominator = std::log(ownTotal + alpha * vocabulary);
     const double logOtherDenominator = std::log(otherTotal + alpha * vocabulary);
     // ln P(t | c) and ln P(t | not c) of a pair seen in the category.
-    const auto logOwn = [&](double own) { return std::log(own + alpha) - logOwnDenominator; };
-    const auto logOther = [&](size_t t, double own) {
-      return std::log(std::max(0.0, all[t] - own) + alpha) - logOtherDenominator;
-    };
+    const auto logOwn = [&](double own) { return logOf(own) - logOwnDenominator; };
+    const auto logOther = [&](size_t t, double own) { return logOf(std::max(0.0, all[t] - own)) - logOtherDenominator; };
     // For an unseen pair: ln P(t | c) = logAlpha - logOwnDenominator and
     // ln P(t | not c) = termBase[t] - logOtherDenominator.
     double scale = 1.0;
@@ -340,7 +340,7 @@ void CSoundBayesScorer::Weigh(const SBayesCounts& counts, size_t terms, size_t c
   // The exceptions by term, categories in order.
   for (size_t t = 0; t < terms; ++t) perTerm[t + 1] += perTerm[t];
   m_exceptionOffsets = perTerm;
-  m_exceptions.assign(perTerm[terms], {0, 0.0f});
+  m_exceptions.resize(perTerm[terms]);
   for (size_t c = 0; c < categories; ++c) {
     for (size_t i = counts.offsets[c]; i < counts.offsets[c + 1]; ++i) {
       m_exceptions[perTerm[static_cast<size_t>(counts.own[i].first)]++] = {static_cast<int32_t>(c), exceptions[i]};
@@ -358,14 +358,14 @@ void CSoundBayesScorer::Weigh(const SBayesCounts& counts, size_t terms, size_t c
     m_denseRow[t] = rows++;
     m_dense.resize(static_cast<size_t>(rows) * categories, -0.0f);
     float* const row = m_dense.data() + (static_cast<size_t>(rows) - 1) * categories;
-    for (size_t e = first; e < last; ++e) row[static_cast<size_t>(m_exceptions[e].first)] = m_exceptions[e].second;
+    for (size_t e = first; e < last; ++e) row[static_cast<size_t>(m_exceptions[e].category)] = m_exceptions[e].weight;
   }
 }
 
 double CSoundBayesScorer::Weight(size_t term, size_t category) const {
   double weight = m_base[category] + m_slope[category] * m_termBase[term];
   for (size_t i = m_exceptionOffsets[term]; i < m_exceptionOffsets[term + 1]; ++i) {
-    if (static_cast<size_t>(m_exceptions[i].first) == category) weight += m_exceptions[i].second;
+    if (static_cast<size_t>(m_exceptions[i].category) == category) weight += m_exceptions[i].weight;
   }
   return weight;
 }

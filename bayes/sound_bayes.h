@@ -130,7 +130,11 @@ class CSoundBayesScorer final : public ISoundScorer {
   std::vector<double> m_slope;     // per category
   std::vector<double> m_termBase;  // per term
   std::vector<size_t> m_exceptionOffsets;  // term t: [offsets[t], offsets[t + 1])
-  std::vector<std::pair<int32_t, float>> m_exceptions;  // (category, weight minus the form)
+  struct SException {  // trivial, so that sizing the list clears it at once (every entry is set after)
+    int32_t category;
+    float weight;  // minus the form
+  };
+  std::vector<SException> m_exceptions;
   std::vector<float> m_bias;  // per category
   // A term seen in at least a third of the categories has its exceptions in a
   // full row as well (row m_denseRow[t], -1 for none; every category

@@ -176,12 +176,22 @@ void SortCandidates(Candidate* first, Candidate* last, std::vector<Candidate>& s
   scratch.resize(n);
   Candidate* from = first;
   Candidate* to = scratch.data();
-  for (int shift = 32; shift < 64; shift += 8) {
-    size_t counts[257] = {};
-    for (size_t i = 0; i < n; ++i) ++counts[((from[i] >> shift) & 0xFFu) + 1];
-    if (counts[((from[0] >> shift) & 0xFFu) + 1] == n) continue;
-    for (size_t b = 1; b < 257; ++b) counts[b] += counts[b - 1];
-    for (size_t i = 0; i < n; ++i) to[counts[(from[i] >> shift) & 0xFFu]++] = from[i];
+  // The counts of every byte in one pass: a pass only reorders the
+  // candidates, so each byte's counts are the same before every pass.
+  size_t counts[4][257] = {};
+  for (size_t i = 0; i < n; ++i) {
+    const auto key = static_cast<uint32_t>(first[i] >> 32);
+    ++counts[0][(key & 0xFFu) + 1];
+    ++counts[1][((key >> 8) & 0xFFu) + 1];
+    ++counts[2][((key >> 16) & 0xFFu) + 1];
+    ++counts[3][(key >> 24) + 1];
+  }
+  for (int byte = 0; byte < 4; ++byte) {
+    const int shift = 32 + 8 * byte;
+    size_t* const count = counts[byte];
+    if (count[((from[0] >> shift) & 0xFFu) + 1] == n) continue;
+    for (size_t b = 1; b < 257; ++b) count[b] += count[b - 1];
+    for (size_t i = 0; i < n; ++i) to[count[(from[i] >> shift) & 0xFFu]++] = from[i];
     std::swap(from, to);
   }
   if (from != first) std::copy(from, from + n, first);
@@ -407,6 +417,15 @@ double MicroF1OfDecisions(const SScoreTable& table, const std::vector<float>* th
                           const std::vector<std::vector<int32_t>>& truth) {
   int64_t tp = 0, fp = 0, fn = 0;
   std::vector<uint8_t> decided(table.Categories(), 0);
+  // Every category's threshold, +inf for none: a score reaches +inf only
+  // when it is +inf itself, and then it is the best score, decided anyway.
+  // Held in locals, since the stores of the marks below may alias anything.
+  const size_t categories = table.Categories();
+  std::vector<float> bar(categories, std::numeric_limits<float>::infinity());
+  if (thresholds != nullptr) std::copy_n(thresholds->begin(), std::min(categories, thresholds->size()), bar.begin());
+  const bool anyBar = thresholds != nullptr && !thresholds->empty();
+  const float* const bars = bar.data();
+  uint8_t* const marks = decided.data();
   for (size_t d = 0; d < truth.size(); ++d) {
     const auto& actual = truth[d];
     const SScoreEntry* const row = d < table.Documents() ? table.Kept(d) : nullptr;
@@ -414,10 +433,10 @@ double MicroF1OfDecisions(const SScoreTable& table, const std::vector<float>* th
     const bool stands = row != nullptr && best > table.Lowest(d);
     const size_t kept = stands ? table.KeptCount() : 0;
     for (size_t i = 0; i < kept; ++i) {
+      const float score = row[i].score;
       const auto c = static_cast<size_t>(row[i].category);
-      const bool above = thresholds != nullptr && c < thresholds->size() && row[i].score >= (*thresholds)[c];
-      if (row[i].score == best || above) {
-        decided[c] = 1;
+      if (score == best || (anyBar && score >= bars[c])) {
+        marks[c] = 1;
         ++(Contains(actual, row[i].category) ? tp : fp);
       }
     }

@@ -206,7 +206,10 @@ TEST(CategoryDecisions, UnrankedTablesAndThePlainSearchAgree) {
     ASSERT_EQ(LearnThresholds(unranked, truth), expected);
     EXPECT_LT(std::count(expected.begin(), expected.end(), std::numeric_limits<float>::infinity()),
               static_cast<std::ptrdiff_t>(shape.categories));
-    for (const std::vector<float>* thresholds : {static_cast<const std::vector<float>*>(nullptr), &expected}) {
+    // Thresholds for only the first categories: the others decide by the top score alone.
+    const std::vector<float> shorter(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(expected.size() / 2));
+    for (const std::vector<float>* thresholds :
+         {static_cast<const std::vector<float>*>(nullptr), &expected, &shorter}) {
       Labels decided;
       for (size_t d = 0; d < shape.documents; ++d) {
         decided.push_back(DecideCategories(ranked, d, thresholds));
