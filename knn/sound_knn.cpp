@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 
 #include "sound/feature_selection.h"
 
@@ -308,9 +310,46 @@ std::vector<std::vector<ISoundScorer::SettingValue>> CSoundKnnScorer::Axes(const
   return axes;
 }
 
+std::optional<SSoundOptions> CSoundKnnScorer::Partner(const SSoundOptions& candidate, size_t terms) const {
+  SSoundOptions partner = candidate;
+  // Both weights of the words are tried at the words' first setting (their
+  // axis comes before the words').
+  if (m_options.knnChiWeights == SSoundOptions::Toggle::Auto &&
+      (m_options.knnFeatures != SSoundOptions::kAutoFeatures || candidate.knnFeatures == SSoundOptions::kAllFeatures)) {
+    partner.knnChiWeights = candidate.knnChiWeights == SSoundOptions::Toggle::On ? SSoundOptions::Toggle::Off
+                                                                                  : SSoundOptions::Toggle::On;
+    return partner;
+  }
+  // The numbers of words of their axis are tried together.
+  if (m_options.knnFeatures == SSoundOptions::kAutoFeatures) {
+    const auto& numbers = SSoundOptions::kFeatureCandidates;
+    static_assert(std::size(SSoundOptions::kFeatureCandidates) == 2);
+    for (size_t i = 0; i < 2; ++i) {
+      if (candidate.knnFeatures != numbers[i]) continue;
+      const int32_t other = numbers[1 - i];
+      if (terms <= static_cast<size_t>(other)) return std::nullopt;
+      partner.knnFeatures = other;
+      return partner;
+    }
+  }
+  return std::nullopt;
+}
+
 size_t CSoundKnnScorer::LargestCandidateK() const {
   if (m_options.k != SSoundOptions::kAutoNumber) return static_cast<size_t>(std::max(m_options.k, 1));
   return static_cast<size_t>(*std::max_element(std::begin(SSoundGrid::kKs), std::end(SSoundGrid::kKs)));
+}
+
+std::unique_ptr<CSoundKnnScorer> CSoundKnnScorer::FitFold(const SSoundOptions& options,
+                                                          const std::vector<double>* chiSquare,
+                                                          const std::vector<STermDocument>& documents,
+                                                          const std::vector<size_t>& training, size_t terms,
+                                                          size_t categories) {
+  auto fitted = std::make_unique<CSoundKnnScorer>(options);
+  fitted->m_chiSquare = chiSquare;
+  fitted->Fit(documents, training, terms, categories);
+  fitted->m_chiSquare = nullptr;
+  return fitted;
 }
 
 void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, const std::vector<STermDocument>& documents,
@@ -328,12 +367,24 @@ void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, con
     if (m_options.knnCentroid == SSoundOptions::kAutoCentroid || candidate.knnCentroid > 0) {
       options.knnCentroid = SSoundOptions::kAutoCentroid;
     }
-    SFoldSearch search;
-    search.fitted = std::make_unique<CSoundKnnScorer>(options);
+    // A setting the folds will try too, when there is one not searched
+    // yet: the fold is searched under both at once, in one pass over the
+    // postings.
+    std::optional<SSoundOptions> partner = Partner(options, terms);
+    if (partner) {
+      lock.lock();
+      if (m_folds.count(std::tuple{partner->knnFeatures, partner->knnChiWeights, fold}) != 0) partner.reset();
+      lock.unlock();
+    }
+    const bool paired = partner.has_value();
+    const SSoundOptions otherOptions = partner.value_or(options);
+    const auto needsChiSquare = [terms](const SSoundOptions& o) {
+      return (o.knnFeatures > 0 && static_cast<size_t>(o.knnFeatures) < terms) ||
+             o.knnChiWeights == SSoundOptions::Toggle::On;
+    };
     // The chi-square of the fold's words, the same for every number of words.
     std::shared_ptr<const std::vector<double>> chiSquare;
-    if ((options.knnFeatures > 0 && static_cast<size_t>(options.knnFeatures) < terms) ||
-        options.knnChiWeights == SSoundOptions::Toggle::On) {
+    if (needsChiSquare(options) || needsChiSquare(otherOptions)) {
       lock.lock();
       chiSquare = m_foldChiSquare[fold];
       lock.unlock();
@@ -343,26 +394,46 @@ void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, con
         m_foldChiSquare[fold] = chiSquare;
         lock.unlock();
       }
-      search.fitted->m_chiSquare = chiSquare.get();
     }
-    search.fitted->Fit(documents, training, terms, categories);
-    search.fitted->m_chiSquare = nullptr;
+    SFoldSearch search, other;
+    search.fitted = FitFold(options, chiSquare.get(), documents, training, terms, categories);
     search.lists.resize(heldOut.size());
     const CSoundKnnScorer& fitted = *search.fitted;
     // Up to 4 Mi cosines (16 MiB) per fold are kept; past that each candidate works them out again.
     const bool cosines = !fitted.m_centroidOffsets.empty() && heldOut.size() * categories <= (size_t{1} << 22);
     if (cosines) search.cosines.assign(heldOut.size() * categories, 0.0f);
-    ParallelRanges(heldOut.size(), true, [&](size_t first, size_t last) {
-      fitted.SearchRange(documents, heldOut, first, last, largest, search.lists.data() + first,
+    if (!paired) {
+      ParallelRanges(heldOut.size(), true, [&](size_t first, size_t last) {
+        fitted.SearchRange(documents, heldOut, first, last, largest, search.lists.data() + first,
                            [&](size_t i, const std::vector<std::pair<int32_t, float>>& vector) {
                              if (cosines) fitted.CentroidCosines(vector, search.cosines.data() + i * categories);
                            });
-    });
-    // Only the labels are needed from here on.
+      });
+    } else {
+      other.fitted = FitFold(otherOptions, chiSquare.get(), documents, training, terms, categories);
+      other.lists.resize(heldOut.size());
+      if (cosines) other.cosines.assign(heldOut.size() * categories, 0.0f);
+      const CSoundKnnScorer& otherFitted = *other.fitted;
+      const SPostingPairs pairs = PairPostings(fitted, otherFitted);
+      ParallelRanges(heldOut.size(), true, [&](size_t first, size_t last) {
+        fitted.SearchPairRange(otherFitted, pairs, documents, heldOut, first, last, largest,
+                               search.lists.data() + first, other.lists.data() + first,
+                               [&](size_t i, const std::vector<std::pair<int32_t, float>>& vector,
+                                   const std::vector<std::pair<int32_t, float>>& otherVector) {
+                                 if (!cosines) return;
+                                 fitted.CentroidCosines(vector, search.cosines.data() + i * categories);
+                                 otherFitted.CentroidCosines(otherVector, other.cosines.data() + i * categories);
+                               });
+      });
+      // Only the labels are needed from here on.
+      other.fitted->m_postings = {};
+      other.fitted->m_offsets = {};
+    }
     search.fitted->m_postings = {};
     search.fitted->m_offsets = {};
     lock.lock();
     found = m_folds.emplace(key, std::move(search)).first;
+    if (paired) m_folds.emplace(std::tuple{otherOptions.knnFeatures, otherOptions.knnChiWeights, fold}, std::move(other));
     lock.unlock();
   }
   // Several candidates may score this fold at once: the fitted fold is only read.

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -75,6 +76,15 @@ class CSoundKnnScorer final : public ISoundScorer {
   float CentroidSimilarity(const STermDocument& document, int32_t category) const;
   // A fitted document's categories.
   const std::vector<int32_t>& Labels(int32_t fitted) const { return m_labels[static_cast<size_t>(fitted)]; }
+  // The k nearest of each of documents[scored] under `a` and under `b`,
+  // fitted on the same documents with other words or other weights of
+  // them, found in one pass over the postings of both as cross-validation
+  // finds them:
+  // (nearest under a, nearest under b) per scored document, as Nearest()
+  // of each gives them.
+  static std::pair<std::vector<std::vector<std::pair<float, int32_t>>>, std::vector<std::vector<std::pair<float, int32_t>>>>
+  NearestUnderBoth(const CSoundKnnScorer& a, const CSoundKnnScorer& b, const std::vector<STermDocument>& documents,
+                   const std::vector<size_t>& scored, size_t k);
 
  private:
   using Neighbours = std::vector<std::pair<float, int32_t>>;  // (similarity, fitted document), nearest first
@@ -93,6 +103,32 @@ class CSoundKnnScorer final : public ISoundScorer {
   void SearchRange(const std::vector<STermDocument>& documents, const std::vector<size_t>& positions, size_t first,
                      size_t last, size_t k, Neighbours* lists,
                      const std::function<void(size_t, const std::vector<std::pair<int32_t, float>>&)>& withVector) const;
+  // The postings of two fits on the same documents that differ in the
+  // words they keep or in their weights, side by side: per term, every document either
+  // holds, with its weight under each fit (0 where a fit leaves the word out).
+  struct SPostingPair {
+    int32_t document = 0;
+    float weights[2] = {0.0f, 0.0f};
+  };
+  struct SPostingPairs {
+    std::vector<size_t> offsets;  // of term t: [offsets[t], offsets[t + 1])
+    std::vector<SPostingPair> postings;
+  };
+  static SPostingPairs PairPostings(const CSoundKnnScorer& a, const CSoundKnnScorer& b);
+  // SearchRange under this fit and `other` at once through `pairs`, the
+  // lists into lists[i - first] and otherLists[i - first];
+  // `withVectors(i, vector, otherVector)`, when given, is called with each
+  // document's vector under each fit.
+  using VectorPairAction = std::function<void(size_t, const std::vector<std::pair<int32_t, float>>&,
+                                              const std::vector<std::pair<int32_t, float>>&)>;
+  void SearchPairRange(const CSoundKnnScorer& other, const SPostingPairs& pairs,
+                       const std::vector<STermDocument>& documents, const std::vector<size_t>& positions,
+                       size_t first, size_t last, size_t k, Neighbours* lists, Neighbours* otherLists,
+                       const VectorPairAction& withVectors) const;
+  // Fits the fold `training` under `options` for ScoreFold (chi-square as given, or none).
+  static std::unique_ptr<CSoundKnnScorer> FitFold(const SSoundOptions& options, const std::vector<double>* chiSquare,
+                                                  const std::vector<STermDocument>& documents,
+                                                  const std::vector<size_t>& training, size_t terms, size_t categories);
   // Fills `row` with the votes of the first k of `neighbours`, by this
   // scorer's vote or by `vote`.
   void Vote(const Neighbours& neighbours, size_t k, float* row) const { Vote(neighbours, k, m_options.vote, row); }
@@ -110,6 +146,9 @@ class CSoundKnnScorer final : public ISoundScorer {
   void MixCentroids(int32_t hundredths, const float* cosines, float* row) const;
   // Fills the centroid index from the postings and the labels.
   void FitCentroids();
+  // The setting of the folds' search that cross-validation tries along
+  // with `candidate` on the same fold, if any (searched with it in one pass).
+  std::optional<SSoundOptions> Partner(const SSoundOptions& candidate, size_t terms) const;
   // The largest k the candidates of these options try.
   size_t LargestCandidateK() const;
 

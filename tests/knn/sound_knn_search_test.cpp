@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,102 @@ TEST(SoundKnnSearch, NearestAreTheMostSimilarAndTheEarlierOfEqualOnes) {
     }
     EXPECT_GT(ties, 0u);  // the fixture holds ties
   }
+}
+
+// Two fits of the same documents searched in one pass (other weights of
+// the words, or other numbers of words) find, bit for bit, what each one's
+// own search finds: with ties, an empty document fitted and searched, and
+// a word in every document, which the chi-square weights weigh 0 (so a
+// document of that word alone is empty under them).
+TEST(SoundKnnSearch, OnePassUnderTwoFitsFindsWhatEachFindsAlone) {
+  const size_t terms = kTerms + 1;
+  const auto everywhere = static_cast<int32_t>(kTerms);
+  auto documents = Documents(90);
+  documents[3].terms.clear();
+  documents[70].terms.clear();
+  documents[80].terms = {{everywhere, 2}};
+  for (auto& document : documents) {
+    if (document.terms.empty() && &document != &documents[80]) continue;
+    if (document.terms.back().first != everywhere) document.terms.emplace_back(everywhere, 1);
+  }
+  // Fitted without document 3 (empty), every fitted document holds the
+  // word; fitted with it, the word's chi-square is above 0.
+  const std::vector<size_t> scored = {0, 3, 6, 7, 13, 20, 45, 61, 70, 80, 85, 89};
+  struct SPair {
+    const char* name;
+    int32_t featuresA;
+    SSoundOptions::Toggle weightsA;
+    int32_t featuresB;
+    SSoundOptions::Toggle weightsB;
+  };
+  const SPair pairs[] = {
+      {"idf, idf-chi", SSoundOptions::kAllFeatures, SSoundOptions::Toggle::Off, SSoundOptions::kAllFeatures,
+       SSoundOptions::Toggle::On},
+      {"5 words, 10 words", 5, SSoundOptions::Toggle::On, 10, SSoundOptions::Toggle::On},
+      {"10 words idf, every word idf-chi", 10, SSoundOptions::Toggle::Off, SSoundOptions::kAllFeatures,
+       SSoundOptions::Toggle::On},
+  };
+  for (const bool withEmpty : {false, true}) {
+    std::vector<size_t> fitted;
+    for (size_t d = 0; d < 60; ++d) {
+      if (withEmpty || d != 3) fitted.push_back(d);
+    }
+    for (const auto& pair : pairs) {
+      for (const int32_t k : {1, 7, 100}) {
+        SCOPED_TRACE(std::string(pair.name) + ", k " + std::to_string(k) + (withEmpty ? ", empty fitted" : ""));
+        SSoundOptions options;
+        options.k = k;
+        options.knnCentroid = 0;
+        options.knnFeatures = pair.featuresA;
+        options.knnChiWeights = pair.weightsA;
+        CSoundKnnScorer a(options);
+        a.Fit(documents, fitted, terms, kCategories);
+        options.knnFeatures = pair.featuresB;
+        options.knnChiWeights = pair.weightsB;
+        CSoundKnnScorer b(options);
+        b.Fit(documents, fitted, terms, kCategories);
+        const auto [nearestA, nearestB] =
+            CSoundKnnScorer::NearestUnderBoth(a, b, documents, scored, static_cast<size_t>(k));
+        ASSERT_EQ(nearestA.size(), scored.size());
+        ASSERT_EQ(nearestB.size(), scored.size());
+        for (size_t i = 0; i < scored.size(); ++i) {
+          SCOPED_TRACE(scored[i]);
+          const auto aloneA = a.Nearest(documents[scored[i]]);
+          const auto aloneB = b.Nearest(documents[scored[i]]);
+          ASSERT_EQ(nearestA[i].size(), aloneA.size());
+          ASSERT_EQ(nearestB[i].size(), aloneB.size());
+          for (size_t n = 0; n < aloneA.size(); ++n) {
+            EXPECT_EQ(Bits(nearestA[i][n].first), Bits(aloneA[n].first));
+            EXPECT_EQ(nearestA[i][n].second, aloneA[n].second);
+          }
+          for (size_t n = 0; n < aloneB.size(); ++n) {
+            EXPECT_EQ(Bits(nearestB[i][n].first), Bits(aloneB[n].first));
+            EXPECT_EQ(nearestB[i][n].second, aloneB[n].second);
+          }
+        }
+        // What the fixture is for: the empty documents find nothing.
+        EXPECT_TRUE(nearestA[1].empty());
+        EXPECT_TRUE(nearestB[8].empty());
+      }
+    }
+  }
+  // The word in every fitted document weighs 0 under the chi-square (its
+  // document is empty there) and not under the idf.
+  SSoundOptions options;
+  options.knnCentroid = 0;
+  options.knnFeatures = SSoundOptions::kAllFeatures;
+  std::vector<size_t> fitted;
+  for (size_t d = 0; d < 60; ++d) {
+    if (d != 3) fitted.push_back(d);
+  }
+  options.knnChiWeights = SSoundOptions::Toggle::On;
+  CSoundKnnScorer chi(options);
+  chi.Fit(documents, fitted, terms, kCategories);
+  EXPECT_TRUE(chi.Vector(documents[80]).empty());
+  options.knnChiWeights = SSoundOptions::Toggle::Off;
+  CSoundKnnScorer idf(options);
+  idf.Fit(documents, fitted, terms, kCategories);
+  EXPECT_EQ(idf.Vector(documents[80]).size(), 1u);
 }
 
 // Cross-validation keeps per fold what candidates share (neighbour lists
