@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -34,6 +35,9 @@ class CNearestKept {
     m_keys.clear();
   }
   float Bar() const { return m_bar; }
+  // Starts the bar at `bar` (at least 0): sound only while k documents are
+  // known to lie above it.
+  void StartBar(float bar) { m_bar = bar; }
   // Offers document d at `value`, above the bar (so above 0).
   void Offer(float value, size_t d) {
     uint32_t bits = 0;
@@ -94,6 +98,53 @@ bool AnyAbove(const float* at, const float (&bar)[Lanes]) {
 #endif
 }
 
+// The greatest similarity of each lane in the block at `at` (`count`
+// documents, `Lanes` similarities each, side by side) into `most`.
+template <size_t Lanes>
+void BlockMaxima(const float* at, size_t count, float (&most)[Lanes]) {
+#if defined(__SSE2__)
+  if (count == kBlock) {
+    __m128 top = _mm_loadu_ps(at);
+    for (size_t j = 4; j < kBlock * Lanes; j += 4) top = _mm_max_ps(top, _mm_loadu_ps(at + j));
+    // Two lanes: (a, b, a, b) to (a, b); one: four to two, then to one.
+    top = _mm_max_ps(top, _mm_movehl_ps(top, top));
+    if (Lanes == 1) top = _mm_max_ps(top, _mm_shuffle_ps(top, top, _MM_SHUFFLE(1, 1, 1, 1)));
+    float lanes[4];
+    _mm_storeu_ps(lanes, top);
+    for (size_t lane = 0; lane < Lanes; ++lane) most[lane] = lanes[lane];
+    return;
+  }
+#endif
+  for (size_t lane = 0; lane < Lanes; ++lane) most[lane] = 0.0f;
+  for (size_t j = 0; j < count; ++j) {
+    for (size_t lane = 0; lane < Lanes; ++lane) most[lane] = std::max(most[lane], at[j * Lanes + lane]);
+  }
+}
+
+// A first bar for each lane, before any document is offered: the k-th
+// greatest of the blocks' greatest similarities. Each of those k blocks
+// holds a document at least that near, so the k nearest are all at least
+// that near; one equal to it may still be among them, so the bar lies just
+// below it (a document must pass the bar). Fewer than k blocks: no bar.
+template <size_t Lanes>
+void StartBars(const float* values, size_t documents, size_t k,
+               std::array<std::optional<CNearestKept>, Lanes>& nearest) {
+  const size_t blocks = (documents + kBlock - 1) / kBlock;
+  if (k > blocks) return;
+  thread_local std::array<std::vector<float>, 2> maxima;
+  for (size_t lane = 0; lane < Lanes; ++lane) maxima[lane].resize(blocks);
+  for (size_t b = 0; b < blocks; ++b) {
+    float most[Lanes];
+    BlockMaxima<Lanes>(values + b * kBlock * Lanes, std::min(kBlock, documents - b * kBlock), most);
+    for (size_t lane = 0; lane < Lanes; ++lane) maxima[lane][b] = most[lane];
+  }
+  for (size_t lane = 0; lane < Lanes; ++lane) {
+    std::vector<float>& most = maxima[lane];
+    std::nth_element(most.begin(), most.begin() + static_cast<std::ptrdiff_t>(k - 1), most.end(), std::greater<>());
+    if (most[k - 1] > 0.0f) nearest[lane]->StartBar(std::nextafter(most[k - 1], 0.0f));
+  }
+}
+
 // Keeps the k nearest documents of every lane of `values` (`Lanes`
 // similarities per document, side by side) in lists[lane], nearest first,
 // and sets every value back to 0. Every weight is positive: the documents
@@ -111,6 +162,7 @@ void KeepNearest(float* values, size_t documents, size_t k, std::vector<std::pai
   static_assert(Lanes <= 2);
   std::array<std::optional<CNearestKept>, Lanes> nearest;
   for (size_t lane = 0; lane < Lanes; ++lane) nearest[lane].emplace(k, keys[lane]);
+  StartBars<Lanes>(values, documents, k, nearest);
   for (size_t d = 0; d < documents; ++d) {
     float* const at = values + d * Lanes;
     // Most documents fall short of the bar: a block of them at a time is

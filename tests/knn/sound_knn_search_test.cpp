@@ -75,7 +75,7 @@ void ExpectSameTables(const SScoreTable& a, const SScoreTable& b) {
 TEST(SoundKnnSearch, NearestAreTheMostSimilarAndTheEarlierOfEqualOnes) {
   const auto documents = Documents(120);
   const std::vector<size_t> fitted(Every(100));
-  for (const int32_t k : {1, 5, 40, 100}) {
+  for (const int32_t k : {1, 2, 5, 40, 100}) {
     SCOPED_TRACE(k);
     SSoundOptions options;
     options.k = k;
@@ -147,7 +147,7 @@ TEST(SoundKnnSearch, OnePassUnderTwoFitsFindsWhatEachFindsAlone) {
       if (withEmpty || d != 3) fitted.push_back(d);
     }
     for (const auto& pair : pairs) {
-      for (const int32_t k : {1, 7, 100}) {
+      for (const int32_t k : {1, 3, 7, 100}) {
         SCOPED_TRACE(std::string(pair.name) + ", k " + std::to_string(k) + (withEmpty ? ", empty fitted" : ""));
         SSoundOptions options;
         options.k = k;
