@@ -81,6 +81,19 @@ void CopyDemoCorpus() {
     QVERIFY(QFile::copy(QStringLiteral(SORTILO_DEMO_DIR "/") + QLatin1String(file), QLatin1String(file)));
 }
 
+// The main window shown as the program shows it (closing it discards).
+bool ShowMainWindow(CMainDialog& main) {
+  main.SetCloseQuestion([] { return CMainDialog::ECloseAnswer::Discard; });
+  main.show();
+  return QTest::qWaitForWindowExposed(&main);
+}
+
+// Reuters and naive Bayes picked with the mouse.
+void ChooseReutersAndBayes(CMainDialog& main) {
+  ClickIndicator(Child<QRadioButton>(main, "IDC_1053"));
+  ClickIndicator(Child<QRadioButton>(main, "IDC_1071"));
+}
+
 QString Native(const QString& path) { return QDir::toNativeSeparators(QDir(path).absolutePath()); }
 
 }  // namespace
@@ -118,11 +131,8 @@ class UserPathsTest : public QObject {
     bool sawTraining = false;
     {
       CMainDialog main(services.Lend());
-      main.SetCloseQuestion([] { return CMainDialog::ECloseAnswer::Discard; });
-      main.show();
-      QVERIFY(QTest::qWaitForWindowExposed(&main));
-      ClickIndicator(Child<QRadioButton>(main, "IDC_1053"));  // Reuters
-      ClickIndicator(Child<QRadioButton>(main, "IDC_1071"));  // naive Bayes
+      QVERIFY(ShowMainWindow(main));
+      ChooseReutersAndBayes(main);
       InModalLoop(
           [&](QDialog& dialog) {
             auto& menu = static_cast<CAlgorithmMenuDialog&>(dialog);
@@ -204,11 +214,8 @@ class UserPathsTest : public QObject {
     QVERIFY(QDir().mkdir(QString::fromLatin1(kSoundOptionsFileName)));
     CQuietServices services;
     CMainDialog main(services.Lend());
-    main.SetCloseQuestion([] { return CMainDialog::ECloseAnswer::Discard; });
-    main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
-    ClickIndicator(Child<QRadioButton>(main, "IDC_1053"));  // Reuters
-    ClickIndicator(Child<QRadioButton>(main, "IDC_1071"));  // naive Bayes
+    QVERIFY(ShowMainWindow(main));
+    ChooseReutersAndBayes(main);
 
     size_t messagesWhenShown = 0;
     bool soundShown = true;
@@ -260,14 +267,11 @@ class UserPathsTest : public QObject {
     QString written;
     {
       CMainDialog main(services.Lend());
-      main.SetCloseQuestion([] { return CMainDialog::ECloseAnswer::Discard; });
-      main.show();
-      QVERIFY(QTest::qWaitForWindowExposed(&main));
+      QVERIFY(ShowMainWindow(main));
       auto& shown = Child<QLineEdit>(main, "editOutputFolder");
       // The working directory until the user picks another.
       QCOMPARE(shown.text(), Native(QDir::currentPath()));
-      ClickIndicator(Child<QRadioButton>(main, "IDC_1053"));  // Reuters
-      ClickIndicator(Child<QRadioButton>(main, "IDC_1071"));  // naive Bayes
+      ChooseReutersAndBayes(main);
       auto& writeLearned = Child<QCheckBox>(main, "IDC_1059");
       if (!writeLearned.isChecked()) ClickIndicator(writeLearned);
       QVERIFY(writeLearned.isChecked());
