@@ -15,6 +15,7 @@
 #include "sound/term_corpus.h"
 
 class CClassifierEngine;
+class CScoreTablePool;
 class CTestReadAhead;
 class CWordFilter;
 class IDocumentText;
@@ -191,8 +192,8 @@ class CSoundClassifier {
   // The results of several candidates, cross-validated at once: the folds
   // of all of them share the worker threads, and so does the learning of
   // their thresholds. Nothing for a candidate whose folds `stopRequested`
-  // stopped before every one was scored. `tables` holds one table of
-  // scores per candidate (more are added when needed), kept for the next call.
+  // stopped before every one was scored. `tables` lends each candidate its
+  // tables of scores while it is in progress.
   // Candidates without word pairs read `wordsOnly` when it is not empty.
   std::vector<std::optional<SFoldResult>> CrossValidate(const std::vector<SSoundOptions>& candidates,
                                                         const std::vector<STermDocument>& documents,
@@ -201,7 +202,7 @@ class CSoundClassifier {
                                                         const std::vector<SFoldSplit>& splits,
                                                         bool multi, const std::vector<std::vector<int32_t>>& truth,
                                                         const std::function<bool()>& stopRequested,
-                                                        std::vector<SScoreTable>& tables);
+                                                        CScoreTablePool& tables);
   // Whether training reads word pairs.
   bool ReadsPairs() const;
   // Chooses among the candidates, learns the thresholds and fits the
