@@ -201,6 +201,7 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
         const size_t last = std::min(first + together, fresh.size());
         const std::vector<SSoundOptions> group(fresh.begin() + static_cast<std::ptrdiff_t>(first),
                                                fresh.begin() + static_cast<std::ptrdiff_t>(last));
+        m_prototype->KeepFoldsFor(group);
         auto results = CrossValidate(group, documents, choosePairs ? wordsOnly : kNoDocuments, learned, splits,
                                      multi, truth, stopRequested, tables);
         for (size_t i = 0; i < group.size(); ++i) {

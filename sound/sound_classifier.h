@@ -67,6 +67,10 @@ class ISoundScorer {
   virtual void ScoreFold(const SSoundOptions& candidate, size_t fold, const std::vector<STermDocument>& documents,
                          const std::vector<size_t>& training, const std::vector<size_t>& heldOut, size_t terms,
                          size_t categories, SScoreTable& out);
+  // Says that the ScoreFold calls until the next call come from these
+  // candidates: what was kept for settings none of them needs may go (it is
+  // worked out again should a later candidate need it).
+  virtual void KeepFoldsFor(const std::vector<SSoundOptions>& /*candidates*/) {}
   // Lets go of what ScoreFold kept.
   virtual void EndFolds() {}
   // The settings of a fitted scorer for the summary: those that the
