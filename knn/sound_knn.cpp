@@ -407,12 +407,21 @@ void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, con
                                  otherFitted.CentroidCosines(otherVector, other.cosines.data() + i * categories);
                                });
       });
-      // Only the labels are needed from here on.
-      other.fitted->m_postings = {};
-      other.fitted->m_offsets = {};
     }
-    search.fitted->m_postings = {};
-    search.fitted->m_offsets = {};
+    // Only the labels are needed from here on, and the centroids where
+    // their cosines are not kept.
+    for (SFoldSearch* const kept : {&search, &other}) {
+      if (!kept->fitted) continue;
+      CSoundKnnScorer& searched = *kept->fitted;
+      // Swapped out: assigning {} would keep the memory.
+      decltype(searched.m_postings)().swap(searched.m_postings);
+      decltype(searched.m_offsets)().swap(searched.m_offsets);
+      if (cosines) {
+        decltype(searched.m_centroids)().swap(searched.m_centroids);
+        decltype(searched.m_centroidOffsets)().swap(searched.m_centroidOffsets);
+        decltype(searched.m_idf)().swap(searched.m_idf);
+      }
+    }
     lock.lock();
     found = m_folds.emplace(key, std::move(search)).first;
     if (paired) m_folds.emplace(std::tuple{otherOptions.knnFeatures, otherOptions.knnChiWeights, fold}, std::move(other));

@@ -402,7 +402,7 @@ void CSoundClassifier::Restore(std::unique_ptr<ISoundScorer> scorer, SLearned le
   for (size_t d = 0; d < all.size(); ++d) all[d] = d;
   m_scorer = std::move(scorer);
   m_scorer->Fit(m_fittedDocuments, all, m_vocabulary.size(), m_vocabulary.Categories().size());
-  if (!m_keepDocuments) m_fittedDocuments = {};
+  if (!m_keepDocuments) std::vector<STermDocument>().swap(m_fittedDocuments);
   m_trained = true;
 }
 
