@@ -5,6 +5,7 @@
 
 #include "bayes/score_kernels.h"
 #include "bayes/sound_bayes_settings.h"
+#include "sound/count_logs.h"
 
 namespace {
 
