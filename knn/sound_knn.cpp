@@ -27,7 +27,7 @@ std::string WeightsText(SSoundOptions::Toggle chi) {
 }  // namespace
 
 std::vector<std::pair<float, int32_t>> CSoundKnnScorer::Nearest(const STermDocument& document) const {
-  std::vector<float> similarity(m_labels.size(), 0.0f);
+  std::vector<float> similarity(FittedCount(), 0.0f);
   Neighbours neighbours;
   FindNeighbours(document, static_cast<size_t>(std::max(m_options.k, 1)), similarity, neighbours);
   return neighbours;
@@ -89,17 +89,18 @@ void CSoundKnnScorer::Fit(const std::vector<STermDocument>& documents, const std
   std::vector<size_t> fill(m_offsets.begin(), m_offsets.end() - 1);
   m_labels.clear();
   m_labels.reserve(positions.size());
+  m_labelOffsets.assign(1, 0);
+  m_labelOffsets.reserve(positions.size() + 1);
   for (size_t i = 0; i < positions.size(); ++i) {
     const STermDocument& document = documents[positions[i]];
     for (const auto& [term, weight] : Vector(document)) {
       const size_t slot = fill[static_cast<size_t>(term)]++;
       m_postings[slot] = SPosting{static_cast<int32_t>(i), weight};
     }
-    std::vector<int32_t> labels;
     for (const int32_t c : document.categories) {
-      if (c >= 0) labels.push_back(c);
+      if (c >= 0) m_labels.push_back(c);
     }
-    m_labels.push_back(std::move(labels));
+    m_labelOffsets.push_back(m_labels.size());
   }
   m_centroidOffsets.clear();
   m_centroids.clear();
@@ -115,13 +116,13 @@ void CSoundKnnScorer::FitCentroids() {
   std::vector<double> length(m_categories, 0.0);
   // At most one entry per (posting, label): reserved, so the list is never copied.
   size_t most = 0;
-  for (const SPosting& posting : m_postings) most += m_labels[static_cast<size_t>(posting.document)].size();
+  for (const SPosting& posting : m_postings) most += Labels(posting.document).size();
   std::vector<std::pair<int32_t, double>> entries;
   entries.reserve(most);
   m_centroidOffsets.assign(m_terms + 1, 0);
   for (size_t t = 0; t < m_terms; ++t) {
     for (size_t p = m_offsets[t]; p < m_offsets[t + 1]; ++p) {
-      for (const int32_t c : m_labels[static_cast<size_t>(m_postings[p].document)]) {
+      for (const int32_t c : Labels(m_postings[p].document)) {
         if (!seen[static_cast<size_t>(c)]) touched.push_back(c), seen[static_cast<size_t>(c)] = 1;
         sum[static_cast<size_t>(c)] += m_postings[p].weight;
       }
@@ -193,7 +194,7 @@ void CSoundKnnScorer::Vote(const Neighbours& neighbours, size_t k, SSoundOptions
     const float similarity2 = squared ? neighbours[n].first * neighbours[n].first : neighbours[n].first;
     if (!(similarity2 > 0.0f)) break;
     votes += similarity2;
-    for (const int32_t c : m_labels[static_cast<size_t>(neighbours[n].second)]) row[static_cast<size_t>(c)] += similarity2;
+    for (const int32_t c : Labels(neighbours[n].second)) row[static_cast<size_t>(c)] += similarity2;
   }
   if (votes > 0.0f) {
     for (size_t c = 0; c < m_categories; ++c) row[c] /= votes;
