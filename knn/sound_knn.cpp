@@ -323,6 +323,12 @@ size_t CSoundKnnScorer::LargestCandidateK() const {
   return static_cast<size_t>(*std::max_element(std::begin(SSoundGrid::kKs), std::end(SSoundGrid::kKs)));
 }
 
+void CSoundKnnScorer::LetGoOfIndex(CSoundKnnScorer& fitted) {
+  // Swapped out: assigning {} would keep the memory.
+  decltype(fitted.m_postings)().swap(fitted.m_postings);
+  decltype(fitted.m_offsets)().swap(fitted.m_offsets);
+}
+
 std::unique_ptr<CSoundKnnScorer> CSoundKnnScorer::FitFold(const SSoundOptions& options,
                                                           const std::vector<double>* chiSquare,
                                                           const std::vector<STermDocument>& documents,
@@ -398,6 +404,9 @@ void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, con
       if (cosines) other.cosines.assign(heldOut.size() * categories, 0.0f);
       const CSoundKnnScorer& otherFitted = *other.fitted;
       const SPostingPairs pairs = PairPostings(fitted, otherFitted);
+      // The search reads the pairs: the index of each fit can go before it.
+      LetGoOfIndex(*search.fitted);
+      LetGoOfIndex(*other.fitted);
       ParallelRanges(heldOut.size(), true, [&](size_t first, size_t last) {
         fitted.SearchPairRange(otherFitted, pairs, documents, heldOut, first, last, largest,
                                search.lists.data() + first, other.lists.data() + first,
@@ -414,10 +423,9 @@ void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, con
     for (SFoldSearch* const kept : {&search, &other}) {
       if (!kept->fitted) continue;
       CSoundKnnScorer& searched = *kept->fitted;
-      // Swapped out: assigning {} would keep the memory.
-      decltype(searched.m_postings)().swap(searched.m_postings);
-      decltype(searched.m_offsets)().swap(searched.m_offsets);
+      LetGoOfIndex(searched);
       if (cosines) {
+        // Swapped out: assigning {} would keep the memory.
         decltype(searched.m_centroids)().swap(searched.m_centroids);
         decltype(searched.m_centroidOffsets)().swap(searched.m_centroidOffsets);
         decltype(searched.m_idf)().swap(searched.m_idf);

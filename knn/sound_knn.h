@@ -133,6 +133,8 @@ class CSoundKnnScorer final : public ISoundScorer {
   static std::unique_ptr<CSoundKnnScorer> FitFold(const SSoundOptions& options, const std::vector<double>* chiSquare,
                                                   const std::vector<STermDocument>& documents,
                                                   const std::vector<size_t>& training, size_t terms, size_t categories);
+  // Frees the inverted index of a fold's fit once its search no longer reads it.
+  static void LetGoOfIndex(CSoundKnnScorer& fitted);
   // Fills `row` with the votes of the first k of `neighbours`, by this
   // scorer's vote or by `vote`.
   void Vote(const Neighbours& neighbours, size_t k, float* row) const { Vote(neighbours, k, m_options.vote, row); }
