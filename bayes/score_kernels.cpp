@@ -6,16 +6,6 @@ CLogOfCount::CLogOfCount(double alpha, bool wholeCounts) : m_alpha(alpha) {
   for (size_t k = 0; k < kSize; ++k) m_table[k] = std::log(static_cast<double>(k) + alpha);
 }
 
-double LogOnePlusCount(int32_t count) {
-  static const std::vector<double> table = [] {
-    std::vector<double> values(CLogOfCount::kSize);
-    for (size_t k = 0; k < values.size(); ++k) values[k] = std::log1p(static_cast<double>(k));
-    return values;
-  }();
-  if (count >= 0 && static_cast<size_t>(count) < table.size()) return table[static_cast<size_t>(count)];
-  return std::log1p(static_cast<double>(count));
-}
-
 void AddScaledRowNarrow(double* to, const float* row, double weight, size_t n) {
   for (size_t c = 0; c < n; ++c) to[c] += weight * static_cast<double>(row[c]);
 }

@@ -30,11 +30,6 @@ class CLogOfCount {
   std::vector<double> m_table;
 };
 
-// ln(1 + count) of a term's count in a document, as std::log1p gives it:
-// from a table for the counts below CLogOfCount::kSize (worked out once by
-// std::log1p itself).
-double LogOnePlusCount(int32_t count);
-
 // to[c] += weight * row[c] for each of `n` categories. Where the processor
 // has AVX2 it takes four categories per instruction; each category still
 // gets one multiplication and one addition, each rounded (never fused), so

@@ -5,6 +5,7 @@
 
 #include "bayes/score_kernels.h"
 #include "bayes/sound_bayes_settings.h"
+#include "sound/count_logs.h"
 
 namespace {
 
@@ -166,6 +167,11 @@ SBayesCounts WithoutRareTerms(const SBayesCounts& counts, int32_t minOccurrences
   const size_t categories = counts.members.size();
   fewer.offsets.assign(categories + 1, 0);
   fewer.ownTotal.assign(categories, 0.0);
+  size_t left = 0;
+  for (const auto& [term, weight] : counts.own) {
+    if (fewer.idf[static_cast<size_t>(term)] != 0.0f) ++left;
+  }
+  fewer.own.reserve(left);
   for (size_t c = 0; c < categories; ++c) {
     double ownTotal = 0.0;
     for (size_t i = counts.offsets[c]; i < counts.offsets[c + 1]; ++i) {

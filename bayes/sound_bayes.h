@@ -57,6 +57,10 @@ class CSoundBayesScorer final : public ISoundScorer {
   void ScoreFold(const SSoundOptions& candidate, size_t fold, const std::vector<STermDocument>& documents,
                  const std::vector<size_t>& training, const std::vector<size_t>& heldOut, size_t terms,
                  size_t categories, SScoreTable& out) override;
+  // Keeps the fold counts and held-out weights of these candidates'
+  // transforms and minimums (and the counts of minimum 1 that raw counts
+  // of a higher one are made from).
+  void KeepFoldsFor(const std::vector<SSoundOptions>& candidates) override;
   void EndFolds() override {
     m_foldCounts.clear();
     m_foldWeights.clear();

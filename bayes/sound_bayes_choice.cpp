@@ -79,6 +79,27 @@ CSoundBayesScorer::FoldKey CSoundBayesScorer::KeyOf(const SSoundOptions& options
   return {options.bayesTfIdf, IdfOn(options), options.bayesMinOccurrences, fold};
 }
 
+void CSoundBayesScorer::KeepFoldsFor(const std::vector<SSoundOptions>& candidates) {
+  // Keys without their fold.
+  const auto kind = [](const FoldKey& key) { return std::tuple{std::get<0>(key), std::get<1>(key), std::get<2>(key)}; };
+  std::vector<decltype(kind(FoldKey()))> counted, weighed;
+  for (const auto& candidate : candidates) {
+    counted.push_back(kind(KeyOf(candidate, 0)));
+    weighed.push_back(kind(KeyOf(candidate, 0)));
+    if (!TfIdfOn(candidate) && candidate.bayesMinOccurrences > 1) {
+      SSoundOptions every = candidate;
+      every.bayesMinOccurrences = 1;
+      counted.push_back(kind(KeyOf(every, 0)));
+    }
+  }
+  const auto unneeded = [&](const auto& kinds) {
+    return [&](const auto& entry) { return std::find(kinds.begin(), kinds.end(), kind(entry.first)) == kinds.end(); };
+  };
+  const std::lock_guard lock(m_foldMutex);
+  std::erase_if(m_foldCounts, unneeded(counted));
+  std::erase_if(m_foldWeights, unneeded(weighed));
+}
+
 const SBayesCounts& CSoundBayesScorer::FoldCounts(const SSoundOptions& options, size_t fold,
                                                   const std::vector<STermDocument>& documents,
                                                   const std::vector<size_t>& training, size_t terms, size_t categories) {
@@ -133,6 +154,9 @@ const CSoundBayesScorer::SHeldOutWeights& CSoundBayesScorer::FoldWeights(const S
   SHeldOutWeights made;
   made.offsets.reserve(heldOut.size() + 1);
   made.offsets.push_back(0);
+  size_t most = 0;  // every term of every document: never copied as it grows
+  for (const size_t p : heldOut) most += documents[p].terms.size();
+  made.weights.reserve(most);
   std::vector<std::pair<int32_t, float>> weights;
   for (const size_t p : heldOut) {
     TransformDocument(documents[p], counts.idf, counts.tfIdf, weights);

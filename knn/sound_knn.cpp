@@ -34,7 +34,7 @@ std::string ScalesText(const SSoundOptions& options) {
 }  // namespace
 
 std::vector<std::pair<float, int32_t>> CSoundKnnScorer::Nearest(const STermDocument& document) const {
-  std::vector<float> similarity(m_labels.size(), 0.0f);
+  std::vector<float> similarity(FittedCount(), 0.0f);
   Neighbours neighbours;
   FindNeighbours(document, static_cast<size_t>(std::max(m_options.k, 1)), similarity, neighbours);
   return neighbours;
@@ -96,6 +96,8 @@ void CSoundKnnScorer::Fit(const std::vector<STermDocument>& documents, const std
   std::vector<size_t> fill(m_offsets.begin(), m_offsets.end() - 1);
   m_labels.clear();
   m_labels.reserve(positions.size());
+  m_labelOffsets.assign(1, 0);
+  m_labelOffsets.reserve(positions.size() + 1);
   std::vector<int32_t> members(categories, 0);  // fitted documents with some word, per category
   for (size_t i = 0; i < positions.size(); ++i) {
     const STermDocument& document = documents[positions[i]];
@@ -105,14 +107,13 @@ void CSoundKnnScorer::Fit(const std::vector<STermDocument>& documents, const std
       m_postings[slot] = SPosting{static_cast<int32_t>(i), weight};
       words = true;
     }
-    std::vector<int32_t> labels;
     for (const int32_t c : document.categories) {
-      if (c >= 0) labels.push_back(c);
+      if (c >= 0) m_labels.push_back(c);
     }
     if (words) {
-      for (const int32_t c : labels) ++members[static_cast<size_t>(c)];
+      for (size_t l = m_labelOffsets.back(); l < m_labels.size(); ++l) ++members[static_cast<size_t>(m_labels[l])];
     }
-    m_labels.push_back(std::move(labels));
+    m_labelOffsets.push_back(m_labels.size());
   }
   m_centroidOffsets.clear();
   m_centroids.clear();
@@ -132,7 +133,7 @@ void CSoundKnnScorer::Vote(const Neighbours& neighbours, size_t k, SSoundOptions
     const float similarity2 = squared ? neighbours[n].first * neighbours[n].first : neighbours[n].first;
     if (!(similarity2 > 0.0f)) break;
     votes += similarity2;
-    for (const int32_t c : m_labels[static_cast<size_t>(neighbours[n].second)]) row[static_cast<size_t>(c)] += similarity2;
+    for (const int32_t c : Labels(neighbours[n].second)) row[static_cast<size_t>(c)] += similarity2;
   }
   if (votes > 0.0f) {
     for (size_t c = 0; c < m_categories; ++c) row[c] /= votes;
@@ -360,12 +361,21 @@ void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, con
                                  otherFitted.CentroidCosines(otherVector, other.cosines.data() + i * categories);
                                });
       });
-      // Only the labels are needed from here on.
-      other.fitted->m_postings = {};
-      other.fitted->m_offsets = {};
     }
-    search.fitted->m_postings = {};
-    search.fitted->m_offsets = {};
+    // Only the labels are needed from here on, and the centroids where
+    // their cosines are not kept.
+    for (SFoldSearch* const kept : {&search, &other}) {
+      if (!kept->fitted) continue;
+      CSoundKnnScorer& searched = *kept->fitted;
+      // Swapped out: assigning {} would keep the memory.
+      decltype(searched.m_postings)().swap(searched.m_postings);
+      decltype(searched.m_offsets)().swap(searched.m_offsets);
+      if (cosines) {
+        decltype(searched.m_centroids)().swap(searched.m_centroids);
+        decltype(searched.m_centroidOffsets)().swap(searched.m_centroidOffsets);
+        decltype(searched.m_idf)().swap(searched.m_idf);
+      }
+    }
     lock.lock();
     found = m_folds.emplace(key, std::move(search)).first;
     if (paired) m_folds.emplace(std::tuple{otherOptions.knnFeatures, otherOptions.knnChiWeights, fold}, std::move(other));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -76,7 +77,10 @@ class CSoundKnnScorer final : public ISoundScorer {
   double CentroidWeight() const { return m_options.knnCentroid > 0 ? m_options.knnCentroid / 100.0 : 0.0; }
   float CentroidSimilarity(const STermDocument& document, int32_t category) const;
   // A fitted document's categories.
-  const std::vector<int32_t>& Labels(int32_t fitted) const { return m_labels[static_cast<size_t>(fitted)]; }
+  std::span<const int32_t> Labels(int32_t fitted) const {
+    const auto i = static_cast<size_t>(fitted);
+    return {m_labels.data() + m_labelOffsets[i], m_labelOffsets[i + 1] - m_labelOffsets[i]};
+  }
   // The k nearest of each of documents[scored] under `a` and under `b`,
   // fitted on the same documents with other words or other weights of
   // them, found in one pass over the postings of both as cross-validation
@@ -172,7 +176,12 @@ class CSoundKnnScorer final : public ISoundScorer {
     float weight = 0.0f;
   };
   std::vector<SPosting> m_postings;
-  std::vector<std::vector<int32_t>> m_labels;  // categories of each fitted document
+  // The categories of each fitted document, one after another: those of
+  // document i are [m_labelOffsets[i], m_labelOffsets[i + 1]) (one list, not
+  // one small allocation per document: a cross-validation keeps many fits).
+  std::vector<size_t> m_labelOffsets;
+  std::vector<int32_t> m_labels;
+  size_t FittedCount() const { return m_labelOffsets.empty() ? 0 : m_labelOffsets.size() - 1; }
   // The centroids by term, kept only when some centroid weight may be
   // used: the entries of term t are [m_centroidOffsets[t], m_centroidOffsets[t + 1]).
   struct SCentroidEntry {

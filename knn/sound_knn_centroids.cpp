@@ -59,13 +59,13 @@ void CSoundKnnScorer::FitCentroids(const std::vector<int32_t>& members) {
   std::vector<double> length(m_categories, 0.0);
   // At most one entry per (posting, label): reserved, so the list is never copied.
   size_t most = 0;
-  for (const SPosting& posting : m_postings) most += m_labels[static_cast<size_t>(posting.document)].size();
+  for (const SPosting& posting : m_postings) most += Labels(posting.document).size();
   std::vector<std::pair<int32_t, double>> entries;
   entries.reserve(most);
   m_centroidOffsets.assign(m_terms + 1, 0);
   for (size_t t = 0; t < m_terms; ++t) {
     for (size_t p = m_offsets[t]; p < m_offsets[t + 1]; ++p) {
-      for (const int32_t c : m_labels[static_cast<size_t>(m_postings[p].document)]) {
+      for (const int32_t c : Labels(m_postings[p].document)) {
         if (!seen[static_cast<size_t>(c)]) touched.push_back(c), seen[static_cast<size_t>(c)] = 1;
         sum[static_cast<size_t>(c)] += m_postings[p].weight;
       }

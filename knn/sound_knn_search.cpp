@@ -203,7 +203,7 @@ void CSoundKnnScorer::SearchRange(
     const std::vector<STermDocument>& documents, const std::vector<size_t>& positions, size_t first, size_t last,
     size_t k, Neighbours* lists,
     const std::function<void(size_t, const std::vector<std::pair<int32_t, float>>&)>& withVector) const {
-  std::vector<float> similarity(m_labels.size(), 0.0f);
+  std::vector<float> similarity(FittedCount(), 0.0f);
   std::vector<std::pair<int32_t, float>> vector;
   for (size_t i = first; i < last; ++i) {
     vector = Vector(documents[positions[i]]);
@@ -277,7 +277,7 @@ void CSoundKnnScorer::SearchPairRange(const CSoundKnnScorer& other, const SPosti
                                       Neighbours* lists, Neighbours* otherLists,
                                       const VectorPairAction& withVectors) const {
   // Each fitted document's two similarities side by side.
-  std::vector<float> similarity(2 * m_labels.size(), 0.0f);
+  std::vector<float> similarity(2 * FittedCount(), 0.0f);
   std::vector<std::pair<int32_t, float>> vector, otherVector;
   struct SQueryWord {
     int32_t term;
@@ -309,7 +309,7 @@ void CSoundKnnScorer::SearchPairRange(const CSoundKnnScorer& other, const SPosti
                       pairs.postings.data() + pairs.offsets[t + 1], values);
     }
     Neighbours* const both[] = {&lists[i - first], &otherLists[i - first]};
-    KeepNearest<2>(values, m_labels.size(), k, both);
+    KeepNearest<2>(values, FittedCount(), k, both);
     if (withVectors) withVectors(i, vector, otherVector);
   }
 }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include "engine/classifier_engine.h"
 #include "engine/document_text.h"
 #include "parallel/worker_pool.h"
+#include "sound/score_table_pool.h"
 #include "sound/test_read_ahead.h"
 
 void ISoundScorer::ScoreFold(const SSoundOptions& candidate, size_t /*fold*/, const std::vector<STermDocument>& documents,
@@ -174,12 +176,14 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
       }
       return std::nullopt;
     };
-    // Tables held at once: at least one per thread, at most about 64 MiB of them.
+    // Candidates cross-validated together: at least one per thread, at
+    // most as many as about 64 MiB of tables would hold, were every one of
+    // them in progress at once (the pool lends far fewer).
     const double tableBytes = static_cast<double>(splits.size()) * static_cast<double>(learned.size()) *
                               static_cast<double>(std::min(categories, SScoreTable::kMaxKept)) * sizeof(SScoreEntry);
     const size_t together = std::max<size_t>(
         WorkerThreads(), static_cast<size_t>(std::min(64.0 * 1024 * 1024 / std::max(tableBytes, 1.0), 64.0)));
-    std::vector<SScoreTable> tables;  // of the candidates cross-validated together
+    CScoreTablePool tables(learned.size(), categories, splits.size());
     // Cross-validates those of `candidates` not tried yet and gives the F1
     // of each (in order; nothing from the first one stopped on).
     const auto evaluateAll = [&](const std::vector<SSoundOptions>& candidates) {
@@ -197,6 +201,7 @@ void CSoundClassifier::Learn(CClassifierEngine& engine, const std::vector<STermD
         const size_t last = std::min(first + together, fresh.size());
         const std::vector<SSoundOptions> group(fresh.begin() + static_cast<std::ptrdiff_t>(first),
                                                fresh.begin() + static_cast<std::ptrdiff_t>(last));
+        m_prototype->KeepFoldsFor(group);
         auto results = CrossValidate(group, documents, choosePairs ? wordsOnly : kNoDocuments, learned, splits,
                                      multi, truth, stopRequested, tables);
         for (size_t i = 0; i < group.size(); ++i) {
@@ -288,7 +293,7 @@ std::vector<std::optional<CSoundClassifier::SFoldResult>> CSoundClassifier::Cros
     const std::vector<SSoundOptions>& candidates, const std::vector<STermDocument>& documents,
     const std::vector<STermDocument>& wordsOnly, const std::vector<size_t>& learned, const std::vector<SFoldSplit>& splits, bool multi,
     const std::vector<std::vector<int32_t>>& truth, const std::function<bool()>& stopRequested,
-    std::vector<SScoreTable>& tables) {
+    CScoreTablePool& tables) {
   const size_t terms = m_vocabulary.size();
   const size_t categories = m_vocabulary.Categories().size();
   const size_t repeats = splits.size();
@@ -313,9 +318,9 @@ std::vector<std::optional<CSoundClassifier::SFoldResult>> CSoundClassifier::Cros
   // candidate; each writes the rows of its held-out documents only, in the
   // table of its candidate and split. The task that scores a candidate's
   // last fold learns its thresholds while the other threads go on with the
-  // folds of the next candidates. Every row of a table is set before it is
-  // read: the tables of earlier candidates are used again as they are.
-  while (tables.size() < candidates.size() * repeats) tables.emplace_back(learned.size(), categories, false);
+  // folds of the next candidates, then gives the candidate's tables back.
+  std::vector<CScoreTablePool::Set*> setOf(candidates.size(), nullptr);  // taken by a candidate's first fold
+  std::mutex setMutex;
   std::vector<std::atomic<size_t>> left(candidates.size());
   for (auto& count : left) count = folds;
   std::vector<std::optional<SFoldResult>> results(candidates.size());
@@ -324,7 +329,13 @@ std::vector<std::optional<CSoundClassifier::SFoldResult>> CSoundClassifier::Cros
       [&](size_t task) {
         const size_t c = task / folds;
         const size_t f = task % folds;
-        SScoreTable rows = SScoreTable::Into(tables[c * repeats + repeatOf[f]], *heldOutRows[f]);
+        CScoreTablePool::Set* set = nullptr;
+        {
+          const std::lock_guard lock(setMutex);
+          if (setOf[c] == nullptr) setOf[c] = tables.Take();
+          set = setOf[c];
+        }
+        SScoreTable rows = SScoreTable::Into((*set)[repeatOf[f]], *heldOutRows[f]);
         if (!wordsOnly.empty() && candidates[c].wordPairs == SSoundOptions::Toggle::Off) {
           m_prototype->ScoreFold(candidates[c], folds + f, wordsOnly, fitOn[f], scoreOf[f], m_vocabulary.WordTerms(),
                                  categories, rows);
@@ -335,7 +346,7 @@ std::vector<std::optional<CSoundClassifier::SFoldResult>> CSoundClassifier::Cros
         // The thresholds of the first split; the F1 of every split's own, averaged.
         SFoldResult result;
         for (size_t r = 0; r < repeats; ++r) {
-          const SScoreTable& table = tables[c * repeats + r];
+          const SScoreTable& table = (*set)[r];
           std::vector<float> thresholds;
           if (multi) thresholds = LearnThresholds(table, truth);
           result.f1 += MicroF1OfDecisions(table, multi ? &thresholds : nullptr, truth);
@@ -343,8 +354,13 @@ std::vector<std::optional<CSoundClassifier::SFoldResult>> CSoundClassifier::Cros
         }
         if (repeats > 1) result.f1 /= static_cast<double>(repeats);
         results[c] = std::move(result);
+        tables.GiveBack(set);
       },
       stopRequested);
+  // Those of candidates stopped before their last fold.
+  for (size_t c = 0; c < candidates.size(); ++c) {
+    if (setOf[c] != nullptr && !results[c]) tables.GiveBack(setOf[c]);
+  }
   return results;
 }
 
@@ -386,7 +402,7 @@ void CSoundClassifier::Restore(std::unique_ptr<ISoundScorer> scorer, SLearned le
   for (size_t d = 0; d < all.size(); ++d) all[d] = d;
   m_scorer = std::move(scorer);
   m_scorer->Fit(m_fittedDocuments, all, m_vocabulary.size(), m_vocabulary.Categories().size());
-  if (!m_keepDocuments) m_fittedDocuments = {};
+  if (!m_keepDocuments) std::vector<STermDocument>().swap(m_fittedDocuments);
   m_trained = true;
 }
 

@@ -15,6 +15,7 @@
 #include "sound/term_corpus.h"
 
 class CClassifierEngine;
+class CScoreTablePool;
 class CTestReadAhead;
 class CWordFilter;
 class IDocumentText;
@@ -66,6 +67,10 @@ class ISoundScorer {
   virtual void ScoreFold(const SSoundOptions& candidate, size_t fold, const std::vector<STermDocument>& documents,
                          const std::vector<size_t>& training, const std::vector<size_t>& heldOut, size_t terms,
                          size_t categories, SScoreTable& out);
+  // Says that the ScoreFold calls until the next call come from these
+  // candidates: what was kept for settings none of them needs may go (it is
+  // worked out again should a later candidate need it).
+  virtual void KeepFoldsFor(const std::vector<SSoundOptions>& /*candidates*/) {}
   // Lets go of what ScoreFold kept.
   virtual void EndFolds() {}
   // The settings of a fitted scorer for the summary: those that the
@@ -191,8 +196,8 @@ class CSoundClassifier {
   // The results of several candidates, cross-validated at once: the folds
   // of all of them share the worker threads, and so does the learning of
   // their thresholds. Nothing for a candidate whose folds `stopRequested`
-  // stopped before every one was scored. `tables` holds one table of
-  // scores per candidate (more are added when needed), kept for the next call.
+  // stopped before every one was scored. `tables` lends each candidate its
+  // tables of scores while it is in progress.
   // Candidates without word pairs read `wordsOnly` when it is not empty.
   std::vector<std::optional<SFoldResult>> CrossValidate(const std::vector<SSoundOptions>& candidates,
                                                         const std::vector<STermDocument>& documents,
@@ -201,7 +206,7 @@ class CSoundClassifier {
                                                         const std::vector<SFoldSplit>& splits,
                                                         bool multi, const std::vector<std::vector<int32_t>>& truth,
                                                         const std::function<bool()>& stopRequested,
-                                                        std::vector<SScoreTable>& tables);
+                                                        CScoreTablePool& tables);
   // Whether training reads word pairs.
   bool ReadsPairs() const;
   // Chooses among the candidates, learns the thresholds and fits the

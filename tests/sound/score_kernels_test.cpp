@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bayes/score_kernels.h"
+#include "sound/count_logs.h"
 
 namespace {
 
@@ -39,13 +40,27 @@ TEST(ScoreKernels, LogOfCountIsTheLogarithmToTheBit) {
   EXPECT_TRUE(std::isnan(CLogOfCount(1.0, true)(std::numeric_limits<double>::quiet_NaN())));
 }
 
-// ln(1 + tf) from the table is std::log1p's double, inside the table and past it.
-TEST(ScoreKernels, LogOnePlusCountIsLog1pToTheBit) {
-  for (const int32_t count : {0, 1, 2, 3, 1000, 4095, 4096, 4097, 1 << 20, std::numeric_limits<int32_t>::max(), -1}) {
+// The counts' logarithms from their tables are the doubles of the plain
+// calls, inside the tables and past them; a negative count gives NaN, 0 gives
+// k-NN's -infinity as 1 + ln 0 does.
+TEST(ScoreKernels, CountLogarithmsAreThePlainCallsToTheBit) {
+  const std::vector<int32_t> counts{0,    1,    2,    3,       1000, 1023, 1024, kCountLogTable - 1, kCountLogTable,
+                                    4097, 1 << 20, std::numeric_limits<int32_t>::max(), -1, -5};
+  for (const int32_t count : counts) {
     SCOPED_TRACE(count);
-    EXPECT_EQ(Bits(LogOnePlusCount(count)), Bits(std::log1p(static_cast<double>(count))));
+    const auto value = static_cast<double>(count);
+    const double logOnePlus = std::log1p(value), onePlusLog = 1.0 + std::log(value);
+    if (count < -1) {
+      EXPECT_TRUE(std::isnan(LogOnePlusCount(count)));
+    } else {
+      EXPECT_EQ(Bits(LogOnePlusCount(count)), Bits(logOnePlus));
+    }
+    if (count < 0) {
+      EXPECT_TRUE(std::isnan(OnePlusLogOfCount(count)));
+    } else {
+      EXPECT_EQ(Bits(OnePlusLogOfCount(count)), Bits(onePlusLog));
+    }
   }
-  EXPECT_TRUE(std::isnan(LogOnePlusCount(-5)));
 }
 
 // The wide row addition leaves every sum as the one-at-a-time loop does:

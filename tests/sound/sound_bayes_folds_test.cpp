@@ -67,12 +67,17 @@ void ExpectSameTables(const SScoreTable& a, const SScoreTable& b) {
 // counts, the held-out documents' transformed weights) and scores the
 // frequent words from full rows: every candidate's fold scores must still
 // be exactly those of a fit of its own that adds each exception one by one,
-// on one thread or two, whatever order the candidates come in.
+// on one thread or two, whatever order the candidates come in, and when
+// what each candidate does not need is let go of before it (so that
+// counts come back, and raw counts of a higher minimum are made again from
+// those of minimum 1).
 TEST(SoundBayesFolds, FoldScoresEqualThoseOfAPlainFitOfTheirOwn) {
   const auto documents = Documents(120);
   const SFoldSplit split = SplitIntoFolds(documents.size(), 3);
-  for (const size_t threads : {1, 2}) {
+  for (const auto& [threads, release] : {std::pair{size_t{1}, false}, std::pair{size_t{2}, false},
+                                         std::pair{size_t{1}, true}, std::pair{size_t{2}, true}}) {
     SCOPED_TRACE(threads);
+    SCOPED_TRACE(release);
     SetWorkerThreads(threads);
     CSoundBayesScorer prototype{SSoundOptions{}};  // everything left to choose
     for (const int32_t minimum : {3, 1, 2}) {
@@ -91,6 +96,7 @@ TEST(SoundBayesFolds, FoldScoresEqualThoseOfAPlainFitOfTheirOwn) {
               candidate.bayesMinOccurrences = minimum;
               candidate.bayesStandardise = standardise;
               SCOPED_TRACE(prototype.Describe(candidate));
+              if (release) prototype.KeepFoldsFor({candidate});
               for (size_t f = 0; f < split.folds.size(); ++f) {
                 const auto& [training, heldOut] = split.folds[f];
                 SScoreTable shared(heldOut.size(), kCategories);
