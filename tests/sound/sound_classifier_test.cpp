@@ -192,7 +192,8 @@ TEST(SoundClassifiers, NaiveBayesCountsForAHigherMinimumEqualACountOfTheirOwn) {
     EXPECT_EQ(derived.fitted, counted.fitted);
     EXPECT_EQ(derived.members, counted.members);
     EXPECT_EQ(derived.offsets, counted.offsets);
-    EXPECT_EQ(derived.own, counted.own);
+    EXPECT_EQ(derived.ownTerms, counted.ownTerms);
+    EXPECT_EQ(derived.ownWeights, counted.ownWeights);
     EXPECT_EQ(derived.ownTotal, counted.ownTotal);
   }
 }
