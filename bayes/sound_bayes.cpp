@@ -129,7 +129,8 @@ SBayesCounts CountForBayes(const std::vector<STermDocument>& documents, const st
     // Terms ascending: every weight is above 0, so a touched term's sum is
     // too; a category touching many terms is read in order rather than sorted.
     const auto take = [&](size_t t) {
-      counts.own.emplace_back(static_cast<int32_t>(t), own[t]);
+      counts.ownTerms.push_back(static_cast<int32_t>(t));
+      counts.ownWeights.push_back(own[t]);
       own[t] = 0.0;
     };
     if (touched.size() * 8 > terms) {
@@ -142,7 +143,7 @@ SBayesCounts CountForBayes(const std::vector<STermDocument>& documents, const st
     }
     touched.clear();
     counts.ownTotal[c] = ownTotal;
-    counts.offsets[c + 1] = counts.own.size();
+    counts.offsets[c + 1] = counts.ownTerms.size();
   }
   return counts;
 }
@@ -169,20 +170,23 @@ SBayesCounts WithoutRareTerms(const SBayesCounts& counts, int32_t minOccurrences
   fewer.offsets.assign(categories + 1, 0);
   fewer.ownTotal.assign(categories, 0.0);
   size_t left = 0;
-  for (const auto& [term, weight] : counts.own) {
+  for (const int32_t term : counts.ownTerms) {
     if (fewer.idf[static_cast<size_t>(term)] != 0.0f) ++left;
   }
-  fewer.own.reserve(left);
+  fewer.ownTerms.reserve(left);
+  fewer.ownWeights.reserve(left);
   for (size_t c = 0; c < categories; ++c) {
     double ownTotal = 0.0;
     for (size_t i = counts.offsets[c]; i < counts.offsets[c + 1]; ++i) {
-      const auto [term, weight] = counts.own[i];
+      const int32_t term = counts.ownTerms[i];
+      const double weight = counts.ownWeights[i];
       if (fewer.idf[static_cast<size_t>(term)] == 0.0f) continue;
-      fewer.own.emplace_back(term, weight);
+      fewer.ownTerms.push_back(term);
+      fewer.ownWeights.push_back(weight);
       ownTotal += weight;
     }
     fewer.ownTotal[c] = ownTotal;
-    fewer.offsets[c + 1] = fewer.own.size();
+    fewer.offsets[c + 1] = fewer.ownTerms.size();
   }
   return fewer;
 }
@@ -263,11 +267,11 @@ void CSoundBayesScorer::Weigh(const SBayesCounts& counts, size_t terms, size_t c
   m_bias.assign(categories, 0.0f);
 
   std::vector<size_t> perTerm(terms + 1, 0);
-  std::vector<float> exceptions(counts.own.size());
+  std::vector<float> exceptions(counts.ownTerms.size());
   std::vector<double> otherLogs;  // the complement model's ln P(t | not c) of a category's pairs
   for (size_t c = 0; c < categories; ++c) {
-    const auto first = counts.own.begin() + static_cast<std::ptrdiff_t>(counts.offsets[c]);
-    const auto last = counts.own.begin() + static_cast<std::ptrdiff_t>(counts.offsets[c + 1]);
+    const size_t first = counts.offsets[c], last = counts.offsets[c + 1];
+    const auto termOf = [&](size_t i) { return static_cast<size_t>(counts.ownTerms[i]); };
     const double ownTotal = counts.ownTotal[c];
     const double members = counts.members[c];
     // The documents of other categories (a document of several categories
@@ -283,7 +287,7 @@ void CSoundBayesScorer::Weigh(const SBayesCounts& counts, size_t terms, size_t c
     double scale = 1.0;
     if (model == SSoundOptions::BayesModel::Complement) {
       otherLogs.clear();
-      for (auto it = first; it != last; ++it) otherLogs.push_back(logOther(static_cast<size_t>(it->first), it->second));
+      for (size_t i = first; i < last; ++i) otherLogs.push_back(logOther(termOf(i), counts.ownWeights[i]));
     }
     switch (model) {
       case SSoundOptions::BayesModel::Multinomial:
@@ -295,9 +299,8 @@ void CSoundBayesScorer::Weigh(const SBayesCounts& counts, size_t terms, size_t c
         // Weight normalisation: the sum of |ln P(t | not c)| over every word
         // (all of them are below 0: no count exceeds its denominator).
         double absoluteSum = vocabulary * logOtherDenominator - termBaseSum;
-        for (auto it = first; it != last; ++it) {
-          const auto t = static_cast<size_t>(it->first);
-          absoluteSum += std::fabs(otherLogs[static_cast<size_t>(it - first)]) - (logOtherDenominator - m_termBase[t]);
+        for (size_t i = first; i < last; ++i) {
+          absoluteSum += std::fabs(otherLogs[i - first]) - (logOtherDenominator - m_termBase[termOf(i)]);
         }
         scale = absoluteSum > 0.0 ? 1.0 / absoluteSum : 0.0;
         // A word common outside the category speaks against it; no prior.
@@ -314,22 +317,23 @@ void CSoundBayesScorer::Weigh(const SBayesCounts& counts, size_t terms, size_t c
         m_bias[c] = static_cast<float>(std::log((members + 0.5) / (fitted - members + 0.5)));
         break;
     }
-    for (auto it = first; it != last; ++it) {
-      const auto t = static_cast<size_t>(it->first);
+    for (size_t i = first; i < last; ++i) {
+      const size_t t = termOf(i);
+      const double own = counts.ownWeights[i];
       double weight = 0.0;
       switch (model) {
         case SSoundOptions::BayesModel::Multinomial:
-          weight = logOwn(it->second);
+          weight = logOwn(own);
           break;
         case SSoundOptions::BayesModel::Complement:
-          weight = -scale * otherLogs[static_cast<size_t>(it - first)];
+          weight = -scale * otherLogs[i - first];
           break;
         case SSoundOptions::BayesModel::OneVsRest:
         case SSoundOptions::BayesModel::Auto:
-          weight = logOwn(it->second) - logOther(t, it->second);
+          weight = logOwn(own) - logOther(t, own);
           break;
       }
-      exceptions[static_cast<size_t>(it - counts.own.begin())] =
+      exceptions[i] =
           static_cast<float>(weight - (m_base[c] + m_slope[c] * m_termBase[t]));
       ++perTerm[t + 1];
     }
@@ -340,7 +344,7 @@ void CSoundBayesScorer::Weigh(const SBayesCounts& counts, size_t terms, size_t c
   m_exceptions.resize(perTerm[terms]);
   for (size_t c = 0; c < categories; ++c) {
     for (size_t i = counts.offsets[c]; i < counts.offsets[c + 1]; ++i) {
-      m_exceptions[perTerm[static_cast<size_t>(counts.own[i].first)]++] = {static_cast<int32_t>(c), exceptions[i]};
+      m_exceptions[perTerm[static_cast<size_t>(counts.ownTerms[i])]++] = {static_cast<int32_t>(c), exceptions[i]};
     }
   }
   // Full rows for the terms seen in at least a third of the categories.

@@ -25,8 +25,12 @@ struct SBayesCounts {
   double allTotal = 0.0;
   double fitted = 0.0;                  // documents
   std::vector<double> members;          // documents per category
-  std::vector<size_t> offsets;          // category c: [offsets[c], offsets[c + 1]) of `own`
-  std::vector<std::pair<int32_t, double>> own;  // (term, summed weight in the category), terms ascending
+  // Category c's terms, ascending, and their summed weights in it:
+  // [offsets[c], offsets[c + 1]) of ownTerms and ownWeights (two lists: 12
+  // bytes an entry, not a pair's 16; the folds keep several such counts).
+  std::vector<size_t> offsets;
+  std::vector<int32_t> ownTerms;
+  std::vector<double> ownWeights;
   std::vector<double> ownTotal;         // per category
 };
 

@@ -67,7 +67,7 @@ const char* const kClassifyHelp =
     "  --variant faithful|sound, --bayes-model, --alpha, --tfidf, --no-tfidf,\n"
     "  --sublinear-tf, --no-sublinear-tf, --decision multi|single, --folds,\n"
     "  --knn-features, --knn-vote, --knn-centroid, --bayes-scores, --bayes-idf,\n"
-    "  --knn-weights, --words, --word-pairs\n"
+    "  --knn-weights, --knn-centroid-scale, --words, --word-pairs\n"
     "  (pobolj\xC5\xA1" "ana ina\xC4\x8Dica: odluka su sve kategorije iznad svojih pragova,\n"
     "  ocjene su njezine, od najbolje; --k od 1 do 1000, u izvornoj od 1 do 15)\n"
     "  (--train ovdje dolazi bez --test.) DATOTEKE se tra\xC5\xBE" "e u mapi iz koje je\n"

@@ -151,6 +151,15 @@ const char* const kCliHelp =
     "                          je najja\xC4\x8D" "e vezana), pa rije\xC4\x8Di tipi\xC4\x8Dne za neku\n"
     "                          kategoriju vi\xC5\xA1" "e te\xC5\xBE" "e; zadano auto (bira unakrsna\n"
     "                          provjera)\n"
+    "  --knn-centroid-scale auto|on|off\n"
+    "                          on: kosinusna sli\xC4\x8Dnost s centroidom svake kategorije\n"
+    "                          pomno\xC5\xBE" "ena je drugim korijenom omjera prosje\xC4\x8Dne\n"
+    "                          bliskosti dokumenata njihovim centroidima i te\n"
+    "                          bliskosti za tu kategoriju (na dokumentima za\n"
+    "                          u\xC4\x8D" "enje, svaki prema centroidu ostalih), pa mala\n"
+    "                          kategorija vrlo sli\xC4\x8Dnih dokumenata ne privla\xC4\x8Di\n"
+    "                          sve \xC5\xA1to s njom dijeli koju rije\xC4\x8D; zadano auto\n"
+    "                          (bira unakrsna provjera)\n"
     "  --threads N             pobolj\xC5\xA1" "ana ina\xC4\x8Dica radi na najvi\xC5\xA1" "e N dretvi, 1 do\n"
     "                          256; zadano onoliko koliko ra\xC4\x8Dunalo ima jezgri\n"
     "                          (rezultati su isti za svaki N)\n"
@@ -199,6 +208,7 @@ constexpr SOptionSpec kRunSpecs[] = {
     {"bayes-scores", 0, true},      {"words", 0, true},
     {"word-pairs", 0, true},        {"bayes-idf", 0, true},
     {"threads", 0, true},           {"knn-weights", 0, true},
+    {"knn-centroid-scale", 0, true},
 };
 
 }  // namespace

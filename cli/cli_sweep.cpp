@@ -32,7 +32,7 @@ const char* const kSweepHelp =
     "--variant sound (i opcije pobolj\xC5\xA1" "ane ina\xC4\x8Dice: --bayes-model, --alpha,\n"
     "--tfidf, --no-tfidf, --sublinear-tf, --no-sublinear-tf, --knn-features,\n"
     "--knn-vote, --knn-centroid, --bayes-scores, --bayes-idf, --words,\n"
-    "--knn-weights, --word-pairs, --decision, --folds)\n"
+    "--knn-weights, --knn-centroid-scale, --word-pairs, --decision, --folds)\n"
     "pokre\xC4\x87" "e pobolj\xC5\xA1" "anu ina\xC4\x8Dicu algoritma; raspon koji\n"
     "nije zadan ostaje na njezinoj postavci (postavke-varijante.ini ili njezine\n"
     "zadane vrijednosti: k 60, najmanji broj pojavljivanja 3 za naivni Bayes i 1\n"

@@ -48,7 +48,7 @@ const char* const kTrainHelp =
     "  --variant faithful|sound, --bayes-model, --alpha, --tfidf, --no-tfidf,\n"
     "  --sublinear-tf, --no-sublinear-tf, --decision multi|single, --folds,\n"
     "  --knn-vote, --knn-centroid, --bayes-scores, --bayes-idf, --words,\n"
-    "  --knn-weights, --word-pairs,\n"
+    "  --knn-weights, --knn-centroid-scale, --word-pairs,\n"
     "  --knn-features          kao u sortilo-cli --help (pobolj\xC5\xA1" "ana ina\xC4\x8Dica sprema\n"
     "                          i odabrane postavke i nau\xC4\x8D" "ene pragove)\n"
     "  -h, --help              ova pomo\xC4\x87\n"

@@ -45,6 +45,10 @@ SoundFlagResult ParseSoundFlag(std::string_view name, const std::string& value, 
     SSoundOptions::Toggle weights{};
     if (!ParseKnnWeights(value, weights)) return bad("opcija --knn-weights prima auto, idf ili idf-chi");
     flags.knnWeights = weights;
+  } else if (name == "knn-centroid-scale") {
+    SSoundOptions::Toggle scale{};
+    if (!ParseKnnCentroidScale(value, scale)) return bad("opcija --knn-centroid-scale prima auto, on ili off");
+    flags.knnCentroidScale = scale;
   } else if (name == "bayes-scores") {
     SSoundOptions::Toggle scores{};
     if (!ParseBayesScores(value, scores)) return bad("opcija --bayes-scores prima auto, raw ili standardised");
@@ -83,6 +87,7 @@ void ApplySoundFlags(const SoundCliFlags& flags, std::optional<bool> useStopWord
   if (flags.knnFeatures) options.knnFeatures = *flags.knnFeatures;
   if (flags.knnCentroid) options.knnCentroid = *flags.knnCentroid;
   if (flags.knnWeights) options.knnChiWeights = *flags.knnWeights;
+  if (flags.knnCentroidScale) options.knnCentroidScale = *flags.knnCentroidScale;
   if (flags.bayesScores) options.bayesStandardise = *flags.bayesScores;
   if (flags.bayesIdf) options.bayesIdf = *flags.bayesIdf;
   if (flags.words) options.words = *flags.words;

@@ -20,6 +20,7 @@ struct SoundCliFlags {
   std::optional<SSoundOptions::Vote> vote;
   std::optional<int32_t> knnCentroid;  // hundredths
   std::optional<SSoundOptions::Toggle> knnWeights;  // On: idf times ln(1 + chi-square)
+  std::optional<SSoundOptions::Toggle> knnCentroidScale;  // On: centroid cosines scaled per category
   std::optional<SSoundOptions::Toggle> bayesScores;  // On: standardised
   std::optional<SSoundOptions::Toggle> bayesIdf;
   std::optional<EWordRule> words;

@@ -24,6 +24,13 @@ std::string WeightsText(SSoundOptions::Toggle chi) {
   return chi == SSoundOptions::Toggle::On ? ", te\x9Eine idf puta ln(1 + hi-kvadrat)" : "";
 }
 
+// ", centroidi skalirani po kategoriji" when the centroids count and are
+// scaled; nothing otherwise.
+std::string ScalesText(const SSoundOptions& options) {
+  const bool scaled = options.knnCentroid > 0 && options.knnCentroidScale == SSoundOptions::Toggle::On;
+  return scaled ? ", centroidi skalirani po kategoriji" : "";
+}
+
 }  // namespace
 
 std::vector<std::pair<float, int32_t>> CSoundKnnScorer::Nearest(const STermDocument& document) const {
@@ -91,95 +98,27 @@ void CSoundKnnScorer::Fit(const std::vector<STermDocument>& documents, const std
   m_labels.reserve(positions.size());
   m_labelOffsets.assign(1, 0);
   m_labelOffsets.reserve(positions.size() + 1);
+  std::vector<int32_t> members(categories, 0);  // fitted documents with some word, per category
   for (size_t i = 0; i < positions.size(); ++i) {
     const STermDocument& document = documents[positions[i]];
+    bool words = false;
     for (const auto& [term, weight] : Vector(document)) {
       const size_t slot = fill[static_cast<size_t>(term)]++;
       m_postings[slot] = SPosting{static_cast<int32_t>(i), weight};
+      words = true;
     }
     for (const int32_t c : document.categories) {
       if (c >= 0) m_labels.push_back(c);
+    }
+    if (words) {
+      for (size_t l = m_labelOffsets.back(); l < m_labels.size(); ++l) ++members[static_cast<size_t>(m_labels[l])];
     }
     m_labelOffsets.push_back(m_labels.size());
   }
   m_centroidOffsets.clear();
   m_centroids.clear();
-  if (m_options.knnCentroid != 0) FitCentroids();
-}
-
-void CSoundKnnScorer::FitCentroids() {
-  // A term's entry in a centroid is the sum of its weights in the
-  // category's documents; the postings give them term by term.
-  std::vector<double> sum(m_categories, 0.0);
-  std::vector<char> seen(m_categories, 0);
-  std::vector<int32_t> touched;
-  std::vector<double> length(m_categories, 0.0);
-  // At most one entry per (posting, label): reserved, so the list is never copied.
-  size_t most = 0;
-  for (const SPosting& posting : m_postings) most += Labels(posting.document).size();
-  std::vector<std::pair<int32_t, double>> entries;
-  entries.reserve(most);
-  m_centroidOffsets.assign(m_terms + 1, 0);
-  for (size_t t = 0; t < m_terms; ++t) {
-    for (size_t p = m_offsets[t]; p < m_offsets[t + 1]; ++p) {
-      for (const int32_t c : Labels(m_postings[p].document)) {
-        if (!seen[static_cast<size_t>(c)]) touched.push_back(c), seen[static_cast<size_t>(c)] = 1;
-        sum[static_cast<size_t>(c)] += m_postings[p].weight;
-      }
-    }
-    std::sort(touched.begin(), touched.end());
-    for (const int32_t c : touched) {
-      const double value = sum[static_cast<size_t>(c)];
-      entries.emplace_back(c, value);
-      length[static_cast<size_t>(c)] += value * value;
-      sum[static_cast<size_t>(c)] = 0.0;
-      seen[static_cast<size_t>(c)] = 0;
-    }
-    touched.clear();
-    m_centroidOffsets[t + 1] = entries.size();
-  }
-  m_centroids.resize(entries.size());
-  for (size_t e = 0; e < entries.size(); ++e) {
-    const auto c = static_cast<size_t>(entries[e].first);
-    const double value = length[c] > 0.0 ? entries[e].second / std::sqrt(length[c]) : 0.0;
-    m_centroids[e] = SCentroidEntry{entries[e].first, static_cast<float>(value)};
-  }
-}
-
-float CSoundKnnScorer::CentroidSimilarity(const STermDocument& document, int32_t category) const {
-  if (m_options.knnCentroid <= 0 || m_centroidOffsets.empty()) return 0.0f;
-  // Summed as AddCentroids sums it, word by word in the document's order.
-  float similarity = 0.0f;
-  for (const auto& [term, value] : Vector(document)) {
-    const auto t = static_cast<size_t>(term);
-    for (size_t e = m_centroidOffsets[t]; e < m_centroidOffsets[t + 1]; ++e) {
-      if (m_centroids[e].category == category) similarity += value * m_centroids[e].weight;
-    }
-  }
-  return similarity;
-}
-
-void CSoundKnnScorer::AddCentroids(const STermDocument& document, int32_t hundredths, std::vector<float>& scratch,
-                                   float* row) const {
-  if (hundredths <= 0 || m_centroidOffsets.empty()) return;
-  CentroidCosines(Vector(document), scratch.data());
-  MixCentroids(hundredths, scratch.data(), row);
-  std::fill(scratch.begin(), scratch.end(), 0.0f);
-}
-
-void CSoundKnnScorer::CentroidCosines(const std::vector<std::pair<int32_t, float>>& vector, float* cosines) const {
-  for (const auto& [term, value] : vector) {
-    const auto t = static_cast<size_t>(term);
-    for (size_t e = m_centroidOffsets[t]; e < m_centroidOffsets[t + 1]; ++e) {
-      cosines[static_cast<size_t>(m_centroids[e].category)] += value * m_centroids[e].weight;
-    }
-  }
-}
-
-void CSoundKnnScorer::MixCentroids(int32_t hundredths, const float* cosines, float* row) const {
-  const float centroid = static_cast<float>(hundredths) / 100.0f;
-  const float votes = 1.0f - centroid;
-  for (size_t c = 0; c < m_categories; ++c) row[c] = votes * row[c] + centroid * cosines[c];
+  m_centroidScales.clear();
+  if (m_options.knnCentroid != 0) FitCentroids(members);
 }
 
 void CSoundKnnScorer::Vote(const Neighbours& neighbours, size_t k, SSoundOptions::Vote vote, float* row) const {
@@ -209,6 +148,7 @@ void CSoundKnnScorer::Score(const std::vector<STermDocument>& documents, const s
     options.k = 0;  // neither k nor the vote changes the nearest
     options.vote = SSoundOptions::Vote::Auto;
     options.knnCentroid = 0;
+    options.knnCentroidScale = SSoundOptions::Toggle::Auto;
     CSoundKnnNeighbourLists::SEntry key{options, m_fittedDocuments, m_fitted, &documents, positions, {}};
     const CSoundKnnNeighbourLists::SEntry* entry = m_lists->Find(key);
     if (entry == nullptr) {
@@ -290,6 +230,16 @@ std::vector<std::vector<ISoundScorer::SettingValue>> CSoundKnnScorer::Axes(const
     axes.push_back({[](SSoundOptions& o) { o.vote = SSoundOptions::Vote::Squared; },
                     [](SSoundOptions& o) { o.vote = SSoundOptions::Vote::Similarity; }});
   }
+  // The centroids' scales last: they correct the centroids the settings
+  // before chose to weigh, and cost no search of their own. Without
+  // centroids they would change nothing.
+  if (options.knnCentroidScale == SSoundOptions::Toggle::Auto && options.knnCentroid != 0) {
+    std::vector<SettingValue> axis;
+    for (const SSoundOptions::Toggle scale : SSoundGrid::kCentroidScales) {
+      axis.push_back([=](SSoundOptions& o) { o.knnCentroidScale = scale; });
+    }
+    axes.push_back(std::move(axis));
+  }
   return axes;
 }
 
@@ -350,6 +300,9 @@ void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, con
     if (m_options.knnCentroid == SSoundOptions::kAutoCentroid || candidate.knnCentroid > 0) {
       options.knnCentroid = SSoundOptions::kAutoCentroid;
     }
+    // Their scales when the candidates may use them (the centroids stay as
+    // they are; the scales apply as the votes are mixed).
+    if (m_options.knnCentroidScale == SSoundOptions::Toggle::Auto) options.knnCentroidScale = SSoundOptions::Toggle::Auto;
     // A setting the folds will try too, when there is one not searched
     // yet: the fold is searched under both at once, in one pass over the
     // postings.
@@ -433,14 +386,15 @@ void CSoundKnnScorer::ScoreFold(const SSoundOptions& candidate, size_t fold, con
   const auto k = static_cast<size_t>(std::max(candidate.k, 1));
   const auto& lists = found->second.lists;
   const auto& cosines = found->second.cosines;
+  const bool scaled = candidate.knnCentroidScale == SSoundOptions::Toggle::On;
   ParallelRanges(heldOut.size(), candidate.knnCentroid > 0, [&](size_t first, size_t last) {
     std::vector<float> row(categories), scratch(categories, 0.0f);
     for (size_t i = first; i < last; ++i) {
       fitted.Vote(lists[i], k, candidate.vote, row.data());
       if (candidate.knnCentroid > 0 && !cosines.empty()) {
-        fitted.MixCentroids(candidate.knnCentroid, cosines.data() + i * categories, row.data());
+        fitted.MixCentroids(candidate.knnCentroid, scaled, cosines.data() + i * categories, row.data());
       } else {
-        fitted.AddCentroids(documents[heldOut[i]], candidate.knnCentroid, scratch, row.data());
+        fitted.AddCentroids(documents[heldOut[i]], candidate.knnCentroid, scaled, scratch, row.data());
       }
       out.SetRow(i, row.data());
     }
@@ -459,7 +413,8 @@ std::string CSoundKnnScorer::Describe(const SSoundOptions& options) const {
     text += "sve";
   }
   // "težina centroida 0.75"
-  return text + WeightsText(options.knnChiWeights) + CentroidText("te\x9Eina centroida", options.knnCentroid);
+  return text + WeightsText(options.knnChiWeights) + CentroidText("te\x9Eina centroida", options.knnCentroid) +
+         ScalesText(options);
 }
 
 std::string CSoundKnnScorer::DescribeForReports(const SSoundOptions& options) const {
@@ -469,7 +424,7 @@ std::string CSoundKnnScorer::DescribeForReports(const SSoundOptions& options) co
          (options.vote == SSoundOptions::Vote::Similarity ? "sli\xE8nost" : "kvadrat sli\xE8nosti") + ", " +
          (options.knnFeatures > 0 ? std::to_string(options.knnFeatures) + " rije\xE8i (hi-kvadrat)"
                                   : std::string("sve rije\xE8i")) +
-         WeightsText(options.knnChiWeights) + CentroidText("te\x9Eina centroida", options.knnCentroid);
+         WeightsText(options.knnChiWeights) + CentroidText("te\x9Eina centroida", options.knnCentroid) + ScalesText(options);
 }
 
 std::unique_ptr<CSoundClassifier> MakeSoundKnn(const SSoundOptions& options,

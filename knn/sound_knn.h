@@ -27,7 +27,8 @@
 // cross-validation. With a centroid weight w, a category's score is
 // (1 - w) times its share of the votes plus w times the cosine of the
 // document and the category's centroid (the sum of the unit vectors of its
-// fitted documents, made unit length).
+// fitted documents, made unit length), each cosine scaled per category
+// when knnCentroidScale says so.
 class CSoundKnnNeighbourLists;
 
 class CSoundKnnScorer final : public ISoundScorer {
@@ -46,7 +47,7 @@ class CSoundKnnScorer final : public ISoundScorer {
   // A pair such as "interest rates" matches documents that a bag of its two
   // words would not; the folds decide whether that helps.
   bool OffersWordPairs() const override { return true; }
-  // Words, k, vote, centroid weight.
+  // Centroid weight, word weights, words, k, vote, centroid scales.
   std::vector<std::vector<SettingValue>> Axes(const SSoundOptions& options, size_t terms) const override;
   // One search per fold and choice of words, for the largest k of the
   // grid: every k and vote takes its nearest from its front.
@@ -138,18 +139,23 @@ class CSoundKnnScorer final : public ISoundScorer {
   void Vote(const Neighbours& neighbours, size_t k, float* row) const { Vote(neighbours, k, m_options.vote, row); }
   void Vote(const Neighbours& neighbours, size_t k, SSoundOptions::Vote vote, float* row) const;
   // Mixes the centroid cosines of `document` into `row`, the votes, with
-  // this scorer's centroid weight or with `centroid` (hundredths).
-  // `scratch` holds one zero per category and is left so.
+  // this scorer's centroid weight and scales or with `centroid`
+  // (hundredths) and `scaled`. `scratch` holds one zero per category and is left so.
   void AddCentroids(const STermDocument& document, std::vector<float>& scratch, float* row) const {
-    AddCentroids(document, m_options.knnCentroid, scratch, row);
+    AddCentroids(document, m_options.knnCentroid, m_options.knnCentroidScale == SSoundOptions::Toggle::On, scratch,
+                 row);
   }
-  void AddCentroids(const STermDocument& document, int32_t centroid, std::vector<float>& scratch, float* row) const;
+  void AddCentroids(const STermDocument& document, int32_t centroid, bool scaled, std::vector<float>& scratch,
+                    float* row) const;
   // Adds to cosines[c] the cosine of `vector` and category c's centroid, for every category.
   void CentroidCosines(const std::vector<std::pair<int32_t, float>>& vector, float* cosines) const;
-  // Mixes `cosines` into `row`, the votes, with the centroid weight `hundredths` (above 0).
-  void MixCentroids(int32_t hundredths, const float* cosines, float* row) const;
-  // Fills the centroid index from the postings and the labels.
-  void FitCentroids();
+  // Mixes `cosines` into `row`, the votes, with the centroid weight
+  // `hundredths` (above 0), each cosine times its category's scale when `scaled`.
+  void MixCentroids(int32_t hundredths, bool scaled, const float* cosines, float* row) const;
+  // Fills the centroid index from the postings and the labels, and the
+  // categories' scales unless the options leave them off (`members`: the
+  // fitted documents with some word, per category).
+  void FitCentroids(const std::vector<int32_t>& members);
   // The setting of the folds' search that cross-validation tries along
   // with `candidate` on the same fold, if any (searched with it in one pass).
   std::optional<SSoundOptions> Partner(const SSoundOptions& candidate, size_t terms) const;
@@ -184,6 +190,10 @@ class CSoundKnnScorer final : public ISoundScorer {
   };
   std::vector<size_t> m_centroidOffsets;
   std::vector<SCentroidEntry> m_centroids;
+  // Per category, what its centroid cosines are multiplied by when the
+  // scales are on (see SSoundOptions::knnCentroidScale); empty when they
+  // are off or there are no centroids.
+  std::vector<float> m_centroidScales;
   // Cross-validation: per fold, the fitted fold (labels and centroids) and the
   // nearest of each held-out document, for the current choice of words.
   // The centroid cosines of each held-out document too (one row of

@@ -241,6 +241,10 @@ bool ReadSound(std::string_view bytes, const SModelInfo& info, std::unique_ptr<C
   if (knn && learned.options.knnChiWeights == SSoundOptions::Toggle::Auto) {
     learned.options.knnChiWeights = SSoundOptions::Toggle::Off;
   }
+  // Nor did one written before the centroid cosines could be scaled per category.
+  if (knn && learned.options.knnCentroidScale == SSoundOptions::Toggle::Auto) {
+    learned.options.knnCentroidScale = SSoundOptions::Toggle::Off;
+  }
   // Nor did a naive Bayes model written before scores could be standardised:
   // its thresholds are for raw scores.
   if (!knn && learned.options.bayesStandardise == SSoundOptions::Toggle::Auto) {

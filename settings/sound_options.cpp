@@ -243,6 +243,11 @@ bool ParseBayesIdf(std::string_view name, SSoundOptions::Toggle& idf) { return P
 const char* KnnWeightsName(SSoundOptions::Toggle chi) { return TokenOf(chi, kWeightsTokens); }
 bool ParseKnnWeights(std::string_view name, SSoundOptions::Toggle& chi) { return ParseToken(name, kWeightsTokens, chi); }
 
+const char* KnnCentroidScaleName(SSoundOptions::Toggle scale) { return TokenOf(scale, kIdfTokens); }
+bool ParseKnnCentroidScale(std::string_view name, SSoundOptions::Toggle& scale) {
+  return ParseToken(name, kIdfTokens, scale);
+}
+
 const char* WordPairsName(SSoundOptions::Toggle pairs) { return TokenOf(pairs, kPairsTokens); }
 bool ParseWordPairs(std::string_view name, SSoundOptions::Toggle& pairs) {
   return ParseToken(name, kPairsTokens, pairs);
@@ -326,6 +331,7 @@ std::string SerializeSoundOptions(const SSoundOptions& o) {
   text += "knn.features=" + KnnFeaturesName(o.knnFeatures) + "\n";
   text += "knn.centroid=" + CentroidWeightName(o.knnCentroid) + "\n";
   text += std::string("knn.weights=") + KnnWeightsName(o.knnChiWeights) + "\n";
+  text += std::string("knn.centroid-scale=") + KnnCentroidScaleName(o.knnCentroidScale) + "\n";
   text += std::string("decision=") + DecisionName(o.decision) + "\n";
   text += "folds=" + std::to_string(o.folds) + "\n";
   text += std::string("rule=") + (o.useStopWords ? "stopwords" : "length") + "\n";
@@ -373,6 +379,8 @@ SSoundOptions ParseSoundOptions(std::string_view text, const SSoundOptions& base
       ParseCentroidWeight(value, o.knnCentroid);
     } else if (key == "knn.weights") {
       ParseKnnWeights(value, o.knnChiWeights);
+    } else if (key == "knn.centroid-scale") {
+      ParseKnnCentroidScale(value, o.knnCentroidScale);
     } else if (key == "decision") {
       ParseDecision(value, o.decision);
     } else if (key == "folds") {

@@ -73,6 +73,15 @@ struct SSoundOptions {
   // with a category counts for more, one spread evenly over the categories
   // for less. "auto": cross-validation chooses.
   Toggle knnChiWeights = Toggle::Auto;
+  // Whether each category's centroid cosine is scaled by the square root of
+  // the mean, over all categories, of how near the fitted documents come to
+  // their own category's centroid, over that mean for this category (each
+  // document measured against the centroid of the others, on the fitted
+  // documents only). A small category of alike documents has a tight
+  // centroid that any document sharing one of its few words comes near;
+  // a large and varied one a diffuse centroid that even its own documents
+  // stay far from. "auto": cross-validation chooses.
+  Toggle knnCentroidScale = Toggle::Auto;
 
   // Both.
   // multi: per-category thresholds learned by cross-validation; single: the
@@ -112,6 +121,7 @@ struct SSoundGrid {
   static constexpr int32_t kCentroidWeights[] = {0, 50, 75, 90};  // hundredths
   static constexpr SSoundOptions::Vote kVotes[] = {SSoundOptions::Vote::Similarity, SSoundOptions::Vote::Squared};
   static constexpr SSoundOptions::Toggle kChiWeights[] = {SSoundOptions::Toggle::Off, SSoundOptions::Toggle::On};
+  static constexpr SSoundOptions::Toggle kCentroidScales[] = {SSoundOptions::Toggle::Off, SSoundOptions::Toggle::On};
   static constexpr SSoundOptions::Toggle kWordPairs[] = {SSoundOptions::Toggle::Off, SSoundOptions::Toggle::On};
 };
 
@@ -134,6 +144,9 @@ bool ParseBayesIdf(std::string_view name, SSoundOptions::Toggle& idf);
 // k-NN's word weights: "idf" (Off), "idf-chi" (On), "auto".
 const char* KnnWeightsName(SSoundOptions::Toggle chi);
 bool ParseKnnWeights(std::string_view name, SSoundOptions::Toggle& chi);
+// Whether k-NN's centroid cosines are scaled per category: "off", "on", "auto".
+const char* KnnCentroidScaleName(SSoundOptions::Toggle scale);
+bool ParseKnnCentroidScale(std::string_view name, SSoundOptions::Toggle& scale);
 // Word pairs: "no" (Off), "yes" (On), "auto".
 const char* WordPairsName(SSoundOptions::Toggle pairs);
 bool ParseWordPairs(std::string_view name, SSoundOptions::Toggle& pairs);

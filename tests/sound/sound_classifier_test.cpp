@@ -77,6 +77,7 @@ SSoundOptions TinyOptions(SSoundOptions::BayesModel model) {
   options.vote = SSoundOptions::Vote::Squared;
   options.knnCentroid = 0;
   options.knnChiWeights = SSoundOptions::Toggle::Off;
+  options.knnCentroidScale = SSoundOptions::Toggle::Off;
   options.decision = SSoundOptions::Decision::Single;
   return options;
 }
@@ -191,7 +192,8 @@ TEST(SoundClassifiers, NaiveBayesCountsForAHigherMinimumEqualACountOfTheirOwn) {
     EXPECT_EQ(derived.fitted, counted.fitted);
     EXPECT_EQ(derived.members, counted.members);
     EXPECT_EQ(derived.offsets, counted.offsets);
-    EXPECT_EQ(derived.own, counted.own);
+    EXPECT_EQ(derived.ownTerms, counted.ownTerms);
+    EXPECT_EQ(derived.ownWeights, counted.ownWeights);
     EXPECT_EQ(derived.ownTotal, counted.ownTotal);
   }
 }
@@ -302,6 +304,63 @@ TEST(SoundClassifiers, KnnCentroidsAreNormalisedSumsOfTheirDocuments) {
     const SScoreEntry* kept = table.Kept(0);
     for (size_t i = 0; i < table.KeptCount(); ++i) {
       if (kept[i].category == category) EXPECT_NEAR(kept[i].score, expected, 1e-6);
+    }
+  }
+}
+
+// With the scales on, each category's centroid cosine is multiplied by the
+// square root of the overall typical closeness of documents to the rest of
+// their category over the category's own, held at a fifth of the overall
+// at least. For a category of n unit vectors with sum S the typical
+// closeness is (|S|^2 / n - 1) / sqrt(|S|^2 - 2 |S|^2 / n + 1): a
+// document's cosine with the sum of the others, at the mean of d.S. Here
+// category 0's two documents share one rare word, so its centroid is
+// diffuse, and category 1's three documents are alike.
+TEST(SoundClassifiers, KnnCentroidScalesFollowHowNearEachCategoryKeepsItsOwn) {
+  const std::vector<STermDocument> documents{
+      TermDocument({0}, {{0, 1}, {1, 1}}), TermDocument({0}, {{0, 1}, {2, 9}, {3, 9}, {6, 9}, {7, 9}}),
+      TermDocument({1}, {{4, 1}, {5, 1}}),          TermDocument({1}, {{4, 1}, {5, 2}}),
+      TermDocument({1}, {{4, 2}, {5, 1}, {1, 1}}), TermDocument({}, {{1, 1}, {4, 1}})};
+  const std::vector<size_t> fitted{0, 1, 2, 3, 4};
+  SSoundOptions options = TinyOptions(SSoundOptions::BayesModel::OneVsRest);
+  options.k = 1;
+  options.knnCentroid = 100;
+  CSoundKnnScorer plain(options);
+  plain.Fit(documents, fitted, 8, 2);
+  options.knnCentroidScale = SSoundOptions::Toggle::On;
+  CSoundKnnScorer scaled(options);
+  scaled.Fit(documents, fitted, 8, 2);
+
+  double typical[2] = {0.0, 0.0}, members[2] = {0.0, 0.0};
+  for (const int32_t category : {0, 1}) {
+    std::vector<double> sum(8, 0.0);
+    for (size_t d = 0; d < fitted.size(); ++d) {
+      if (documents[d].categories[0] != category) continue;
+      for (const auto& [term, weight] : plain.FittedVector(static_cast<int32_t>(d))) sum[static_cast<size_t>(term)] += weight;
+      members[category] += 1.0;
+    }
+    double squared = 0.0;
+    for (const double value : sum) squared += value * value;
+    const double n = members[category];
+    typical[category] = (squared / n - 1.0) / std::sqrt(squared - 2.0 * squared / n + 1.0);
+  }
+  const double overall = (members[0] * typical[0] + members[1] * typical[1]) / (members[0] + members[1]);
+  ASSERT_GT(typical[0], 0.0);
+  ASSERT_LT(typical[0], overall / 5.0);  // held at a fifth of the overall
+  const double expected[] = {std::sqrt(5.0), std::sqrt(overall / typical[1])};
+  EXPECT_LT(expected[1], 1.0);
+
+  SScoreTable table(1, 2);
+  scaled.Score(documents, {5}, table);
+  for (const int32_t category : {0, 1}) {
+    SCOPED_TRACE(category);
+    const double cosine = plain.CentroidSimilarity(documents[5], category);
+    ASSERT_GT(cosine, 0.0);
+    const double want = cosine * expected[category];
+    EXPECT_NEAR(scaled.CentroidSimilarity(documents[5], category), want, 1e-6);
+    const SScoreEntry* kept = table.Kept(0);
+    for (size_t i = 0; i < table.KeptCount(); ++i) {
+      if (kept[i].category == category) EXPECT_NEAR(kept[i].score, want, 1e-6);
     }
   }
 }
@@ -561,6 +620,24 @@ TEST(SoundClassifiers, ChoiceComesFromTheTrainingFoldsOnly) {
         EXPECT_EQ(again.classifier->Choice(), first.classifier->Choice());
       }
     }
+  }
+}
+
+// Left at "auto", the scales are a setting of the folds' search: the
+// choice names them when it takes them, and an explicit value stays.
+TEST(SoundClassifiers, KnnCentroidScalesAreChosenOnTheFolds) {
+  for (const auto given : {SSoundOptions::Toggle::Auto, SSoundOptions::Toggle::On}) {
+    CScopedWorkDir dir;
+    testing_support::CopyDemoCorpus(dir.path());
+    SSoundOptions options;
+    options.folds = 3;
+    options.knnCentroidScale = given;
+    const STrained trained = TrainOnDemo(true, 2, options);
+    const auto chosen = trained.classifier->Chosen();
+    EXPECT_NE(chosen.knnCentroidScale, SSoundOptions::Toggle::Auto);
+    if (given != SSoundOptions::Toggle::Auto) EXPECT_EQ(chosen.knnCentroidScale, given);
+    const bool named = trained.classifier->Choice().find("centroidi skalirani") != std::string::npos;
+    EXPECT_EQ(named, chosen.knnCentroid > 0 && chosen.knnCentroidScale == SSoundOptions::Toggle::On);
   }
 }
 

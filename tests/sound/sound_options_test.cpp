@@ -38,6 +38,7 @@ TEST(SoundOptionsFile, RoundTripAndAtomicWrite) {
   options.bayesIdf = SSoundOptions::Toggle::Off;
   options.wordPairs = SSoundOptions::Toggle::On;
   options.knnChiWeights = SSoundOptions::Toggle::On;
+  options.knnCentroidScale = SSoundOptions::Toggle::Off;
   ASSERT_TRUE(SaveSoundOptions(kSoundOptionsFileName, options));
   EXPECT_EQ(LoadSoundOptions(kSoundOptionsFileName), options);
   EXPECT_FALSE(fs::exists(std::string(kSoundOptionsFileName) + ".tmp"));
@@ -153,6 +154,13 @@ TEST(SoundOptionsFile, KnnWeights) {
     EXPECT_EQ(ParseSoundOptions(std::string("knn.weights=idf\nknn.weights=") + bad).knnChiWeights, T::Off) << bad;
   }
   EXPECT_EQ(ParseSoundOptions("").knnChiWeights, T::Auto);
+  // The centroids' scales likewise.
+  for (const auto& [text, value] : {std::pair{"off", T::Off}, std::pair{"on", T::On}, std::pair{"auto", T::Auto}}) {
+    EXPECT_EQ(ParseSoundOptions(std::string("knn.centroid-scale=") + text).knnCentroidScale, value) << text;
+    EXPECT_STREQ(KnnCentroidScaleName(value), text);
+  }
+  EXPECT_EQ(ParseSoundOptions("knn.centroid-scale=on\nknn.centroid-scale=1").knnCentroidScale, T::On);
+  EXPECT_EQ(ParseSoundOptions("").knnCentroidScale, T::Auto);
 }
 
 TEST(SoundOptionsFile, SavesAtOnceNeverTearAndAFailedSaveSaysWhy) {
