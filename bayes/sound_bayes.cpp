@@ -36,11 +36,12 @@ void TransformDocument(const STermDocument& document, const std::vector<float>& 
                        std::vector<std::pair<int32_t, float>>& out) {
   out.clear();
   double length = 0.0;
+  const CCountLogs& logs = CCountLogs::Tables();
   for (const auto& [term, count] : document.terms) {
     const auto t = static_cast<size_t>(term);
     if (t >= idf.size() || idf[t] == 0.0f) continue;
     double weight = count;
-    if (tfIdf) weight = LogOnePlusCount(count) * idf[t];
+    if (tfIdf) weight = logs.LogOnePlus(count) * idf[t];
     if (weight == 0.0) continue;
     out.emplace_back(term, static_cast<float>(weight));
     length += weight * weight;

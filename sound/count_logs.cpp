@@ -1,33 +1,14 @@
 #include "sound/count_logs.h"
 
-#include <array>
-#include <cmath>
-#include <cstddef>
-
-namespace {
-
-using CTable = std::array<double, kCountLogTable>;
-
-template <typename Function>
-CTable Fill(Function function) {
-  CTable values{};
-  for (int32_t count = 0; count < kCountLogTable; ++count) values[static_cast<size_t>(count)] = function(count);
-  return values;
+CCountLogs::CCountLogs() {
+  for (int32_t count = 0; count < kSize; ++count) {
+    const auto value = static_cast<double>(count);
+    m_logOnePlus[static_cast<size_t>(count)] = std::log1p(value);
+    m_onePlusLog[static_cast<size_t>(count)] = 1.0 + std::log(value);
+  }
 }
 
-double OnePlusLog(int32_t count) { return 1.0 + std::log(static_cast<double>(count)); }
-double LogOnePlus(int32_t count) { return std::log1p(static_cast<double>(count)); }
-
-bool InTable(int32_t count) { return count >= 0 && count < kCountLogTable; }
-
-}  // namespace
-
-double LogOnePlusCount(int32_t count) {
-  static const CTable table = Fill(LogOnePlus);
-  return InTable(count) ? table[static_cast<size_t>(count)] : LogOnePlus(count);
-}
-
-double OnePlusLogOfCount(int32_t count) {
-  static const CTable table = Fill(OnePlusLog);
-  return InTable(count) ? table[static_cast<size_t>(count)] : OnePlusLog(count);
+const CCountLogs& CCountLogs::Tables() {
+  static const CCountLogs tables;
+  return tables;
 }

@@ -88,6 +88,17 @@ CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptio
     m_centroid->setToolTip(QStringLiteral("Ocjena kategorije: (1 - težina) puta udio glasova susjeda plus težina puta "
                                           "kosinusna sličnost dokumenta i centroida kategorije; 0 su samo glasovi."));
     form->addRow(QStringLiteral("Težina centroida:"), m_centroid);
+    m_centroidScale = new QComboBox(group);
+    m_centroidScale->setObjectName(QStringLiteral("centroidScale"));
+    m_centroidScale->addItem(QStringLiteral("automatski (unakrsna provjera)"),
+                             static_cast<int>(SSoundOptions::Toggle::Auto));
+    m_centroidScale->addItem(QStringLiteral("ista za sve kategorije"), static_cast<int>(SSoundOptions::Toggle::Off));
+    m_centroidScale->addItem(QStringLiteral("skalirana po kategoriji"), static_cast<int>(SSoundOptions::Toggle::On));
+    m_centroidScale->setCurrentIndex(m_centroidScale->findData(static_cast<int>(options.knnCentroidScale)));
+    m_centroidScale->setToolTip(QStringLiteral("Skalirana: sličnost s centroidom kategorije čiji su dokumenti za učenje "
+                                               "međusobno bliski množi se manjim faktorom, a kategorije raspršenih "
+                                               "dokumenata većim."));
+    form->addRow(QStringLiteral("Sličnost s centroidom:"), m_centroidScale);
   } else {
     m_model = new QComboBox(group);
     m_model->setObjectName(QStringLiteral("model"));
@@ -206,6 +217,7 @@ SSoundOptions CSoundOptionsDialog::Options() const {
     options.knnChiWeights = static_cast<SSoundOptions::Toggle>(m_weights->currentData().toInt());
     options.knnCentroid = m_centroid->value() < 0.0 ? SSoundOptions::kAutoCentroid
                                                     : static_cast<int32_t>(std::lround(m_centroid->value() * 100.0));
+    options.knnCentroidScale = static_cast<SSoundOptions::Toggle>(m_centroidScale->currentData().toInt());
   } else {
     options.bayesModel = static_cast<SSoundOptions::BayesModel>(m_model->currentData().toInt());
     options.alpha = m_alpha->value();

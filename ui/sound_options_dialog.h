@@ -39,6 +39,7 @@ class CSoundOptionsDialog final : public QDialog {
   QComboBox* m_features = nullptr;
   QDoubleSpinBox* m_centroid = nullptr;
   QComboBox* m_weights = nullptr;
+  QComboBox* m_centroidScale = nullptr;
   QSpinBox* m_featureCount = nullptr;
   QSpinBox* m_minOccurrences = nullptr;
   QComboBox* m_decision = nullptr;

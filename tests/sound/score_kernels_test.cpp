@@ -44,21 +44,22 @@ TEST(ScoreKernels, LogOfCountIsTheLogarithmToTheBit) {
 // calls, inside the tables and past them; a negative count gives NaN, 0 gives
 // k-NN's -infinity as 1 + ln 0 does.
 TEST(ScoreKernels, CountLogarithmsAreThePlainCallsToTheBit) {
-  const std::vector<int32_t> counts{0,    1,    2,    3,       1000, 1023, 1024, kCountLogTable - 1, kCountLogTable,
+  const std::vector<int32_t> counts{0,    1,    2,    3,       1000, 1023, 1024, CCountLogs::kSize - 1, CCountLogs::kSize,
                                     4097, 1 << 20, std::numeric_limits<int32_t>::max(), -1, -5};
+  const CCountLogs& logs = CCountLogs::Tables();
   for (const int32_t count : counts) {
     SCOPED_TRACE(count);
     const auto value = static_cast<double>(count);
     const double logOnePlus = std::log1p(value), onePlusLog = 1.0 + std::log(value);
     if (count < -1) {
-      EXPECT_TRUE(std::isnan(LogOnePlusCount(count)));
+      EXPECT_TRUE(std::isnan(logs.LogOnePlus(count)));
     } else {
-      EXPECT_EQ(Bits(LogOnePlusCount(count)), Bits(logOnePlus));
+      EXPECT_EQ(Bits(logs.LogOnePlus(count)), Bits(logOnePlus));
     }
     if (count < 0) {
-      EXPECT_TRUE(std::isnan(OnePlusLogOfCount(count)));
+      EXPECT_TRUE(std::isnan(logs.OnePlusLog(count)));
     } else {
-      EXPECT_EQ(Bits(OnePlusLogOfCount(count)), Bits(onePlusLog));
+      EXPECT_EQ(Bits(logs.OnePlusLog(count)), Bits(onePlusLog));
     }
   }
 }

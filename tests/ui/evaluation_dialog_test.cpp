@@ -251,6 +251,7 @@ class EvaluationDialogTest : public QObject {
       dialog->findChild<QSpinBox*>(QStringLiteral("folds"))->setValue(2);
       if (knn) dialog->findChild<QDoubleSpinBox*>(QStringLiteral("centroid"))->setValue(0.5);
       if (knn) dialog->findChild<QComboBox*>(QStringLiteral("weights"))->setCurrentIndex(2);  // idf times chi-square
+      if (knn) dialog->findChild<QComboBox*>(QStringLiteral("centroidScale"))->setCurrentIndex(2);  // per category
       if (!knn) dialog->findChild<QComboBox*>(QStringLiteral("scores"))->setCurrentIndex(2);  // standardised
       answered = true;
       dialog->accept();
@@ -265,6 +266,8 @@ class EvaluationDialogTest : public QObject {
              knn ? SSoundOptions::Toggle::On : SSoundOptions::Toggle::Auto);
     QCOMPARE(LoadSoundOptions(kSoundOptionsFileName).bayesStandardise,
              knn ? SSoundOptions::Toggle::Auto : SSoundOptions::Toggle::On);
+    QCOMPARE(LoadSoundOptions(kSoundOptionsFileName).knnCentroidScale,
+             knn ? SSoundOptions::Toggle::On : SSoundOptions::Toggle::Auto);
 
     Button(*menu, "IDC_1072").click();
     QVERIFY(Button(*menu, "IDC_1074").isEnabled());
