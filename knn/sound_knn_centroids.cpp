@@ -21,15 +21,18 @@ constexpr double kLeastTypicalShare = 0.2;
 // The scale is the square root of the mean of those over all categories
 // (weighed by their documents) over the category's own; 1 for a category
 // of fewer than two documents or whose documents share no word (nothing
-// tells its spread).
-std::vector<float> ScalesOfCentroids(const std::vector<double>& squaredLengths, const std::vector<int32_t>& members) {
+// tells its spread). `shares` says which categories have a word in two of
+// their documents: without one the closeness is 0, and the float
+// components of the unit vectors would leave it a hair either side.
+std::vector<float> ScalesOfCentroids(const std::vector<double>& squaredLengths, const std::vector<int32_t>& members,
+                                     const std::vector<char>& shares) {
   const size_t categories = squaredLengths.size();
   std::vector<double> typical(categories, 0.0);
   double all = 0.0;
   int64_t documents = 0;
   for (size_t c = 0; c < categories; ++c) {
     const double n = members[c];
-    if (n < 2.0) continue;
+    if (n < 2.0 || !shares[c]) continue;
     const double squared = squaredLengths[c];
     const double rest = squared - 2.0 * squared / n + 1.0;
     if (!(rest > 0.0)) continue;
@@ -55,6 +58,8 @@ void CSoundKnnScorer::FitCentroids(const std::vector<int32_t>& members) {
   // category's documents; the postings give them term by term.
   std::vector<double> sum(m_categories, 0.0);
   std::vector<char> seen(m_categories, 0);
+  std::vector<int32_t> postings(m_categories, 0);  // of the current term, per category
+  std::vector<char> shares(m_categories, 0);       // some term in two of the category's documents
   std::vector<int32_t> touched;
   std::vector<double> length(m_categories, 0.0);
   // At most one entry per (posting, label): reserved, so the list is never copied.
@@ -68,6 +73,7 @@ void CSoundKnnScorer::FitCentroids(const std::vector<int32_t>& members) {
       for (const int32_t c : Labels(m_postings[p].document)) {
         if (!seen[static_cast<size_t>(c)]) touched.push_back(c), seen[static_cast<size_t>(c)] = 1;
         sum[static_cast<size_t>(c)] += m_postings[p].weight;
+        ++postings[static_cast<size_t>(c)];
       }
     }
     std::sort(touched.begin(), touched.end());
@@ -77,6 +83,8 @@ void CSoundKnnScorer::FitCentroids(const std::vector<int32_t>& members) {
       length[static_cast<size_t>(c)] += value * value;
       sum[static_cast<size_t>(c)] = 0.0;
       seen[static_cast<size_t>(c)] = 0;
+      if (postings[static_cast<size_t>(c)] > 1) shares[static_cast<size_t>(c)] = 1;
+      postings[static_cast<size_t>(c)] = 0;
     }
     touched.clear();
     m_centroidOffsets[t + 1] = entries.size();
@@ -87,7 +95,7 @@ void CSoundKnnScorer::FitCentroids(const std::vector<int32_t>& members) {
     const double value = length[c] > 0.0 ? entries[e].second / std::sqrt(length[c]) : 0.0;
     m_centroids[e] = SCentroidEntry{entries[e].first, static_cast<float>(value)};
   }
-  if (m_options.knnCentroidScale != SSoundOptions::Toggle::Off) m_centroidScales = ScalesOfCentroids(length, members);
+  if (m_options.knnCentroidScale != SSoundOptions::Toggle::Off) m_centroidScales = ScalesOfCentroids(length, members, shares);
 }
 
 float CSoundKnnScorer::CentroidSimilarity(const STermDocument& document, int32_t category) const {
