@@ -84,8 +84,9 @@ void CSoundBayesScorer::KeepFoldsFor(const std::vector<SSoundOptions>& candidate
   const auto kind = [](const FoldKey& key) { return std::tuple{std::get<0>(key), std::get<1>(key), std::get<2>(key)}; };
   std::vector<decltype(kind(FoldKey()))> counted, weighed;
   for (const auto& candidate : candidates) {
-    counted.push_back(kind(KeyOf(candidate, 0)));
-    weighed.push_back(kind(KeyOf(candidate, 0)));
+    const auto own = kind(KeyOf(candidate, 0));
+    counted.push_back(own);
+    weighed.push_back(own);
     if (!TfIdfOn(candidate) && candidate.bayesMinOccurrences > 1) {
       SSoundOptions every = candidate;
       every.bayesMinOccurrences = 1;

@@ -38,17 +38,12 @@ class CScoreTablePool {
     const std::lock_guard lock(m_mutex);
     m_free.push_back(set);
   }
-  // How many sets were made.
-  size_t Made() const {
-    const std::lock_guard lock(m_mutex);
-    return m_sets.size();
-  }
 
  private:
-  size_t m_documents;
-  size_t m_categories;
-  size_t m_tablesPerSet;
-  mutable std::mutex m_mutex;
+  const size_t m_documents;
+  const size_t m_categories;
+  const size_t m_tablesPerSet;
+  std::mutex m_mutex;
   std::vector<std::unique_ptr<Set>> m_sets;
   std::vector<Set*> m_free;
 };
