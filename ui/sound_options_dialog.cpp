@@ -1,6 +1,8 @@
 #include "ui/sound_options_dialog.h"
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +15,27 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+namespace {
+
+// A choice of one of the toggle settings: its entries (text, value) in the
+// order shown, `current` selected.
+QComboBox* ToggleBox(QWidget* parent, const QString& name,
+                     std::initializer_list<std::pair<QString, SSoundOptions::Toggle>> entries,
+                     SSoundOptions::Toggle current, const QString& toolTip = QString()) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(name);
+  for (const auto& [text, value] : entries) box->addItem(text, static_cast<int>(value));
+  box->setCurrentIndex(box->findData(static_cast<int>(current)));
+  if (!toolTip.isEmpty()) box->setToolTip(toolTip);
+  return box;
+}
+
+constexpr auto kAuto = SSoundOptions::Toggle::Auto;
+constexpr auto kOn = SSoundOptions::Toggle::On;
+constexpr auto kOff = SSoundOptions::Toggle::Off;
+
+}  // namespace
 
 CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptions& options, QWidget* parent)
     : QDialog(parent), m_knn(knn), m_base(options) {
@@ -68,13 +91,12 @@ CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptio
     features->addWidget(m_features, 1);
     features->addWidget(m_featureCount);
     form->addRow(QStringLiteral("Riječi u vektorima:"), features);
-    m_weights = new QComboBox(group);
-    m_weights->setObjectName(QStringLiteral("weights"));
-    m_weights->addItem(QStringLiteral("automatski (unakrsna provjera)"), static_cast<int>(SSoundOptions::Toggle::Auto));
-    m_weights->addItem(QStringLiteral("idf"), static_cast<int>(SSoundOptions::Toggle::Off));
-    m_weights->addItem(QStringLiteral("idf puta ln(1 + hi-kvadrat)"), static_cast<int>(SSoundOptions::Toggle::On));
-    m_weights->setCurrentIndex(m_weights->findData(static_cast<int>(options.knnChiWeights)));
-    m_weights->setToolTip(QStringLiteral("Hi-kvadrat riječi uz kategoriju s kojom je najjače vezana, iz dokumenata za "
+    m_weights = ToggleBox(group, QStringLiteral("weights"),
+                          {{QStringLiteral("automatski (unakrsna provjera)"), kAuto},
+                           {QStringLiteral("idf"), kOff},
+                           {QStringLiteral("idf puta ln(1 + hi-kvadrat)"), kOn}},
+                          options.knnChiWeights,
+                          QStringLiteral("Hi-kvadrat riječi uz kategoriju s kojom je najjače vezana, iz dokumenata za "
                                          "učenje: riječi tipične za neku kategoriju teže više od onih koje se jednako "
                                          "javljaju u svima."));
     form->addRow(QStringLiteral("Težine riječi:"), m_weights);
@@ -88,16 +110,14 @@ CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptio
     m_centroid->setToolTip(QStringLiteral("Ocjena kategorije: (1 - težina) puta udio glasova susjeda plus težina puta "
                                           "kosinusna sličnost dokumenta i centroida kategorije; 0 su samo glasovi."));
     form->addRow(QStringLiteral("Težina centroida:"), m_centroid);
-    m_centroidScale = new QComboBox(group);
-    m_centroidScale->setObjectName(QStringLiteral("centroidScale"));
-    m_centroidScale->addItem(QStringLiteral("automatski (unakrsna provjera)"),
-                             static_cast<int>(SSoundOptions::Toggle::Auto));
-    m_centroidScale->addItem(QStringLiteral("ista za sve kategorije"), static_cast<int>(SSoundOptions::Toggle::Off));
-    m_centroidScale->addItem(QStringLiteral("skalirana po kategoriji"), static_cast<int>(SSoundOptions::Toggle::On));
-    m_centroidScale->setCurrentIndex(m_centroidScale->findData(static_cast<int>(options.knnCentroidScale)));
-    m_centroidScale->setToolTip(QStringLiteral("Skalirana: sličnost s centroidom kategorije čiji su dokumenti za učenje "
-                                               "međusobno bliski množi se manjim faktorom, a kategorije raspršenih "
-                                               "dokumenata većim."));
+    m_centroidScale = ToggleBox(group, QStringLiteral("centroidScale"),
+                                {{QStringLiteral("automatski (unakrsna provjera)"), kAuto},
+                                 {QStringLiteral("ista za sve kategorije"), kOff},
+                                 {QStringLiteral("skalirana po kategoriji"), kOn}},
+                                options.knnCentroidScale,
+                                QStringLiteral("Skalirana: sličnost s centroidom kategorije čiji su dokumenti za "
+                                               "učenje međusobno bliski množi se manjim faktorom, a kategorije "
+                                               "raspršenih dokumenata većim."));
     form->addRow(QStringLiteral("Sličnost s centroidom:"), m_centroidScale);
   } else {
     m_model = new QComboBox(group);
@@ -116,32 +136,28 @@ CSoundOptionsDialog::CSoundOptionsDialog(bool knn, bool sound, const SSoundOptio
     m_alpha->setSingleStep(0.05);
     m_alpha->setValue(options.alpha);
     form->addRow(QStringLiteral("Alfa (zaglađivanje):"), m_alpha);
-    m_tfIdf = new QComboBox(group);
-    m_tfIdf->setObjectName(QStringLiteral("tfidf"));
-    m_tfIdf->addItem(QStringLiteral("automatski (unakrsna provjera)"), static_cast<int>(SSoundOptions::Toggle::Auto));
-    m_tfIdf->addItem(QStringLiteral("broj pojavljivanja"), static_cast<int>(SSoundOptions::Toggle::Off));
-    m_tfIdf->addItem(QStringLiteral("tf-idf"), static_cast<int>(SSoundOptions::Toggle::On));
-    m_tfIdf->setCurrentIndex(m_tfIdf->findData(static_cast<int>(options.bayesTfIdf)));
+    m_tfIdf = ToggleBox(group, QStringLiteral("tfidf"),
+                        {{QStringLiteral("automatski (unakrsna provjera)"), kAuto},
+                         {QStringLiteral("broj pojavljivanja"), kOff},
+                         {QStringLiteral("tf-idf"), kOn}},
+                        options.bayesTfIdf);
     form->addRow(QStringLiteral("Težine riječi:"), m_tfIdf);
-    m_idf = new QComboBox(group);
-    m_idf->setObjectName(QStringLiteral("idf"));
-    m_idf->addItem(QStringLiteral("automatski (unakrsna provjera)"), static_cast<int>(SSoundOptions::Toggle::Auto));
-    m_idf->addItem(QStringLiteral("da"), static_cast<int>(SSoundOptions::Toggle::On));
-    m_idf->addItem(QStringLiteral("ne: ln(1 + tf) normiran na duljinu"), static_cast<int>(SSoundOptions::Toggle::Off));
-    m_idf->setCurrentIndex(m_idf->findData(static_cast<int>(options.bayesIdf)));
-    m_idf->setToolTip(QStringLiteral("Vrijedi samo uz tf-idf. Na malom skupu za učenje idf počiva na malo dokumenata "
+    m_idf = ToggleBox(group, QStringLiteral("idf"),
+                      {{QStringLiteral("automatski (unakrsna provjera)"), kAuto},
+                       {QStringLiteral("da"), kOn},
+                       {QStringLiteral("ne: ln(1 + tf) normiran na duljinu"), kOff}},
+                      options.bayesIdf,
+                      QStringLiteral("Vrijedi samo uz tf-idf. Na malom skupu za učenje idf počiva na malo dokumenata "
                                      "i zna biti nepouzdan."));
     form->addRow(QStringLiteral("Idf uz tf-idf:"), m_idf);
-    m_scores = new QComboBox(group);
-    m_scores->setObjectName(QStringLiteral("scores"));
-    m_scores->addItem(QStringLiteral("automatski (unakrsna provjera kad odlučuju pragovi)"),
-                      static_cast<int>(SSoundOptions::Toggle::Auto));
-    m_scores->addItem(QStringLiteral("logaritmi vjerojatnosti"), static_cast<int>(SSoundOptions::Toggle::Off));
-    m_scores->addItem(QStringLiteral("standardizirane po dokumentu"), static_cast<int>(SSoundOptions::Toggle::On));
-    m_scores->setCurrentIndex(m_scores->findData(static_cast<int>(options.bayesStandardise)));
-    m_scores->setToolTip(QStringLiteral("Standardizirane ocjene dokumenta umanjene su za svoj prosjek po kategorijama i "
-                                        "podijeljene sa svojim standardnim odstupanjem, pa prag znači isto za kratak i "
-                                        "dug dokument. Najbolju kategoriju ne mijenjaju."));
+    m_scores = ToggleBox(group, QStringLiteral("scores"),
+                         {{QStringLiteral("automatski (unakrsna provjera kad odlučuju pragovi)"), kAuto},
+                          {QStringLiteral("logaritmi vjerojatnosti"), kOff},
+                          {QStringLiteral("standardizirane po dokumentu"), kOn}},
+                         options.bayesStandardise,
+                         QStringLiteral("Standardizirane ocjene dokumenta umanjene su za svoj prosjek po kategorijama "
+                                        "i podijeljene sa svojim standardnim odstupanjem, pa prag znači isto za kratak "
+                                        "i dug dokument. Najbolju kategoriju ne mijenjaju."));
     form->addRow(QStringLiteral("Ocjene:"), m_scores);
   }
   m_minOccurrences = new QSpinBox(group);
