@@ -251,7 +251,13 @@ class EvaluationDialogTest : public QObject {
       dialog->findChild<QSpinBox*>(QStringLiteral("folds"))->setValue(2);
       if (knn) dialog->findChild<QDoubleSpinBox*>(QStringLiteral("centroid"))->setValue(0.5);
       if (knn) dialog->findChild<QComboBox*>(QStringLiteral("weights"))->setCurrentIndex(2);  // idf times chi-square
-      if (knn) dialog->findChild<QComboBox*>(QStringLiteral("centroidScale"))->setCurrentIndex(2);  // per category
+      if (knn) {
+        // Per category: two steps down the choice, as a user's keys take it.
+        auto* scale = dialog->findChild<QComboBox*>(QStringLiteral("centroidScale"));
+        scale->setFocus();
+        QTest::keyClick(scale, Qt::Key_Down);
+        QTest::keyClick(scale, Qt::Key_Down);
+      }
       if (!knn) dialog->findChild<QComboBox*>(QStringLiteral("scores"))->setCurrentIndex(2);  // standardised
       answered = true;
       dialog->accept();
